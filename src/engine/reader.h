@@ -1,0 +1,190 @@
+#pragma once
+// Source reader: the character stream both formatters read.
+//
+// The reader delivers one character at a time with the line and column it
+// stands at (columns from 0, tabs expanded by TabStep; lines from 1). Every
+// line end (CR LF, LF, lone CR) arrives as one newline (10); the form is kept
+// in line_end_first / line_end_second for the writer, which writes each newline
+// in the form of the most recent input line end. A four-entry history lets the
+// formatter step back over the character it has just advanced past. The end of
+// the input looks like a line end (then a space after a newline), so the last
+// line of a file without a final line end is still processed as a line.
+//
+// Input comes from an InputStream: a source of blocks with an end sentinel, so
+// the reader never touches files and tests feed it strings, whole or in
+// chunks. The reader pulls a block only when the previous one is used up;
+// per character it costs a pointer compare, no call.
+//
+// A UTF-8 byte-order mark at the start of the input is copied to the output
+// sinks by reset_reader and skipped: columns count from after it, and a first
+// line "#if" is still a directive.
+//
+// State record: ReaderState (one process-wide instance, reader).
+// Operations:
+//   set_input      names the stream the next reset_reader reads (the pipeline)
+//   reset_reader   start of a file: position, history, write_failed, the mark
+//   advance        moves to the next character (inline fast path)
+//   push_back      steps back one character
+// Stream sources:
+//   MemoryInput    bytes in memory, handed out whole or in chunks of a size
+//   StdioInput     an open std::FILE*, read in blocks
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/profile.h"
+
+namespace verno::engine {
+
+// ---- Input streams -----------------------------------------------------------
+
+// A source of input blocks. read_block points `block` at the next bytes and
+// returns how many there are; 0 at the end of the input; a negated error
+// number when reading failed (the reader then ends the input there and keeps
+// the number in input_error). The block must stay valid until the next call.
+// After it has returned 0 or an error it is not called again for this file.
+struct InputStream {
+    std::ptrdiff_t (*read_block)(InputStream& self, const unsigned char*& block);
+};
+
+// ---- Reader state ------------------------------------------------------------
+
+inline constexpr unsigned char NEWLINE = 10;  // every line end as the reader delivers it
+inline constexpr unsigned char CR = 13;
+inline constexpr unsigned char LF = 10;
+inline constexpr int HISTORY_SIZE = 4;
+
+// Line-end marks of a history entry.
+inline constexpr std::uint8_t MARK_NONE = 0;       // not a line end
+inline constexpr std::uint8_t MARK_SINGLE = 1;     // a one-character line end, or the CR of a CR LF pair
+inline constexpr std::uint8_t MARK_PAIR_LF = 2;    // the LF of a CR LF pair
+
+// One input character as it was read.
+struct HistoryEntry {
+    unsigned char raw;        // the byte as read (CR and LF kept)
+    unsigned char previous;   // `previous` when it was read
+    std::uint8_t mark;        // MARK_*
+    std::int32_t column;      // its column
+    std::int32_t line;        // its line
+};
+
+struct ReaderState {
+    unsigned char current;          // the character under the reader; NEWLINE for any line end
+    unsigned char previous;         // the character current before the last advance
+    std::int32_t column;            // column of current, from 0, tabs expanded by TabStep
+    std::int32_t line;              // line of current, from 1
+    bool at_end;                    // the input stream has reported its end
+    bool cr_pending;                // a CR was read; the next byte decides the line-end form
+    unsigned char line_end_first;   // most recent line end: CR LF = (13, 10), LF = (10, 0), CR = (13, 0)
+    unsigned char line_end_second;
+    std::uint8_t line_end_length;   // 1 or 2 input bytes of the most recent line end
+    HistoryEntry history[HISTORY_SIZE];  // the last four input bytes, a ring from history_base
+    std::int32_t history_position;  // logical index of the entry holding current; -1 before the first read
+    std::int32_t history_count;     // filled entries, 0..4
+    std::int32_t history_base;      // physical index of logical entry 0 (the ring saves the shift)
+
+    // Input cursor: the unread bytes of the current block, [next, end).
+    const unsigned char* next;
+    const unsigned char* end;
+    InputStream* input;             // where blocks come from; null reads as empty input
+    bool input_done;                // input returned its end or an error: never asked again this file
+    std::ptrdiff_t input_error;     // negated error number of a failed read; 0 when none
+    bool byte_order_mark;           // the input began with a UTF-8 byte-order mark (copied, skipped)
+
+    // Bytes read ahead by the mark check that were no mark: the cursor points
+    // here first and resumes at [held_next, held_end) of the block afterwards.
+    unsigned char lookahead[3];
+    const unsigned char* held_next; // null while no lookahead is pending
+    const unsigned char* held_end;
+};
+
+extern ReaderState reader;
+
+// ---- Operations --------------------------------------------------------------
+
+// The stream the next reset_reader starts to read; null for an empty input.
+void set_input(InputStream* input);
+
+// Start of a file: current NEWLINE, line and column 0, at_end clear, empty
+// history (entry 0 a newline at column 0, line 0), line-end form LF, the
+// writer's write_failed cleared. A UTF-8 byte-order mark at the start of the
+// input is written to the output sinks and skipped. The first advance then
+// moves to line 1, column 0.
+void reset_reader();
+
+// The general path of advance: everything but an ordinary byte read fresh.
+void advance_slow();
+
+// Moves to the next character; the caller reads current, column, line, at_end.
+inline void advance()
+{
+    ReaderState& r = reader;
+    // Fast path: a fresh ordinary byte in the current block, the history full
+    // and nothing pushed back. It is exactly the steps of advance_slow for
+    // that case.
+    if (r.next != r.end && r.history_count == HISTORY_SIZE && r.history_position == HISTORY_SIZE - 1 &&
+        !r.at_end) {
+        const unsigned char c = *r.next;
+        if (c != CR && c != LF) {
+            ++r.next;
+            const unsigned char was = r.current;
+            r.previous = was;
+            if (was == '\t') {
+                const int step = profile_state.TabStep;
+                r.column = step > 1 ? (r.column + step) / step * step : r.column + 1;
+            } else if (was == NEWLINE) {
+                r.column = 0;
+                ++r.line;
+            } else {
+                ++r.column;
+            }
+            r.cr_pending = false;
+            r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+            HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+            e.raw = c;
+            e.previous = was;
+            e.mark = MARK_NONE;
+            e.column = r.column;
+            e.line = r.line;
+            r.current = c;
+            return;
+        }
+    }
+    advance_slow();
+}
+
+// Steps back one character so that the next advance delivers the current one
+// again: current, previous, column, line and the line-end form come back from
+// the history, at_end is cleared. Nothing happens before a second character
+// was read, or where the history holds no earlier character.
+void push_back();
+
+// ---- Stream sources ------------------------------------------------------------
+
+// Bytes in memory. chunk 0 hands them out as one block; chunk n in blocks of
+// at most n bytes (1: byte by byte), which tests use to show that block
+// boundaries change nothing.
+struct MemoryInput {
+    InputStream stream;          // first member: the reader's view of it
+    const unsigned char* data;   // the bytes; not owned
+    std::size_t size;            // their number
+    std::size_t offset;          // bytes already handed out
+    std::size_t chunk;           // largest block; 0 = all at once
+};
+
+void open_memory_input(MemoryInput& in, const void* data, std::size_t size, std::size_t chunk = 0);
+
+// An open std::FILE* (binary mode), read with fread in blocks of its own
+// buffer. A read error gives -5 (EIO) and ends the input there.
+struct StdioInput {
+    InputStream stream;          // first member: the reader's view of it
+    std::FILE* file;             // not owned; the caller closes it
+    unsigned char buffer[65536]; // the current block
+};
+
+void open_stdio_input(StdioInput& in, std::FILE* file);
+
+inline constexpr std::ptrdiff_t INPUT_READ_ERROR = -5;  // StdioInput: the file reported a read error
+
+}  // namespace verno::engine
