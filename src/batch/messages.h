@@ -89,14 +89,14 @@ enum class LogKind { plain, error };
 // the log rule (see for_each_log_piece). All calls come from the one thread.
 class MessageSink {
 public:
-    virtual ~MessageSink() = default;
-    // Appends a text to the end of the log, in call order, unbuffered.
-    virtual void append_log(std::string_view text, LogKind kind) = 0;
-    // Shows a modal box with one OK button; returns when it is closed.
-    virtual void show_message(std::string_view text) = 0;
-    // Asks a modal question of kind ACK_QUESTION_BOX_YNC or _YNAC; returns
-    // an answer of that kind's buttons (ANSWER_YES .. ANSWER_CANCEL).
-    virtual int ask_question(int kind, std::string_view text) = 0;
+  virtual ~MessageSink() = default;
+  // Appends a text to the end of the log, in call order, unbuffered.
+  virtual void append_log(std::string_view text, LogKind kind) = 0;
+  // Shows a modal box with one OK button; returns when it is closed.
+  virtual void show_message(std::string_view text) = 0;
+  // Asks a modal question of kind ACK_QUESTION_BOX_YNC or _YNAC; returns
+  // an answer of that kind's buttons (ANSWER_YES .. ANSWER_CANCEL).
+  virtual int ask_question(int kind, std::string_view text) = 0;
 };
 
 // Installs the sink that receives all output (null: standard error, questions
@@ -108,13 +108,13 @@ MessageSink* current_message_sink();
 // Installs a sink for a scope and restores the previous one at its end.
 class ScopedMessageSink {
 public:
-    explicit ScopedMessageSink(MessageSink& sink) : previous_(install_message_sink(&sink)) {}
-    ~ScopedMessageSink() { install_message_sink(previous_); }
-    ScopedMessageSink(const ScopedMessageSink&) = delete;
-    ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
+  explicit ScopedMessageSink(MessageSink& sink) : previous_(install_message_sink(&sink)) {}
+  ~ScopedMessageSink() { install_message_sink(previous_); }
+  ScopedMessageSink(const ScopedMessageSink&) = delete;
+  ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
 
 private:
-    MessageSink* previous_;
+  MessageSink* previous_;
 };
 
 // The log rule: each non-empty piece between "\n" goes to piece(text), each
@@ -122,23 +122,23 @@ private:
 template <class Piece, class LineBreak>
 void for_each_log_piece(std::string_view text, Piece&& piece, LineBreak&& line_break)
 {
-    while (!text.empty()) {
-        const auto nl = text.find('\n');
-        const auto part = text.substr(0, nl);
-        if (!part.empty()) piece(part);
-        if (nl == std::string_view::npos) return;
-        line_break();
-        text.remove_prefix(nl + 1);
-    }
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    const auto part = text.substr(0, nl);
+    if (!part.empty()) piece(part);
+    if (nl == std::string_view::npos) return;
+    line_break();
+    text.remove_prefix(nl + 1);
+  }
 }
 
 // ---- State and operations --------------------------------------------------
 
 struct MessageState {
-    const char* const* report_table = nullptr;  // active report table; set once
-    const char* const* batch_table = nullptr;   // active batch table; set once
-    int error_count = 0;                        // error lines of the current file
-    MessageSink* sink = nullptr;                // front end's sink; null: stderr
+  const char* const* report_table = nullptr;  // active report table; set once
+  const char* const* batch_table = nullptr;   // active batch table; set once
+  int error_count = 0;                        // error lines of the current file
+  MessageSink* sink = nullptr;                // front end's sink; null: stderr
 };
 
 extern MessageState message_state;

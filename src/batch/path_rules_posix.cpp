@@ -1,0 +1,8 @@
+#include "batch/wildcard.h"
+
+namespace verno::batch {
+
+// One root, "/" only: "C:" is an ordinary name and "//" an absolute path.
+const PathRules path_rules = {'/', false, false};
+
+}  // namespace verno::batch
