@@ -113,6 +113,7 @@ void memory_remove_at_error(MemoryCleanup hook);
 // front end installs standard error on Windows too. Null restores the default.
 using MemoryReporter = void (*)(const char* text);
 void memory_set_reporter(MemoryReporter reporter);
+void memory_report_stderr(const char* text);   // a reporter: the text and a line end on stderr
 
 // ---- Pools (used by the block operations) ----------------------------------
 
@@ -160,7 +161,7 @@ struct ObjectHeader {
 struct StreamObject {
   ObjectHeader header;
   char* path;              // owned text
-  std::intptr_t handle;    // platform file handle, or -1 while none is held
+  std::intptr_t handle;    // platform file handle; valid only while the stream says it holds one
   std::uint32_t size;      // the file's size in bytes, taken at open
   std::uint32_t position;  // offset of the next byte to read
   StreamBuffer buffer;
