@@ -1,0 +1,131 @@
+#pragma once
+// Per-file pipeline: one source file through the whole job.
+//
+// beautify_file classifies the file, runs its formatter from the file into a
+// temporary file beside it, proves that only blanks and tabs changed, asks
+// when the prompt mode says so, keeps the old file under its backup name when
+// backups are on, and puts the new text in the file's place. Every outcome is
+// reported in the message log. In preview mode (to_capture) the formatted text
+// is collected in the writer's capture buffer and no file is touched.
+//
+// State records: BatchOptions (batch_options, the per-batch copy of the
+// general options) and PipelineState (pipeline_state).
+// Operations:
+//   beautify_file       one file; BEAUTIFY_DONE, BEAUTIFY_FAILED, BEAUTIFY_CANCELLED
+//   beautify_text       bytes in memory as a file of a type (the console filter)
+//   make_temp_name      a free "~vexxxxx.tmp" name beside a file
+//   make_backup_name    the backup path by the extension pattern
+//   set_attention_hooks how the pipeline and the batch run reach the main window
+//   attention_begin / attention_end   around a box the user must see
+#include "batch/messages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace verno::batch {
+
+// ---- Batch options -------------------------------------------------------------
+
+// Prompt mode bits (Ack).
+inline constexpr int ACK_ALWAYS = 2;     // ask before every file is replaced
+inline constexpr int ACK_ON_ERRORS = 1;  // ask only for a file with error lines
+inline constexpr int ACK_NEVER = 0;
+
+inline constexpr std::size_t BACKUP_EXTENSION_SIZE = 22;  // "." + at most 20, zero
+inline constexpr std::size_t BACKUP_EXTENSION_ROOM = 19;  // characters a built extension may hold
+inline constexpr const char* DEFAULT_BACKUP_EXTENSION = ".$\\1\\2\\3";
+
+// The per-batch copy of the general options. The front end copies the general
+// settings in before a run and puts them back after it; the parse changes
+// Backup and Ack for one run; the pipeline reads Backup, BackupExtension, Ack.
+struct BatchOptions {
+    std::uint8_t Backup = 1;                                   // keep the old file as a backup
+    char BackupExtension[BACKUP_EXTENSION_SIZE] = ".$\\1\\2\\3"; // pattern with its leading "."
+    std::int8_t Ack = ACK_ALWAYS;                              // prompt mode ACK_*
+    std::uint8_t SearchDir = 0;                                // search subdirectories
+    std::int8_t SearchDirMax = 99;                             // levels when SearchDir is set
+    std::int8_t TabStep = 8;                                   // tab width (the formatters read the profile state's)
+    std::uint8_t UseTabs = 1;                                  // indent with tabs
+};
+
+extern BatchOptions batch_options;
+
+// ---- Output modes and results ---------------------------------------------------
+
+inline constexpr unsigned OUTPUT_TO_FILE = 1;     // name line, temporary file, replacement
+inline constexpr unsigned OUTPUT_TO_CAPTURE = 2;  // preview: the capture buffer, no file touched
+inline constexpr unsigned OUTPUT_TO_CHECK = 4;    // -check: format into memory, report a change
+
+inline constexpr int BEAUTIFY_DONE = 0;       // replaced, skipped by No, or preview/check done
+inline constexpr int BEAUTIFY_FAILED = 1;     // the file is not updated
+inline constexpr int BEAUTIFY_CANCELLED = 2;  // the user chose Cancel: the batch stops
+
+// Our own texts (not in the catalogue: they report the safety checks).
+// The formatted text differs from the input in more than blanks and line ends.
+inline constexpr const char* PROOF_FAILED_TEXT =
+    "\tinternal check failed: formatting changed more than blanks; file left unchanged\n";
+// The source could not be read to its end.
+inline constexpr const char* READ_FAILED_TEXT = "\tread error on file\n";
+// Check mode: the file's text would change.
+inline constexpr const char* WOULD_CHANGE_TEXT = "\twould be re-indented\n";
+
+// How the pipeline and the batch run make the user see a box: the window
+// front end shows, restores and raises the main window and suspends its busy
+// cursor; the console has nothing to do. Null members do nothing.
+struct AttentionHooks {
+    void (*bring_forward)() = nullptr;   // main window visible, restored, in front
+    void (*suspend_busy)() = nullptr;    // normal cursor while the box is open
+    void (*resume_busy)() = nullptr;     // busy cursor again
+};
+
+inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
+inline constexpr std::uint32_t TEMP_NAME_FLOOR = 0x11111111;  // n has at least five base-36 digits
+
+struct PipelineState {
+    unsigned output_mode = OUTPUT_TO_FILE;   // read at the start of every call
+    std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
+    AttentionHooks attention;                // installed by the window front end
+    std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    // Test seam: seeds the counter instead of the local time when non-null.
+    std::uint32_t (*clock_seconds)() = nullptr;
+};
+
+extern PipelineState pipeline_state;
+
+void set_attention_hooks(const AttentionHooks& hooks);
+void attention_begin();  // bring_forward, suspend_busy
+void attention_end();    // resume_busy
+
+// ---- Operations -----------------------------------------------------------------
+
+// Formats the file at `path` (absolute) by the output mode: BEAUTIFY_*.
+// A null path only resets the error count and returns BEAUTIFY_DONE.
+int beautify_file(const char* path);
+
+// Result of beautify_text.
+struct TextResult {
+    bool formatted = false;  // out holds the formatted text (else the input unchanged)
+    bool changed = false;    // the formatted text differs from the input
+};
+
+// Formats `size` bytes as a file of type `type_index` (TYPE_C or TYPE_JAVA):
+// reports go to the log as error lines, no name line, no file touched. When
+// the text cannot be formatted (wide text, no formatter, the proof failed)
+// `out` receives the input unchanged and formatted is false.
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
+
+// Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
+// directory) into `out` (capacity bytes). False when none was found.
+bool make_temp_name(const char* source, char* out, std::size_t capacity);
+
+// Writes the backup path of `source` by the extension `pattern` into `out`.
+// False when it does not fit `capacity`.
+bool make_backup_name(const char* source, const char* pattern, char* out, std::size_t capacity);
+
+// True when the first bytes of a file show wide text (a UTF-16 or UTF-32
+// byte-order mark, or a zero byte among them): it is never formatted.
+bool is_wide_text(const unsigned char* head, std::size_t size);
+inline constexpr std::size_t WIDE_TEXT_PROBE = 8192;  // bytes looked at
+
+}  // namespace verno::batch
