@@ -53,7 +53,8 @@ struct TextBuffer {
     std::size_t capacity;   // bytes of the block's area
 };
 
-// Makes room for `extra` more bytes plus the terminator (slow path of the appends).
+// Makes room for `extra` more bytes plus the terminator (slow path of the
+// appends); text_reserve(t, 0) allocates the first 16 bytes of an unused text.
 void text_reserve(TextBuffer& t, std::size_t extra);
 
 inline void text_clear(TextBuffer& t)
@@ -174,8 +175,10 @@ std::size_t append_code(const char* text);
 std::int32_t read_blanks(TextBuffer* target);
 
 // Writes the pending code and comment of the current line: code at
-// line_indent, then the comment placed by IndentComment. The pending texts are
-// empty afterwards (also after a failure). Result: false if a write failed.
+// line_indent, then the comment placed by IndentComment. code_text and
+// comment_text are empty afterwards (also after a failure); blank_text is
+// emptied where it was written or used as the comment's gap. Result: false if
+// a write failed.
 bool flush_line();
 
 // ---- Stream sinks ----------------------------------------------------------------

@@ -1,0 +1,302 @@
+// Source reader.
+//
+// Invariants:
+//  1. 0 <= history_count <= 4 and -1 <= history_position < history_count;
+//     logical entry i lives in history[(history_base + i) % 4] (advance).
+//  2. A fresh byte is read only when nothing is pushed back, i.e. when
+//     history_position + 1 == history_count (advance_slow step 3).
+//  3. Once the input has ended (input_done) the stream is never asked again
+//     for this file, so a pending lone CR at the very end can be delivered
+//     and the next read still meets the end (fetch_byte).
+//  4. The entry of a character read ahead after a lone CR holds the position
+//     it will have when read again: column 0 of the next line (advance_slow).
+#include "engine/reader.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/writer.h"
+
+namespace verno::engine {
+
+ReaderState reader;
+
+namespace {
+
+constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
+
+HistoryEntry& entry(std::int32_t logical)
+{
+    assert(logical >= 0 && logical < HISTORY_SIZE);
+    return reader.history[(reader.history_base + logical) & (HISTORY_SIZE - 1)];
+}
+
+// The next raw input byte, or -1 at the end of the input.
+int fetch_byte()
+{
+    ReaderState& r = reader;
+    for (;;) {
+        if (r.next != r.end) return *r.next++;
+        if (r.held_next) {
+            // The look-ahead of the mark check is used up: back to the block.
+            r.next = r.held_next;
+            r.end = r.held_end;
+            r.held_next = r.held_end = nullptr;
+            continue;
+        }
+        if (r.input_done || !r.input) {
+            r.input_done = true;
+            return -1;
+        }
+        const unsigned char* block = nullptr;
+        const std::ptrdiff_t n = r.input->read_block(*r.input, block);
+        if (n > 0) {
+            r.next = block;
+            r.end = block + n;
+            continue;
+        }
+        r.input_done = true;
+        if (n < 0) r.input_error = n;
+        return -1;
+    }
+}
+
+// Moves column and line past the character that was current.
+void move_past(unsigned char c)
+{
+    ReaderState& r = reader;
+    if (c == '\t') {
+        const int step = profile_state.TabStep;
+        r.column = step > 1 ? (r.column + step) / step * step : r.column + 1;
+    } else if (c == NEWLINE) {
+        r.column = 0;
+        ++r.line;
+    } else {
+        ++r.column;
+    }
+}
+
+// Reads up to three bytes; a UTF-8 mark is copied to the output sinks and
+// skipped, anything else is handed back to the next reads unchanged.
+void check_byte_order_mark()
+{
+    ReaderState& r = reader;
+    int n = 0;
+    while (n < 3) {
+        const int b = fetch_byte();
+        if (b < 0) break;
+        r.lookahead[n++] = static_cast<unsigned char>(b);
+        if (r.lookahead[n - 1] != BYTE_ORDER_MARK[n - 1]) break;
+    }
+    if (n == 3 && std::equal(r.lookahead, r.lookahead + 3, BYTE_ORDER_MARK)) {
+        r.byte_order_mark = true;
+        put_raw(BYTE_ORDER_MARK, 3);
+        return;
+    }
+    if (n == 0) return;
+    // The rest of the current block waits behind the bytes read ahead. An
+    // empty rest still needs a non-null mark so that fetch_byte resumes.
+    r.held_next = r.next ? r.next : r.lookahead + 3;
+    r.held_end = r.next ? r.end : r.lookahead + 3;
+    r.next = r.lookahead;
+    r.end = r.lookahead + n;
+}
+
+}  // namespace
+
+void set_input(InputStream* input)
+{
+    reader.input = input;
+    reader.next = reader.end = nullptr;
+    reader.held_next = reader.held_end = nullptr;
+    reader.input_done = false;
+    reader.input_error = 0;
+}
+
+void reset_reader()
+{
+    ReaderState& r = reader;
+    r.current = NEWLINE;
+    r.previous = NEWLINE;
+    r.line = 0;
+    r.column = 0;
+    r.at_end = false;
+    r.cr_pending = false;
+    r.line_end_first = LF;
+    r.line_end_second = 0;
+    r.line_end_length = 1;
+    r.history_position = -1;
+    r.history_count = 0;
+    r.history_base = 0;
+    r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
+    r.byte_order_mark = false;
+    writer.write_failed = false;
+    check_byte_order_mark();
+}
+
+void advance_slow()
+{
+    ReaderState& r = reader;
+    // 1. Move past the current character (not at the end: the end stays put).
+    if (!r.at_end) {
+        r.previous = r.current;
+        move_past(r.current);
+    }
+    // 2.
+    r.cr_pending = false;
+    std::int32_t cr_column = 0;  // position of a pending CR, for the newline it becomes
+    std::int32_t cr_line = 0;
+    for (;;) {
+        // 3. The next raw character: pushed back, the end, or fresh.
+        unsigned char c;
+        if (r.history_position + 1 < r.history_count) {
+            ++r.history_position;
+            const HistoryEntry& e = entry(r.history_position);
+            c = e.raw;
+            r.column = e.column;
+            r.line = e.line;
+        } else {
+            const int b = r.at_end ? -1 : fetch_byte();
+            if (b < 0) {
+                r.at_end = true;
+                if (r.cr_pending) {
+                    // A lone CR as the last byte is the last line end.
+                    r.current = NEWLINE;
+                    r.at_end = false;
+                    r.column = cr_column;
+                    r.line = cr_line;
+                    return;
+                }
+                r.current = r.previous == NEWLINE ? ' ' : NEWLINE;
+                return;
+            }
+            c = static_cast<unsigned char>(b);
+            if (r.history_count < HISTORY_SIZE) {
+                ++r.history_count;
+                ++r.history_position;
+            } else {
+                // Full: the oldest entry goes, the new byte is the last entry.
+                r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+            }
+        }
+        // 4.
+        HistoryEntry& e = entry(r.history_position);
+        e = HistoryEntry{c, r.previous, MARK_NONE, r.column, r.line};
+        // 5. Line ends.
+        if (c == LF) {
+            if (r.cr_pending) {
+                r.line_end_second = LF;
+                r.line_end_length = 2;
+                e.mark = MARK_PAIR_LF;
+                // The newline stands where its CR stood.
+                r.column = cr_column;
+                r.line = cr_line;
+            } else {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+                e.mark = MARK_SINGLE;
+            }
+            r.current = NEWLINE;
+            return;
+        }
+        if (r.cr_pending) {
+            // The CR before this byte was a lone line end; this byte (a CR
+            // or any other) is read again by the next advance, at the start
+            // of the next line.
+            e.column = 0;
+            e.line = cr_line + 1;
+            --r.history_position;
+            r.column = cr_column;
+            r.line = cr_line;
+            r.current = NEWLINE;
+            return;
+        }
+        if (c == CR) {
+            r.line_end_first = CR;
+            r.line_end_second = 0;
+            r.line_end_length = 1;
+            e.mark = MARK_SINGLE;
+            r.cr_pending = true;
+            cr_column = r.column;
+            cr_line = r.line;
+            continue;  // the next byte decides between CR LF and a lone CR
+        }
+        r.current = c;
+        return;
+    }
+}
+
+void push_back()
+{
+    ReaderState& r = reader;
+    // 1.
+    if (r.history_position <= 0) return;
+    // 2. The LF of a CR LF pair goes back over both.
+    const std::int32_t back = entry(r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
+    if (r.history_position - back < 0) return;  // nothing read before the pair
+    r.history_position -= back;
+    // 3.
+    const HistoryEntry& e = entry(r.history_position);
+    if (e.mark != MARK_NONE) {
+        r.current = NEWLINE;
+        if (e.mark == MARK_SINGLE) {
+            r.line_end_first = e.raw;
+            r.line_end_second = 0;
+        } else {
+            // The pair's CR may have left the history already; it was a CR.
+            r.line_end_first = CR;
+            r.line_end_second = e.raw;
+        }
+        r.line_end_length = e.mark;
+    } else {
+        r.current = e.raw;
+    }
+    // 4.
+    r.previous = e.previous;
+    r.column = e.column;
+    r.line = e.line;
+    r.at_end = false;
+}
+
+// ---- Stream sources ------------------------------------------------------------
+
+namespace {
+
+std::ptrdiff_t read_memory_block(InputStream& self, const unsigned char*& block)
+{
+    MemoryInput& in = reinterpret_cast<MemoryInput&>(self);
+    const std::size_t rest = in.size - in.offset;
+    const std::size_t n = in.chunk ? std::min(in.chunk, rest) : rest;
+    block = in.data + in.offset;
+    in.offset += n;
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+std::ptrdiff_t read_stdio_block(InputStream& self, const unsigned char*& block)
+{
+    StdioInput& in = reinterpret_cast<StdioInput&>(self);
+    const std::size_t n = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
+    block = in.buffer;
+    if (n > 0) return static_cast<std::ptrdiff_t>(n);
+    return std::ferror(in.file) ? INPUT_READ_ERROR : 0;
+}
+
+}  // namespace
+
+void open_memory_input(MemoryInput& in, const void* data, std::size_t size, std::size_t chunk)
+{
+    in.stream.read_block = read_memory_block;
+    in.data = static_cast<const unsigned char*>(data);
+    in.size = data ? size : 0;
+    in.offset = 0;
+    in.chunk = chunk;
+}
+
+void open_stdio_input(StdioInput& in, std::FILE* file)
+{
+    in.stream.read_block = read_stdio_block;
+    in.file = file;
+}
+
+}  // namespace verno::engine

@@ -1,0 +1,427 @@
+// Line writer.
+//
+// Invariants:
+//  1. All whitespace of the output is written here: indentation and comment
+//     padding only through pad_to, which alone turns columns into tabs and
+//     spaces (pad_to).
+//  2. output_column is the column after the last character written on the
+//     current output line, tabs expanded by TabStep (advance_column).
+//  3. After a write error nothing more reaches the output stream for this
+//     file; the capture buffer goes on receiving everything (emit).
+//  4. The capture text is always zero-terminated: capture_length <
+//     capture_capacity and the bytes after it are zero (grow_capture).
+//  5. Buffers grow geometrically, so that a long line or a large capture
+//     costs linear time (text_reserve, grow_capture).
+#include "engine/writer.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "support/memory.h"
+
+namespace verno::engine {
+
+WriterState writer = {
+    0, false, nullptr, nullptr, 0, 0, {}, {}, {}, -1, -1, 0, -1, nullptr, nullptr,
+};
+
+// ---- Growable texts ----------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t round_up_16(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+
+}  // namespace
+
+void text_reserve(TextBuffer& t, std::size_t extra)
+{
+    const std::size_t needed = t.length + extra + 1;  // the terminator too
+    if (t.text && needed <= t.capacity) return;
+    std::size_t capacity = t.capacity ? t.capacity : TEXT_FIRST_CAPACITY;
+    while (capacity < needed) {
+        if (capacity > static_cast<std::size_t>(-1) / 2) support::memory_error(support::MEM_ERR_RESIZE);
+        capacity *= 2;
+    }
+    capacity = round_up_16(capacity);
+    t.text = support::mem_resize(t.text, capacity);
+    t.capacity = capacity;
+    t.text[t.length] = 0;
+}
+
+void text_append(TextBuffer& t, const char* bytes, std::size_t n)
+{
+    if (t.length + n >= t.capacity || !t.text) text_reserve(t, n);
+    std::memcpy(t.text + t.length, bytes, n);
+    t.length += n;
+    t.text[t.length] = 0;
+}
+
+void text_append(TextBuffer& t, const char* text)
+{
+    text_append(t, text, std::strlen(text));
+}
+
+void text_release(TextBuffer& t)
+{
+    t.text = support::mem_release(t.text);
+    t.length = 0;
+    t.capacity = 0;
+}
+
+// ---- Sinks -----------------------------------------------------------------------
+
+namespace {
+
+// The stream's buffer is full: hand it on. A failure ends the stream's file.
+void drain_stream(OutputStream& s)
+{
+    if (!s.drain(s)) {
+        writer.write_failed = true;
+        s.next = s.start;  // what was in it is lost either way
+    }
+}
+
+inline void stream_byte(unsigned char b)
+{
+    OutputStream* s = writer.output_stream;
+    if (!s || writer.write_failed) return;
+    if (s->next == s->end) {
+        drain_stream(*s);
+        if (writer.write_failed) return;
+    }
+    *s->next++ = b;
+}
+
+void stream_bytes(const unsigned char* bytes, std::size_t n)
+{
+    OutputStream* s = writer.output_stream;
+    while (n > 0 && s && !writer.write_failed) {
+        if (s->next == s->end) {
+            drain_stream(*s);
+            continue;
+        }
+        const std::size_t room = static_cast<std::size_t>(s->end - s->next);
+        const std::size_t k = n < room ? n : room;
+        std::memcpy(s->next, bytes, k);
+        s->next += k;
+        bytes += k;
+        n -= k;
+    }
+}
+
+// Room for n more bytes and the terminator in the capture buffer.
+void grow_capture(std::size_t n)
+{
+    WriterState& w = writer;
+    std::size_t capacity = w.capture_capacity ? w.capture_capacity : CAPTURE_FIRST_CAPACITY;
+    while (w.capture_length + n >= capacity) {
+        if (capacity > static_cast<std::size_t>(-1) / 2) support::memory_error(support::MEM_ERR_RESIZE);
+        capacity *= 2;
+    }
+    // mem_resize zero-fills the new bytes, which keeps the text terminated.
+    w.capture_text = support::mem_resize(w.capture_text, capacity);
+    w.capture_capacity = capacity;
+}
+
+inline void capture_bytes(const unsigned char* bytes, std::size_t n)
+{
+    WriterState& w = writer;
+    if (!w.capture_text) return;
+    if (w.capture_length + n >= w.capture_capacity) grow_capture(n);
+    std::memcpy(w.capture_text + w.capture_length, bytes, n);
+    w.capture_length += n;
+}
+
+inline void emit(unsigned char b)
+{
+    stream_byte(b);
+    capture_bytes(&b, 1);
+}
+
+// The column after a tab written at `column`.
+inline std::int32_t tab_stop_after(std::int32_t column)
+{
+    const int step = profile_state.TabStep;
+    return step > 0 ? (column / step + 1) * step : column + 1;
+}
+
+void put_tab()
+{
+    WriterState& w = writer;
+    const std::int32_t stop = tab_stop_after(w.output_column);
+    stream_byte('\t');
+    if (w.capture_text) {
+        // The capture shows the tab as the spaces it stands for.
+        for (std::int32_t c = w.output_column; c < stop; ++c) {
+            const unsigned char space = ' ';
+            capture_bytes(&space, 1);
+        }
+    }
+    w.output_column = stop;
+}
+
+void put_newline()
+{
+    const ReaderState& r = reader;
+    if (r.line_end_first == CR) {
+        emit(CR);
+        if (r.line_end_second == LF) emit(LF);
+    } else {
+        emit(LF);
+    }
+    writer.output_column = 0;
+}
+
+}  // namespace
+
+void set_output_stream(OutputStream* stream)
+{
+    writer.output_stream = stream;
+}
+
+bool finish_output()
+{
+    WriterState& w = writer;
+    OutputStream* s = w.output_stream;
+    if (s && !w.write_failed && s->next != s->start) drain_stream(*s);
+    return !w.write_failed;
+}
+
+void start_capture()
+{
+    WriterState& w = writer;
+    w.capture_text = support::mem_release(w.capture_text);
+    w.capture_text = static_cast<char*>(support::mem_alloc(CAPTURE_FIRST_CAPACITY));
+    w.capture_length = 0;
+    w.capture_capacity = CAPTURE_FIRST_CAPACITY;
+}
+
+void release_capture()
+{
+    WriterState& w = writer;
+    w.capture_text = support::mem_release(w.capture_text);
+    w.capture_length = 0;
+    w.capture_capacity = 0;
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+bool put_char(unsigned char c)
+{
+    if (c == NEWLINE) {
+        put_newline();
+    } else if (c == '\t') {
+        put_tab();
+    } else {
+        emit(c);
+        ++writer.output_column;
+    }
+    return !writer.write_failed;
+}
+
+bool put_bytes(const char* bytes, std::size_t n)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* const end = p + n;
+    while (p != end) {
+        // A run of ordinary characters goes in one piece.
+        const unsigned char* run = p;
+        while (p != end && *p != '\t' && *p != NEWLINE) ++p;
+        if (p != run) {
+            const std::size_t k = static_cast<std::size_t>(p - run);
+            stream_bytes(run, k);
+            capture_bytes(run, k);
+            writer.output_column += static_cast<std::int32_t>(k);
+        }
+        if (p != end) put_char(*p++);
+    }
+    return !writer.write_failed;
+}
+
+bool put_text(const char* text)
+{
+    return put_bytes(text, std::strlen(text));
+}
+
+void put_raw(const unsigned char* bytes, std::size_t n)
+{
+    stream_bytes(bytes, n);
+    capture_bytes(bytes, n);
+}
+
+bool pad_to(std::int32_t column)
+{
+    WriterState& w = writer;
+    // 1. Whole tabs that do not overshoot.
+    if (profile_state.UseTabs && profile_state.TabStep >= 1) {
+        while (w.output_column < column && tab_stop_after(w.output_column) <= column) put_char('\t');
+    }
+    // 2. The rest in spaces.
+    while (w.output_column < column) put_char(' ');
+    return !w.write_failed;
+}
+
+// ---- Pending buffers -------------------------------------------------------------
+
+std::size_t append_code(const char* text)
+{
+    text_append(writer.code_text, text);
+    return writer.code_text.length;
+}
+
+std::int32_t read_blanks(TextBuffer* target)
+{
+    if (target) text_clear(*target);
+    std::int32_t count = 0;
+    while (!reader.at_end && (reader.current == ' ' || reader.current == '\t')) {
+        if (target) text_push(*target, static_cast<char>(reader.current));
+        ++count;
+        advance();
+    }
+    return count;
+}
+
+namespace {
+
+std::int32_t current_indent()
+{
+    return writer.formatter_indent ? *writer.formatter_indent : 0;
+}
+
+// output_column moved over the blanks as they stood in the input.
+std::int32_t column_after(std::int32_t column, const TextBuffer& blanks)
+{
+    const int step = profile_state.TabStep;
+    for (std::size_t i = 0; i < blanks.length; ++i) {
+        if (blanks.text[i] == '\t' && step != 0) {
+            column = (column / step + 1) * step;
+        } else {
+            ++column;
+        }
+    }
+    return column;
+}
+
+// Step 6 of flush_line: the column of a comment with IndentComment bit 0.
+void place_indented_comment(std::uint8_t indent_comment)
+{
+    WriterState& w = writer;
+    if (indent_comment & COMMENT_ALIGN_TRAILING) {
+        if (w.trailing_column >= 0) {
+            w.comment_column = w.trailing_column;
+        } else if (w.line_indent == -1) {
+            w.comment_column = w.trailing_column = current_indent();
+        } else {
+            w.comment_column = column_after(w.output_column, w.blank_text);
+            text_clear(w.blank_text);
+            w.trailing_column = w.comment_column;
+        }
+    } else {
+        if (w.output_column == 0) {
+            w.comment_column = current_indent();
+        } else if (w.trailing_column == -1) {
+            put_bytes(text_c_str(w.blank_text), w.blank_text.length);
+            text_clear(w.blank_text);
+            w.comment_column = w.trailing_column = w.output_column;
+        }
+    }
+    // A comment that was apart from the code in the input never touches it.
+    if (w.output_column != 0 && !text_empty(w.blank_text) && w.comment_column <= w.output_column)
+        w.comment_column = w.output_column + 1;
+}
+
+}  // namespace
+
+bool flush_line()
+{
+    WriterState& w = writer;
+    const std::uint8_t indent_comment = active_profile().IndentComment;
+
+    // 1. The code at its column.
+    if (!text_empty(w.code_text)) {
+        pad_to(w.line_indent);
+        put_bytes(w.code_text.text, w.code_text.length);
+        text_clear(w.code_text);
+        if (w.write_failed) {
+            text_clear(w.comment_text);
+            return false;
+        }
+    }
+    // 2.
+    if (text_empty(w.comment_text)) return true;
+
+    if (indent_comment & COMMENT_KEEP_GAP) {
+        // 3. The gap exactly as it stood in the input.
+        put_bytes(text_c_str(w.blank_text), w.blank_text.length);
+        text_clear(w.blank_text);
+    } else {
+        if (indent_comment & COMMENT_KEEP_COLUMN) {
+            // 4.
+            w.comment_column = w.comment_input_column;
+        } else if (w.comment_column < 0 && (indent_comment & COMMENT_INDENT)) {
+            // 5 and 6: not fixed by the formatter, and comments are indented.
+            place_indented_comment(indent_comment);
+        }
+        // 7. A comment level learns its column from its first piece.
+        if (w.comment_level_indent) {
+            if (std::int32_t* level_indent = w.comment_level_indent(); level_indent && *level_indent == -1)
+                *level_indent = w.comment_column;
+        }
+        if (!pad_to(w.comment_column)) {
+            text_clear(w.comment_text);
+            return false;
+        }
+    }
+    // 8.
+    const bool ok = put_bytes(w.comment_text.text, w.comment_text.length);
+    text_clear(w.comment_text);
+    return ok;
+}
+
+// ---- Stream sinks ----------------------------------------------------------------
+
+namespace {
+
+bool drain_to_string(OutputStream& self)
+{
+    StringOutput& out = reinterpret_cast<StringOutput&>(self);
+    out.text.append(reinterpret_cast<const char*>(self.start), static_cast<std::size_t>(self.next - self.start));
+    self.next = self.start;
+    return true;
+}
+
+bool drain_to_stdio(OutputStream& self)
+{
+    StdioOutput& out = reinterpret_cast<StdioOutput&>(self);
+    const std::size_t n = static_cast<std::size_t>(self.next - self.start);
+    self.next = self.start;
+    if (n && std::fwrite(self.start, 1, n, out.file) != n) return false;
+    // Errors of the stream's own buffer show only when it is flushed.
+    return std::fflush(out.file) == 0 && !std::ferror(out.file);
+}
+
+}  // namespace
+
+void open_string_output(StringOutput& out)
+{
+    out.stream.start = out.stream.next = out.buffer;
+    out.stream.end = out.buffer + sizeof out.buffer;
+    out.stream.drain = drain_to_string;
+    out.text.clear();
+}
+
+const std::string& string_output_text(StringOutput& out)
+{
+    drain_to_string(out.stream);
+    return out.text;
+}
+
+void open_stdio_output(StdioOutput& out, std::FILE* file)
+{
+    out.stream.start = out.stream.next = out.buffer;
+    out.stream.end = out.buffer + sizeof out.buffer;
+    out.stream.drain = drain_to_stdio;
+    out.file = file;
+}
+
+}  // namespace verno::engine
