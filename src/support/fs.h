@@ -195,6 +195,8 @@ namespace detail {
 int fs_fault(unsigned op, const char* path);
 // POSIX errno -> error number of the table (not on Windows).
 int fs_map_errno(int error);
+// Common finish of a successful find: attribute cut, long-name bit or 8.3 name.
+void fs_finish_entry(FsFind* find);
 }  // namespace detail
 
 }  // namespace verno::support
