@@ -6,7 +6,7 @@
 // Every folder handed out is absolute and ends with the path separator, so
 // callers form file names by plain concatenation.
 //
-//   Windows: settings folder  <application data>\Marrowfieldtech\VERNO\
+//   Windows: settings folder  <application data>\Marrowfieldtech\VERNO\ (with its separator)
 //            log folder       registry value "AppData" (or "AllUsersAppData")
 //                             of SOFTWARE\Marrowfieldtech\VERNO\Settings,
 //                             else the settings folder

@@ -1,0 +1,168 @@
+#pragma once
+// Settings file: the general settings record and VERNO.ini.
+//
+// The file stores only what differs from the built-in defaults: a setting
+// saved with its default value has its key removed. The record is read and
+// written in three groups; a group is written back only if it was read in
+// the same run, so a run that never loaded a group leaves its keys alone.
+//
+// Where the fields live: the general options Backup, BackupExtension, Ack,
+// SearchDir and SearchDirMax are in GeneralSettings; TabStep, UseTabs and the
+// three indentation profiles are in engine::profile_state, where the
+// formatters read them (one copy, so the two can never disagree).
+// general_options() gathers the seven general options for a batch.
+//
+// Loading group 1 also rebuilds the C and Java type patterns from the
+// profiles' filters, registers the Explorer context menu for them, and sets
+// the batch's subdirectory levels.
+//
+// Key table (section, key, group, printed signed or unsigned):
+//   General    SearchDir SearchDirMax Ack Backup UseTabs TabStep   group 1
+//   IndentC,   FileFilter IndentComment IndentCommentCont IndentBlock
+//   IndentJava IndentStatementCont IndentSwitch IndentElsif
+//              IndentBlockDelim IndentSwitchBlockDelim IndentLabel
+//              IndentCase                                          group 1
+//   General    MainWindowPosition OptionWindowPosition             group 2
+//   General    FileName (read only)                                group 4
+//
+// State record: GeneralSettings (one process-wide instance, general_settings);
+// WindowFrames (the window front end's frame rectangles, window_frames).
+// Operations:
+//   reset_general_settings   the built-in defaults, profiles included
+//   general_options / set_general_options   the seven general options as one record
+//   settings_file_path       the settings folder followed by "VERNO.ini"
+//   load_settings / save_settings           by groups
+//   parse_value_list / free_value_list      "(a,b,...)" values
+//   read_window_position     one window position value
+//   read_settings_integer    decimal text to the low 8 bits
+
+#include <cstdint>
+#include <string>
+
+#include "engine/profile.h"
+
+namespace verno::settings {
+
+// ---- Groups ------------------------------------------------------------------
+
+inline constexpr unsigned GROUP_OPTIONS = 1;    // options and profiles
+inline constexpr unsigned GROUP_WINDOWS = 2;    // window positions
+inline constexpr unsigned GROUP_FILE_LIST = 4;  // last file list (read only)
+
+// ---- File layout ---------------------------------------------------------------
+
+inline constexpr const char* SETTINGS_FILE_NAME = "VERNO.ini";
+inline constexpr const char* SECTION_GENERAL = "General";
+inline constexpr const char* SECTION_INDENT_C = "IndentC";
+inline constexpr const char* SECTION_INDENT_JAVA = "IndentJava";
+
+// Default file filters of the three profile slots.
+inline constexpr const char* DEFAULT_FILTER_C = "C/C++/C# Source Files(*.c;*.h;*.cpp;*.hpp;*.cs;*.hs)";
+inline constexpr const char* DEFAULT_FILTER_BASIC = "Visual Basic Source Files(*.bas;*.vb;*.cls)";
+inline constexpr const char* DEFAULT_FILTER_JAVA = "Java Source Files(*.java;*.jsl)";
+
+// Value lists: room for 20 entries, at most 19 elements and the null end.
+inline constexpr int VALUE_LIST_ROOM = 20;
+inline constexpr int VALUE_LIST_MAX = VALUE_LIST_ROOM - 1;
+
+// Read buffers: a group-1 value, a window position, the file list.
+inline constexpr int VALUE_BUFFER_SIZE = 256;
+inline constexpr int POSITION_BUFFER_SIZE = 80;
+inline constexpr int FILE_NAME_SIZE = 260;
+
+// ---- Records -------------------------------------------------------------------
+
+// Lets the window system choose the place (CW_USEDEFAULT).
+inline constexpr std::int32_t WINDOW_DEFAULT_PLACE = INT32_MIN;
+// Smallest width and height taken from the file.
+inline constexpr std::int32_t WINDOW_MIN_EXTENT = 30;
+
+// A window's frame rectangle, passed unchanged to window creation.
+struct WindowPosition {
+    std::int32_t x;       // left; WINDOW_DEFAULT_PLACE: the window system chooses
+    std::int32_t y;       // top; likewise
+    std::int32_t width;   // >= 30 when read from the file
+    std::int32_t height;  // >= 30 when read from the file
+};
+
+// Room for "." and at most 20 characters and the zero byte.
+inline constexpr int BACKUP_EXTENSION_SIZE = 22;
+inline constexpr int BACKUP_EXTENSION_MAX = 20;  // characters after the "."
+
+struct GeneralSettings {
+    std::uint8_t Backup;                          // keep the old file as a backup copy
+    char BackupExtension[BACKUP_EXTENSION_SIZE];  // "." + pattern, e.g. ".$\1\2\3"; always zero-terminated
+    std::int8_t Ack;                              // prompt mode: 0 never, 1 on errors, 2 always
+    std::uint8_t SearchDir;                       // search subdirectories
+    std::int8_t SearchDirMax;                     // subdirectory levels to search
+    WindowPosition MainWindowPosition;            // main window frame
+    WindowPosition OptionWindowPosition;          // properties window frame
+    unsigned LoadedGroups;                        // GROUP_* bits loaded in this run; only grows
+    char* FileName;                               // owned block or null: last file list text
+};
+
+extern GeneralSettings general_settings;
+
+// The built-in values of the fields above (FileName null, no group loaded).
+extern const GeneralSettings default_settings;
+
+// The seven general options as one record: what a batch copies and may change.
+struct GeneralOptions {
+    std::uint8_t Backup;
+    char BackupExtension[BACKUP_EXTENSION_SIZE];
+    std::int8_t Ack;
+    std::uint8_t SearchDir;
+    std::int8_t SearchDirMax;
+    std::int8_t TabStep;
+    std::uint8_t UseTabs;
+};
+
+GeneralOptions general_options();
+void set_general_options(const GeneralOptions& options);
+
+// Where the window front end gives the current frame rectangles when group 2
+// is saved. A null function, or false from it, means the window does not
+// exist: the main position is then written from the record, the properties
+// position is not touched.
+struct WindowFrames {
+    bool (*main_frame)(WindowPosition* frame) = nullptr;
+    bool (*option_frame)(WindowPosition* frame) = nullptr;  // false while the properties window is closed
+};
+
+extern WindowFrames window_frames;
+
+// ---- Operations ------------------------------------------------------------------
+
+// Fills the record and engine::profile_state with the built-in defaults: each
+// profile's filter an owned copy of its slot's default text. Releases what
+// the record and the profiles held; LoadedGroups is kept (it only grows).
+void reset_general_settings();
+
+// The built-in filter text of a slot.
+const char* default_filter(int slot);
+
+// The settings folder followed by "VERNO.ini".
+std::string settings_file_path();
+
+// Reads the requested groups from the settings file; returns 0.
+int load_settings(unsigned groups);
+
+// Writes the requested groups that are also loaded (never group 4); returns 0.
+int save_settings(unsigned groups);
+
+// Splits a value list into owned element texts in elements[0..19]; returns
+// the count (at most 19; further elements are checked and dropped) followed
+// by a null entry, or -1 when the text is malformed (the array then holds
+// only the null entry).
+int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM]);
+
+// Releases every element up to the null entry and nulls them.
+void free_value_list(char* elements[VALUE_LIST_ROOM]);
+
+// Reads one window position value of `section` / `key` into *position.
+void read_window_position(const char* section, const char* key, WindowPosition* position);
+
+// Decimal text (leading blanks, a sign, digits) to its low 8 bits; no digits: 0.
+std::uint8_t read_settings_integer(const char* text);
+
+}  // namespace verno::settings
