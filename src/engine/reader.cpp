@@ -10,6 +10,8 @@
 //     and the next read still meets the end (fetch_byte).
 //  4. The entry of a character read ahead after a lone CR holds the position
 //     it will have when read again: column 0 of the next line (advance_slow).
+//  5. push_back undoes exactly one advance, also the one that met the end of
+//     the input, whose synthetic character has no entry (push_back).
 #include "engine/reader.h"
 
 #include <algorithm>
@@ -227,17 +229,14 @@ void advance_slow()
     }
 }
 
-void push_back()
+namespace {
+
+// Makes the history entry at `position` current again (push_back steps 3, 4).
+void restore_entry(std::int32_t position)
 {
     ReaderState& r = reader;
-    // 1.
-    if (r.history_position <= 0) return;
-    // 2. The LF of a CR LF pair goes back over both.
-    const std::int32_t back = entry(r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
-    if (r.history_position - back < 0) return;  // nothing read before the pair
-    r.history_position -= back;
-    // 3.
-    const HistoryEntry& e = entry(r.history_position);
+    r.history_position = position;
+    const HistoryEntry& e = entry(position);
     if (e.mark != MARK_NONE) {
         r.current = NEWLINE;
         if (e.mark == MARK_SINGLE) {
@@ -252,11 +251,30 @@ void push_back()
     } else {
         r.current = e.raw;
     }
-    // 4.
     r.previous = e.previous;
     r.column = e.column;
     r.line = e.line;
     r.at_end = false;
+}
+
+}  // namespace
+
+void push_back()
+{
+    ReaderState& r = reader;
+    // At the end of the input the current character is the synthetic one,
+    // which is in no entry: one step back is the last character read.
+    if (r.at_end) {
+        if (r.history_position >= 0) restore_entry(r.history_position);
+        return;
+    }
+    // 1.
+    if (r.history_position <= 0) return;
+    // 2. The LF of a CR LF pair goes back over both.
+    const std::int32_t back = entry(r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
+    if (r.history_position - back < 0) return;  // nothing read before the pair
+    // 3, 4.
+    restore_entry(r.history_position - back);
 }
 
 // ---- Stream sources ------------------------------------------------------------

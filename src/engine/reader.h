@@ -156,7 +156,8 @@ inline void advance()
 
 // Steps back one character so that the next advance delivers the current one
 // again: current, previous, column, line and the line-end form come back from
-// the history, at_end is cleared. Nothing happens before a second character
+// the history, at_end is cleared. At the end of the input it returns to the
+// last character read. Otherwise nothing happens before a second character
 // was read, or where the history holds no earlier character.
 void push_back();
 
