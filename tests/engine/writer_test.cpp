@@ -1,0 +1,533 @@
+// Line writer: line-end forms, padding, the capture buffer, write failures,
+// read_blanks, and flush_line with every IndentComment bit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/profile.h"
+#include "engine/reader.h"
+#include "engine/writer.h"
+
+namespace verno::engine {
+namespace {
+
+// A writer on a memory stream, with a reader over `input` for the line-end
+// form and read_blanks.
+class WriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_profiles();
+        open_string_output(out_);
+        set_output_stream(&out_.stream);
+        release_capture();
+        use_input("");
+        writer.formatter_indent = &current_indent_;
+        writer.comment_level_indent = nullptr;
+        start_line();
+        writer.trailing_column = -1;
+    }
+    void TearDown() override
+    {
+        set_output_stream(nullptr);
+        release_capture();
+        set_input(nullptr);
+        writer.formatter_indent = nullptr;
+        writer.comment_level_indent = nullptr;
+        reset_profiles();
+    }
+
+    void use_input(const std::string& text)
+    {
+        input_ = text;
+        open_memory_input(memory_, input_.data(), input_.size());
+        set_input(&memory_.stream);
+        reset_reader();
+    }
+
+    // What the formatter does at every line start.
+    void start_line()
+    {
+        writer.output_column = 0;
+        writer.line_indent = -1;
+        writer.comment_column = -1;
+        text_clear(writer.code_text);
+        text_clear(writer.blank_text);
+        text_clear(writer.comment_text);
+    }
+
+    // One line: code at `indent` (none when empty), the blanks before the
+    // comment, the comment starting at input column `comment_at`.
+    void pend(std::int32_t indent, const char* code, const char* blanks, const char* comment, std::int32_t comment_at = 0)
+    {
+        start_line();
+        if (*code) {
+            writer.line_indent = indent;
+            append_code(code);
+        }
+        text_append(writer.blank_text, blanks);
+        text_append(writer.comment_text, comment);
+        writer.comment_input_column = comment_at;
+    }
+
+    std::string output() { return string_output_text(out_); }
+    std::string capture() { return writer.capture_text ? std::string(writer.capture_text, writer.capture_length) : ""; }
+
+    std::int32_t current_indent_ = 0;
+    StringOutput out_;
+    std::string input_;
+    MemoryInput memory_;
+};
+
+// ---- Line ends -------------------------------------------------------------------
+
+// Echoing a file through reader and writer gives it back byte for byte: each
+// newline in the form of the line end read last before it.
+TEST_F(WriterTest, NewlinesTakeTheFormOfTheInput)
+{
+    const std::string inputs[] = {"a\r\nb\r\n", "a\nb\n", "a\rb\r", "a\nb\r\nc\rd\n\r\n", "\r\n\r\n\n\r\r"};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        open_string_output(out_);
+        use_input(input);
+        for (advance(); !reader.at_end; advance()) put_char(reader.current);
+        EXPECT_EQ(output(), input);
+    }
+}
+
+TEST_F(WriterTest, ALineEndSetsOutputColumnToZero)
+{
+    use_input("x\r\n");
+    advance();
+    advance();  // the CR LF newline
+    put_text("abc");
+    EXPECT_EQ(writer.output_column, 3);
+    EXPECT_TRUE(put_char(NEWLINE));
+    EXPECT_EQ(writer.output_column, 0);
+    EXPECT_EQ(output(), "abc\r\n");
+}
+
+// Before any line end was read, newlines are LF.
+TEST_F(WriterTest, NewlineBeforeAnyLineEndIsLf)
+{
+    use_input("abc");
+    put_char(NEWLINE);
+    EXPECT_EQ(output(), "\n");
+}
+
+// ---- pad_to ----------------------------------------------------------------------
+
+TEST_F(WriterTest, PadToUsesWholeTabsThenSpaces)
+{
+    struct PadCase {
+        bool use_tabs;
+        int tab_step;
+        std::int32_t from;
+        std::int32_t target;
+        const char* written;
+    };
+    const PadCase cases[] = {
+        {true, 4, 0, 10, "\t\t  "},
+        {true, 8, 0, 12, "\t    "},
+        {false, 8, 0, 12, "            "},
+        {true, 8, 3, 12, "\t    "},   // the first tab goes from 3 to 8
+        {true, 8, 3, 6, "   "},       // a tab would overshoot
+        {true, 8, 0, 16, "\t\t"},
+        {true, 1, 0, 3, "\t\t\t"},
+        {true, 0, 0, 3, "   "},       // tab step 0: spaces only
+        {true, 8, 5, 5, ""},
+        {true, 8, 7, 2, ""},
+        {true, 8, 0, -1, ""},
+    };
+    for (const PadCase& c : cases) {
+        SCOPED_TRACE("UseTabs " + std::to_string(c.use_tabs) + " TabStep " + std::to_string(c.tab_step) + " " +
+                     std::to_string(c.from) + " -> " + std::to_string(c.target));
+        profile_state.UseTabs = c.use_tabs;
+        profile_state.TabStep = static_cast<std::int8_t>(c.tab_step);
+        open_string_output(out_);
+        writer.output_column = c.from;
+        EXPECT_TRUE(pad_to(c.target));
+        EXPECT_EQ(output(), c.written);
+        EXPECT_EQ(writer.output_column, std::max(c.from, c.target));
+    }
+}
+
+// ---- Capture ---------------------------------------------------------------------
+
+TEST_F(WriterTest, CaptureExpandsTabsWhileTheStreamKeepsThem)
+{
+    struct TabCase {
+        int tab_step;
+        const char* captured;
+        std::int32_t column;
+    };
+    const TabCase cases[] = {
+        {4, "a   b", 5},
+        {8, "a       b", 9},
+        {0, "a b", 3},
+        {1, "a b", 3},
+    };
+    for (const TabCase& c : cases) {
+        SCOPED_TRACE("TabStep " + std::to_string(c.tab_step));
+        profile_state.TabStep = static_cast<std::int8_t>(c.tab_step);
+        open_string_output(out_);
+        start_capture();
+        writer.output_column = 0;
+        put_text("a\tb");
+        EXPECT_EQ(writer.output_column, c.column);
+        EXPECT_EQ(output(), "a\tb");
+        EXPECT_EQ(capture(), c.captured);
+    }
+}
+
+TEST_F(WriterTest, CaptureAloneCollectsEveryLineZeroTerminated)
+{
+    set_output_stream(nullptr);
+    use_input("x\r\n");
+    advance();
+    advance();
+    start_capture();
+    EXPECT_EQ(writer.capture_capacity, CAPTURE_FIRST_CAPACITY);
+    std::string expected;
+    for (int line = 0; line < 200; ++line) {
+        writer.output_column = 0;
+        EXPECT_TRUE(pad_to(line % 20));
+        put_text("text;");
+        put_char(NEWLINE);
+    }
+    // The padding's tabs appear as the spaces they stand for.
+    for (int line = 0; line < 200; ++line) expected += std::string(line % 20, ' ') + "text;\r\n";
+    EXPECT_EQ(capture(), expected);
+    EXPECT_LT(writer.capture_length, writer.capture_capacity);
+    EXPECT_EQ(writer.capture_text[writer.capture_length], 0);
+    EXPECT_FALSE(writer.write_failed);
+
+    start_capture();  // empties it again
+    EXPECT_EQ(writer.capture_length, 0u);
+    EXPECT_EQ(writer.capture_text[0], 0);
+    release_capture();
+    EXPECT_EQ(writer.capture_text, nullptr);
+    EXPECT_TRUE(put_text("nowhere"));
+}
+
+TEST_F(WriterTest, ByteOrderMarkReachesBothSinksUnexpanded)
+{
+    start_capture();
+    use_input("\xEF\xBB\xBFx");
+    EXPECT_EQ(output(), "\xEF\xBB\xBF");
+    EXPECT_EQ(capture(), "\xEF\xBB\xBF");
+    EXPECT_EQ(writer.output_column, 0);
+}
+
+// ---- Write failures --------------------------------------------------------------
+
+// A stream whose buffer holds four bytes and whose drain fails from the
+// second call on.
+struct FailingOutput {
+    OutputStream stream;
+    unsigned char buffer[4];
+    std::string written;
+    int drains;
+
+    static bool drain(OutputStream& self)
+    {
+        FailingOutput& out = reinterpret_cast<FailingOutput&>(self);
+        ++out.drains;
+        if (out.drains > 1) return false;
+        out.written.append(reinterpret_cast<char*>(self.start), static_cast<std::size_t>(self.next - self.start));
+        self.next = self.start;
+        return true;
+    }
+    void open()
+    {
+        stream = {buffer, buffer, buffer + sizeof buffer, drain};
+        drains = 0;
+    }
+};
+
+TEST_F(WriterTest, AWriteFailureStopsTheStreamButNotTheCapture)
+{
+    FailingOutput failing;
+    failing.open();
+    set_output_stream(&failing.stream);
+    start_capture();
+    EXPECT_TRUE(put_text("abcd"));   // fills the buffer
+    EXPECT_TRUE(put_text("efgh"));   // first drain succeeds
+    EXPECT_FALSE(put_text("ijkl"));  // second drain fails
+    EXPECT_TRUE(writer.write_failed);
+    EXPECT_FALSE(put_char('m'));
+    EXPECT_FALSE(pad_to(30));
+    EXPECT_FALSE(finish_output());
+    EXPECT_EQ(failing.drains, 2);  // never drained again after the failure
+    EXPECT_EQ(failing.written, "abcd");
+    EXPECT_EQ(capture().substr(0, 13), "abcdefghijklm");
+
+    // A failed flush_line still empties the pending texts.
+    pend(4, "code;", " ", "// c");
+    EXPECT_FALSE(flush_line());
+    EXPECT_TRUE(text_empty(writer.code_text));
+    EXPECT_TRUE(text_empty(writer.comment_text));
+
+    // The next file starts clean.
+    open_string_output(out_);
+    set_output_stream(&out_.stream);
+    use_input("");
+    EXPECT_FALSE(writer.write_failed);
+}
+
+TEST_F(WriterTest, FinishOutputDrainsOnce)
+{
+    put_text("abc");
+    EXPECT_EQ(out_.text, "");  // still in the buffer
+    EXPECT_TRUE(finish_output());
+    EXPECT_EQ(out_.text, "abc");
+    EXPECT_TRUE(finish_output());
+    EXPECT_EQ(out_.text, "abc");
+}
+
+// ---- Pending buffers -------------------------------------------------------------
+
+TEST_F(WriterTest, ReadBlanksReplacesTheTargetAndStopsAtText)
+{
+    use_input(" \t  x");
+    advance();
+    text_append(writer.blank_text, "old");
+    EXPECT_EQ(read_blanks(&writer.blank_text), 4);
+    EXPECT_STREQ(text_c_str(writer.blank_text), " \t  ");
+    EXPECT_EQ(reader.current, 'x');
+    EXPECT_EQ(read_blanks(&writer.blank_text), 0);
+    EXPECT_STREQ(text_c_str(writer.blank_text), "");
+}
+
+TEST_F(WriterTest, ReadBlanksStopsAtTheEndOfInput)
+{
+    use_input("a  \n  ");
+    advance();
+    advance();
+    EXPECT_EQ(read_blanks(nullptr), 2);  // skips only
+    EXPECT_EQ(reader.current, NEWLINE);
+    advance();
+    EXPECT_EQ(read_blanks(&writer.blank_text), 2);
+    EXPECT_TRUE(reader.at_end);
+    EXPECT_EQ(read_blanks(&writer.blank_text), 0);  // nothing more at the end
+}
+
+TEST_F(WriterTest, TextsGrowForLongLines)
+{
+    TextBuffer t{};
+    text_reserve(t, 0);
+    EXPECT_EQ(t.capacity, TEXT_FIRST_CAPACITY);
+    EXPECT_STREQ(t.text, "");
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        text_push(t, c);
+        expected += c;
+    }
+    text_append(t, "tail");
+    expected += "tail";
+    EXPECT_EQ(std::string(t.text, t.length), expected);
+    EXPECT_EQ(t.text[t.length], 0);
+    text_clear(t);
+    EXPECT_TRUE(text_empty(t));
+    EXPECT_STREQ(text_c_str(t), "");
+    text_release(t);
+    EXPECT_EQ(t.text, nullptr);
+    EXPECT_STREQ(text_c_str(t), "");
+
+    text_clear(writer.code_text);
+    EXPECT_EQ(append_code("int"), 3u);
+    EXPECT_EQ(append_code(" x;"), 6u);
+    EXPECT_STREQ(text_c_str(writer.code_text), "int x;");
+}
+
+// ---- flush_line ------------------------------------------------------------------
+
+TEST_F(WriterTest, FlushLineWritesCodeAtItsIndent)
+{
+    profile_state.TabStep = 4;
+    pend(6, "x = 1;", "", "");
+    EXPECT_TRUE(flush_line());
+    EXPECT_EQ(output(), "\t  x = 1;");
+    EXPECT_TRUE(text_empty(writer.code_text));
+    EXPECT_EQ(writer.output_column, 12);
+
+    open_string_output(out_);
+    profile_state.UseTabs = false;
+    pend(6, "y;", "", "");
+    EXPECT_TRUE(flush_line());
+    EXPECT_EQ(output(), "      y;");
+
+    open_string_output(out_);
+    pend(0, "", "", "");
+    EXPECT_TRUE(flush_line());  // nothing pending: nothing written
+    EXPECT_EQ(output(), "");
+}
+
+struct CommentCase {
+    const char* name;
+    std::uint8_t indent_comment;
+    std::int32_t line_indent;      // -1: no code on the line
+    const char* code;
+    const char* blanks;            // the gap before the comment as read
+    std::int32_t comment_at;       // the comment's input column
+    std::int32_t trailing_before;  // trailing_column before the flush
+    std::int32_t comment_column;   // fixed by the formatter, or -1
+    const char* written;
+    std::int32_t trailing_after;
+};
+
+TEST_F(WriterTest, FlushLinePlacesCommentsByIndentComment)
+{
+    // Spaces only, TabStep 8, current_indent 4: written text shows columns.
+    const CommentCase cases[] = {
+        // bit 7: the gap as it was
+        {"keep gap after code", 0x80, 2, "a;", "\t ", 9, -1, -1, "  a;\t // c", -1},
+        {"keep gap, comment first", 0x80, -1, "", "   ", 3, -1, -1, "   // c", -1},
+        {"keep gap wins over the other bits", 0x83, 0, "a;", "  ", 4, 7, -1, "a;  // c", 7},
+        // bits 2 and 3: the input column
+        {"bit 2 keeps the input column", 0x04, 0, "a;", " ", 20, -1, -1, "a;                  // c", -1},
+        {"bit 3 keeps the input column", 0x08, -1, "", "", 6, 3, -1, "      // c", 3},
+        {"input column left of the code", 0x05, 0, "abcdef;", " ", 3, -1, -1, "abcdef;// c", -1},
+        // bit 0 without bit 1
+        {"indent: comment first at current_indent", 0x01, -1, "", "  ", 9, -1, -1, "    // c", -1},
+        {"indent: first trailing comment keeps its gap", 0x01, 0, "a;", "   ", 5, -1, -1, "a;   // c", 5},
+        {"indent: next trailing comment one column after", 0x01, 0, "a;", "   ", 5, 5, -1, "a; // c", 5},
+        {"indent: glued stays glued", 0x01, 0, "a;", "", 2, 5, -1, "a;// c", 5},
+        // bits 0 and 1: align trailing comments
+        {"align: first trailing comment opens the column", 0x03, 0, "a;", "  ", 4, -1, -1, "a;  // c", 4},
+        {"align: a tab in the gap counts to its stop", 0x03, 0, "a;", "\t", 8, -1, -1, "a;      // c", 8},
+        {"align: shared column", 0x03, 2, "a;", " ", 5, 12, -1, "  a;        // c", 12},
+        {"align: code reaching the column", 0x03, 0, "abcdefghij", " ", 11, 8, -1, "abcdefghij // c", 8},
+        {"align: glued to code beyond the column", 0x03, 0, "abcdefghij", "", 10, 8, -1, "abcdefghij// c", 8},
+        {"align: comment first opens the column", 0x03, -1, "", " ", 1, -1, -1, "    // c", 4},
+        {"align: comment first joins the column", 0x03, -1, "", " ", 1, 10, -1, "          // c", 10},
+        // the formatter's fixed column (comment continuation lines)
+        {"fixed column", 0x03, -1, "", "", 0, 4, 7, "       // c", 4},
+        {"fixed column beside code", 0x03, 0, "a;", " ", 0, -1, 9, "a;       // c", -1},
+        {"fixed column behind code", 0x01, 0, "abcdef", " ", 0, -1, 3, "abcdef// c", -1},
+        // none of bits 0, 2, 3, 7: directly after the code
+        {"no placement bits", 0x00, 0, "a;", "   ", 5, -1, -1, "a;// c", -1},
+        {"bit 1 alone", 0x02, 0, "a;", "   ", 5, 6, -1, "a;// c", 6},
+    };
+    profile_state.UseTabs = false;
+    current_indent_ = 4;
+    for (const CommentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        active_profile().IndentComment = c.indent_comment;
+        open_string_output(out_);
+        pend(c.line_indent, c.code, c.blanks, "// c", c.comment_at);
+        writer.trailing_column = c.trailing_before;
+        writer.comment_column = c.comment_column;
+        EXPECT_TRUE(flush_line());
+        EXPECT_EQ(output(), c.written);
+        EXPECT_EQ(writer.trailing_column, c.trailing_after);
+        EXPECT_TRUE(text_empty(writer.comment_text));
+        EXPECT_TRUE(text_empty(writer.code_text));
+    }
+}
+
+TEST_F(WriterTest, FlushLinePadsCommentsWithTabs)
+{
+    active_profile().IndentComment = 0x04;
+    pend(0, "a;", " ", "// c", 20);
+    EXPECT_TRUE(flush_line());
+    EXPECT_EQ(output(), "a;\t\t    // c");
+}
+
+// Two lines with bits 0 and 1: six characters of code and two blanks put the
+// first comment at column 8; the second line's code already reaches column 8,
+// so its comment goes one column after the code.
+TEST_F(WriterTest, ConsecutiveTrailingCommentsShareAColumn)
+{
+    use_input("x\n");
+    advance();
+    advance();
+    profile_state.UseTabs = false;
+    writer.trailing_column = -1;
+    pend(0, "abcdef", "  ", "// one");
+    ASSERT_TRUE(flush_line());
+    put_char(NEWLINE);
+    pend(0, "abcdefgh", " ", "// two");
+    ASSERT_TRUE(flush_line());
+    put_char(NEWLINE);
+    pend(0, "ab", "    ", "// three");
+    ASSERT_TRUE(flush_line());
+    EXPECT_EQ(output(), "abcdef  // one\nabcdefgh // two\nab      // three");
+    EXPECT_EQ(writer.trailing_column, 8);
+}
+
+// flush_line tells a comment level the column of its first piece.
+std::int32_t level_indent = -1;
+std::int32_t* comment_level() { return &level_indent; }
+std::int32_t* no_comment_level() { return nullptr; }
+
+TEST_F(WriterTest, FlushLineSetsTheCommentLevelColumnOnce)
+{
+    profile_state.UseTabs = false;
+    writer.comment_level_indent = comment_level;
+    current_indent_ = 6;
+
+    level_indent = -1;
+    pend(-1, "", "", "/* first");
+    ASSERT_TRUE(flush_line());
+    EXPECT_EQ(level_indent, 6);
+
+    level_indent = 2;  // already known: kept
+    open_string_output(out_);
+    pend(-1, "", "", "   more");
+    writer.comment_column = 5;
+    ASSERT_TRUE(flush_line());
+    EXPECT_EQ(level_indent, 2);
+    EXPECT_EQ(output(), "        more");
+
+    // With the gap kept, no column is computed and the level learns none.
+    active_profile().IndentComment = COMMENT_KEEP_GAP;
+    level_indent = -1;
+    pend(-1, "", "  ", "/* x");
+    ASSERT_TRUE(flush_line());
+    EXPECT_EQ(level_indent, -1);
+
+    // Not a comment level: nothing to set.
+    writer.comment_level_indent = no_comment_level;
+    active_profile().IndentComment = DEFAULT_INDENT_COMMENT;
+    pend(-1, "", "", "// y");
+    EXPECT_TRUE(flush_line());
+}
+
+// ---- Stream sinks ----------------------------------------------------------------
+
+TEST_F(WriterTest, StringOutputCollectsAcrossDrains)
+{
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        put_text("line;");
+        put_char('\t');
+        expected += "line;\t";
+    }
+    EXPECT_TRUE(finish_output());
+    EXPECT_EQ(output(), expected);
+}
+
+TEST_F(WriterTest, StdioOutputWritesTheFile)
+{
+    std::FILE* file = std::tmpfile();
+    if (!file) GTEST_SKIP() << "no temporary file";
+    static StdioOutput out;
+    open_stdio_output(out, file);
+    set_output_stream(&out.stream);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        put_text("text ");
+        expected += "text ";
+    }
+    EXPECT_TRUE(finish_output());
+    std::rewind(file);
+    std::string read(expected.size() + 1, '\0');
+    read.resize(std::fread(read.data(), 1, read.size(), file));
+    EXPECT_EQ(read, expected);
+    std::fclose(file);
+}
+
+}  // namespace
+}  // namespace verno::engine
