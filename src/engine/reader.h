@@ -122,9 +122,9 @@ inline void advance()
     ReaderState& r = reader;
     // Fast path: a fresh ordinary byte in the current block, the history full
     // and nothing pushed back. It is exactly the steps of advance_slow for
-    // that case.
-    if (r.next != r.end && r.history_count == HISTORY_SIZE && r.history_position == HISTORY_SIZE - 1 &&
-        !r.at_end) {
+    // that case. (A position on the last entry means a full history, and
+    // unread bytes mean the input has not ended.)
+    if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
         if (c != CR && c != LF) {
             ++r.next;
