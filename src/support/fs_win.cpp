@@ -40,6 +40,15 @@ void copy_entry(const WIN32_FIND_DATAA& data, FsFind* find) {
   detail::fs_finish_entry(find);
 }
 
+// Windows refuses to write a read-only file; asking first keeps that result
+// where the platform layer underneath does not enforce it (an emulator run as
+// the superuser).
+bool is_read_only_file(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The root a volume query needs: "\\server\share\" for a network path,
@@ -87,6 +96,7 @@ FsHandle fs_open(const char* path, unsigned mode) {
     disposition = CREATE_ALWAYS;
     if (mode & FS_CREATE_READ_ONLY) attributes = FILE_ATTRIBUTE_READONLY | FILE_FLAG_RANDOM_ACCESS;
   }
+  if ((desired & GENERIC_WRITE) && is_read_only_file(path)) return -FS_EACCES;
   HANDLE h = CreateFileA(path, desired, share_of(mode), nullptr, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   return reinterpret_cast<FsHandle>(h);
@@ -149,6 +159,7 @@ int fs_rename(const char* from, const char* to) {
 
 int fs_replace(const char* replacement, const char* target) {
   if (int fault = detail::fs_fault(FS_OP_REPLACE, target)) return fault;
+  if (is_read_only_file(target)) return -FS_EACCES;
   return MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING) ? 0 : last_error();
 }
 

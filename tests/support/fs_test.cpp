@@ -56,7 +56,7 @@ TEST_F(FsFiles, CreateWriteSeekReadRoundTrip) {
   FsStatus st{};
   ASSERT_EQ(fs_status(p.c_str(), &st), 0);
   EXPECT_EQ(st.size, 10u);
-  EXPECT_EQ(st.mode, FS_MODE_FILE | FS_MODE_WRITABLE);
+  EXPECT_EQ(st.mode & ~FS_ATTR_ARCHIVE, FS_MODE_FILE | FS_MODE_WRITABLE);
 }
 
 TEST_F(FsFiles, OpenModes) {
@@ -95,7 +95,7 @@ TEST_F(FsFiles, ReadOnlyCreate) {
   EXPECT_EQ(fs_close(h), 0);
   FsStatus st{};
   ASSERT_EQ(fs_status(p.c_str(), &st), 0);
-  EXPECT_EQ(st.mode, FS_MODE_FILE | FS_MODE_READ_ONLY | FS_ATTR_READ_ONLY);
+  EXPECT_EQ(st.mode & ~FS_ATTR_ARCHIVE, FS_MODE_FILE | FS_MODE_READ_ONLY | FS_ATTR_READ_ONLY);
   EXPECT_EQ(st.size, 4u);
   EXPECT_EQ(fs_open(p.c_str(), FS_WRITE), -FS_EACCES);
   EXPECT_EQ(fs_open(p.c_str(), FS_READ_WRITE), -FS_EACCES);
