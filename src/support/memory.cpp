@@ -142,13 +142,16 @@ BlockHeader* search_pools(std::uint32_t size) {
 
 constexpr std::size_t BIG_OVERHEAD = sizeof(BigPrefix) + sizeof(BlockHeader);
 
+// Lengths this close to the top of the address space cannot be met at all.
+constexpr std::size_t BIG_LENGTH_LIMIT = static_cast<std::size_t>(-1) / 2;
+
 std::uint64_t big_capacity_for(std::size_t n) {
   return (static_cast<std::uint64_t>(n) + 8) & ~std::uint64_t{7};
 }
 
 BlockHeader* big_alloc(std::size_t n, int error_code) {
+  if (n > BIG_LENGTH_LIMIT) memory_error(error_code);
   std::uint64_t capacity = big_capacity_for(n);
-  if (capacity + BIG_OVERHEAD > static_cast<std::size_t>(-1)) memory_error(error_code);
   void* area = memory_platform::area_alloc(static_cast<std::size_t>(capacity + BIG_OVERHEAD));
   if (!area) memory_error(MEM_ERR_AREA_REFUSED);
   auto* prefix = static_cast<BigPrefix*>(area);
@@ -170,12 +173,13 @@ void big_free(BlockHeader* h) {
 // the capacity goes by half again, so a text grown in small steps costs
 // amortised constant copying.
 BlockHeader* big_resize(BlockHeader* h, std::size_t n) {
+  if (n > BIG_LENGTH_LIMIT) memory_error(MEM_ERR_RESIZE);
   BigPrefix* prefix = prefix_of(h);
   std::uint64_t needed = big_capacity_for(n);
   if (needed > prefix->capacity) {
     std::uint64_t capacity = std::max(needed, prefix->capacity + prefix->capacity / 2);
     capacity = (capacity + 4095) & ~std::uint64_t{4095};
-    if (capacity + BIG_OVERHEAD > static_cast<std::size_t>(-1)) memory_error(MEM_ERR_RESIZE);
+    if (capacity + BIG_OVERHEAD > static_cast<std::size_t>(-1)) capacity = needed;
     void* area = memory_platform::area_resize(prefix, static_cast<std::size_t>(capacity + BIG_OVERHEAD));
     if (!area) memory_error(MEM_ERR_AREA_REFUSED);
     prefix = static_cast<BigPrefix*>(area);

@@ -239,7 +239,7 @@ struct PoolAllocator {
   template <class U>
   PoolAllocator(const PoolAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T) - 16) memory_error(MEM_ERR_ALLOC);
+    if (n > static_cast<std::size_t>(-1) / 2 / sizeof(T)) memory_error(MEM_ERR_ALLOC);
     return static_cast<T*>(mem_alloc_raw(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t) { mem_release(static_cast<void*>(p)); }

@@ -365,6 +365,16 @@ TEST(MemoryErrorDeathTest, ReportsTheCodeAndExitsWithThree) {
       testing::ExitedWithCode(3), "^Memory request error \\(9\\)");
 }
 
+TEST(MemoryErrorDeathTest, ARequestNoAreaCanHoldEndsWithCodeFive) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        memory_set_reporter(memory_report_stderr);
+        mem_alloc(static_cast<std::size_t>(-1) - 3);
+      },
+      testing::ExitedWithCode(3), "^Memory request error \\(5\\)");
+}
+
 TEST(MemoryError, CleanupRegistrationKeepsOneOfEachAndHasALimit) {
   static int calls = 0;
   struct Hooks {
