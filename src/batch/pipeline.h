@@ -65,8 +65,6 @@ inline constexpr int BEAUTIFY_CANCELLED = 2;  // the user chose Cancel: the batc
 // The formatted text differs from the input in more than blanks and line ends.
 inline constexpr const char* PROOF_FAILED_TEXT =
     "\tinternal check failed: formatting changed more than blanks; file left unchanged\n";
-// The source could not be read to its end.
-inline constexpr const char* READ_FAILED_TEXT = "\tread error on file\n";
 // Check mode: the file's text would change.
 inline constexpr const char* WOULD_CHANGE_TEXT = "\twould be re-indented\n";
 

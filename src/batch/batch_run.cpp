@@ -1,0 +1,84 @@
+#include "batch/batch_run.h"
+
+#include "batch/messages.h"
+#include "batch/pipeline.h"
+#include "batch/search.h"
+#include "support/fs.h"
+
+#include <cstdio>
+
+namespace verno::batch {
+
+namespace {
+
+// Error lines written by one step of the run (the search reports paths it
+// skips; the pipeline resets the count at the start of every file).
+template <class Step>
+auto counting(unsigned& error_lines, Step&& step)
+{
+    reset_error_count();
+    auto result = step();
+    error_lines += static_cast<unsigned>(error_count());
+    return result;
+}
+
+// One file found by the search: absolute, in its long form, through the pipeline.
+int process_file(BatchState& state)
+{
+    char absolute[PATH_BUFFER_SIZE];
+    char spelled[PATH_BUFFER_SIZE];
+    if (support::fs_full_path(state.path, absolute, sizeof absolute) < 0) {
+        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), state.path);
+        return BEAUTIFY_FAILED;
+    }
+    if (!long_path(absolute, spelled, sizeof spelled)) std::snprintf(spelled, sizeof spelled, "%s", absolute);
+    return beautify_file(spelled);
+}
+
+}  // namespace
+
+int run_batch(BatchState& state, BatchRunCounts* out)
+{
+    // 1.
+    if (state.spec_count == 0) return 0;
+
+    // 2.
+    state.stop = false;
+    state.cancelled = false;
+    reset_search(state);
+    reset_error_count();
+    BatchRunCounts counts;
+
+    // 3 .. 5.
+    while (counting(counts.error_lines, [&] { return next_file_spec(state); })) {
+        unsigned found_here = 0;
+        while (counting(counts.error_lines, [&] { return next_file(state); })) {
+            ++counts.found;
+            ++found_here;
+            const int result = counting(counts.error_lines, [&] { return process_file(state); });
+            if (result == BEAUTIFY_DONE) ++counts.done;
+            if (result == BEAUTIFY_CANCELLED) {
+                state.stop = true;
+                state.cancelled = true;
+            }
+        }
+        if (found_here == 0 && !state.cancelled) {
+            const Text& expanded = state.search.expanded;
+            log_error(message_text(BATCH_TABLE, B_NO_FILES_FOUND), expanded ? expanded.get() : "");
+            ++counts.error_lines;
+        }
+    }
+
+    // 6.
+    if (counts.found != counts.done) {
+        attention_begin();
+        message_box("%s", message_text(REPORT_TABLE, R_SOME_FILES_NOT_UPDATED));
+        attention_end();
+    }
+    if (out) *out = counts;
+
+    // 7.
+    return counts.error_lines > 0 ? 1 : 0;
+}
+
+}  // namespace verno::batch

@@ -1,0 +1,532 @@
+#include "batch/cmdline.h"
+
+#include "batch/filetypes.h"
+#include "batch/messages.h"
+#include "batch/pipeline.h"
+#include "batch/streams.h"
+#include "batch/wildcard.h"
+#include "support/fs.h"
+#include "support/text.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace verno::batch {
+
+BatchState* batch_state = nullptr;
+
+namespace {
+
+// Our own text: a command file that names itself, directly or through others.
+constexpr const char* NESTING_TEXT = "\tcommand files nested too deeply: %s\n";
+
+Text make_text(const char* bytes, std::size_t n) { return Text::adopt(support::mem_dup(bytes, n)); }
+Text make_text(const char* text) { return make_text(text, std::strlen(text)); }
+
+bool is_blank(unsigned char c) { return c <= 32; }
+
+// Options begin with "-"; where "/" is no path separator, also with "/".
+bool is_option_start(unsigned char c) { return c == '-' || (c == '/' && path_rules.separator != '/'); }
+
+// The argument converted from the command-line character set to ANSI.
+std::string to_ansi_from(int charset, const char* text)
+{
+    std::string s(text);
+    const unsigned char* table = (charset > 0 && charset < CHARSET_COUNT) ? charsets[charset].to_ansi : nullptr;
+    if (table)
+        for (char& c : s) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    return s;
+}
+
+// The option word: the text after the option character, its leading run of
+// letters and digits folded to lower case.
+std::string option_word(const std::string& argument)
+{
+    std::string word = argument.substr(1);
+    for (char& c : word) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!support::is_letter_or_digit(u)) break;
+        c = static_cast<char>(fold_lower(u));
+    }
+    return word;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The decimal number after the colon (optional sign); text that is no number is 0.
+long number_after(const std::string& word, std::size_t colon)
+{
+    return std::strtol(word.c_str() + colon + 1, nullptr, 10);
+}
+
+// Splits `list` at ";" and hands each trimmed, non-empty part to `part`.
+template <class Part>
+void for_each_part(const std::string& list, Part&& part)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semi = list.find(';', start);
+        std::string piece = list.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        support::text_trim(piece.data());
+        piece.resize(std::strlen(piece.c_str()));
+        if (!piece.empty()) part(piece);
+        if (semi == std::string::npos) return;
+        start = semi + 1;
+    }
+}
+
+void add_entry(BatchState& state, std::uint8_t kind, std::uint8_t flags, Text text)
+{
+    if (state.entries.size() == state.entries.capacity()) state.entries.reserve(state.entries.size() + ENTRY_GROWTH);
+    Entry e;
+    e.kind = kind;
+    e.flags = flags;
+    e.text = std::move(text);
+    state.entries.push_back(std::move(e));
+}
+
+// ---- Command files ------------------------------------------------------------
+
+// The program's directory, from argument 0 (with its separator), or "".
+std::string program_directory(const BatchState& state)
+{
+    if (state.arguments.empty() || !state.arguments[0]) return {};
+    std::string path = state.arguments[0].get();
+    std::size_t cut = path.find_last_of(path_rules.separator == '/' ? "/" : "\\/:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool is_plain_file(const char* path, std::uint64_t* size)
+{
+    support::FsStatus st{};
+    if (support::fs_status(path, &st) < 0) return false;
+    if (st.mode & support::FS_MODE_DIRECTORY) return false;
+    *size = st.size;
+    return true;
+}
+
+// Finds the command file: the path itself, else (for a bare name) the name in
+// the program's directory. Empty when none exists.
+std::string find_command_file(const BatchState& state, const char* path, std::uint64_t* size)
+{
+    if (is_plain_file(path, size)) return path;
+    const int flags = split_spec(path, nullptr, nullptr, nullptr);
+    if (flags & (SPEC_DRIVE | SPEC_DIRECTORY | SPEC_TOO_LONG)) return {};
+    const std::string other = program_directory(state) + path;
+    if (!other.empty() && other != path && is_plain_file(other.c_str(), size)) return other;
+    return {};
+}
+
+// The tokens of a command file, or false when it cannot be had.
+bool read_command_file(const std::string& path, std::uint64_t size, PoolVector<Text>& tokens)
+{
+    if (size > COMMAND_FILE_MAX) return false;
+    Stream* s = stream_open(path.c_str(), "rb");
+    if (!s) return false;
+    char buffer[COMMAND_FILE_MAX];
+    const int got = stream_read(buffer, static_cast<std::uint32_t>(size), s);
+    stream_close(s);
+    tokenize_text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0, tokens);
+    return true;
+}
+
+// ---- The parse ----------------------------------------------------------------
+
+struct Parser {
+    BatchState& state;
+    int charset = CHARSET_ANSI;   // command-line character set of the parse
+    bool errors = false;          // an error line was reported
+    PoolVector<bool> reported;    // per argument: its error was reported (read again by "dir:")
+
+    void report_once(std::size_t index, int message, const char* text)
+    {
+        errors = true;
+        if (reported[index]) return;
+        reported[index] = true;
+        log_error(message_text(REPORT_TABLE, message), text);
+    }
+
+    void file_specs(std::size_t index, const std::string& list)
+    {
+        for_each_part(list, [&](const std::string& part) {
+            const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
+            if ((flags & SPEC_TOO_LONG) || !(flags & SPEC_NAME)) {
+                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                return;
+            }
+            add_entry(state, ENTRY_FILE_SPEC, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            ++state.spec_count;
+        });
+    }
+
+    void exclusions(std::size_t index, const std::string& list)
+    {
+        for_each_part(list, [&](const std::string& part) {
+            const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
+            if (flags & SPEC_TOO_LONG) {
+                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                return;
+            }
+            add_entry(state, ENTRY_EXCLUSION, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+        });
+    }
+
+    void attributes(const std::string& list)
+    {
+        enum { include, exclude, require } mode = include;
+        for (char c : list) {
+            std::uint8_t bit = 0;
+            switch (c) {
+            case '+': mode = include; continue;
+            case '-': mode = exclude; continue;
+            case '!': mode = require; continue;
+            case 'a': bit = ATTR_ARCHIVE; break;
+            case 'h': bit = ATTR_HIDDEN; break;
+            case 'n': bit = ATTR_NORMAL; break;
+            case 'r': bit = ATTR_READ_ONLY; break;
+            case 's': bit = ATTR_SYSTEM; break;
+            default: continue;
+            }
+            switch (mode) {
+            case include:
+                state.attr_required &= static_cast<std::uint8_t>(~bit);
+                state.attr_excluded &= static_cast<std::uint8_t>(~bit);
+                break;
+            case exclude:
+                state.attr_excluded |= bit;
+                state.attr_required &= static_cast<std::uint8_t>(~bit);
+                break;
+            case require:
+                state.attr_required |= bit;
+                state.attr_excluded &= static_cast<std::uint8_t>(~bit);
+                break;
+            }
+        }
+    }
+
+    void levels(long n)
+    {
+        if (n < 0 || n > LEVELS_MAX) n = LEVELS_MAX;
+        state.levels = static_cast<std::int16_t>(n);
+        add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(n), Text());
+    }
+
+    // One option other than "dir:". Returns false for an invalid option.
+    bool option(const std::string& word)
+    {
+        if (word == "a") {
+            state.attr_required = 0;
+            state.attr_excluded = 0;
+        } else if (starts_with(word, "a:")) {
+            attributes(word.substr(2));
+        } else if (word == "ack") {
+            batch_options.Ack = ACK_ALWAYS;
+        } else if (starts_with(word, "ack:")) {
+            batch_options.Ack = static_cast<std::int8_t>(number_after(word, 3) & 0xFF);
+        } else if (word == "ansi") {
+            // The "ansi" option's effect is left open; it switches back to ANSI,
+            // the counterpart of "oem" and "ebcdic".
+            charset = CHARSET_ANSI;
+        } else if (word == "bak") {
+            batch_options.Backup = 1;
+        } else if (starts_with(word, "bak:")) {
+            batch_options.Backup = number_after(word, 3) != 0 ? 1 : 0;
+        } else if (starts_with(word, "cc:")) {
+            const int id = find_charset(word.c_str() + 3);
+            charset = id == CHARSET_NONE ? CHARSET_ANSI : id;
+        } else if (starts_with(word, "comment:")) {
+            // a comment
+        } else if (word == "dir") {
+            add_entry(state, ENTRY_NO_START_DIR, 0, Text());
+        } else if (starts_with(word, "ebcdic")) {
+            charset = CHARSET_EBCDIC;
+        } else if (word == "uninst") {
+            state.uninstall_seen = true;
+        } else if (word == "mp") {
+            state.handover_allowed = false;
+        } else if (word == "nolfn") {
+            support::fs_set_long_names(false);
+        } else if (starts_with(word, "oem")) {
+            charset = CHARSET_OEM;
+        } else if (word == "s") {
+            levels(LEVELS_MAX);
+        } else if (starts_with(word, "s:")) {
+            levels(number_after(word, 1));
+        } else if (word == "x" || word == "xn") {
+            add_entry(state, ENTRY_CLEAR_EXCLUSIONS, 0, Text());
+        } else if (starts_with(word, "x:")) {
+            return true;  // handled by the caller, which knows the argument's index
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The paths of a "dir:" argument, each one a starting-directory entry or
+    // a report; an empty list holds no path.
+    PoolVector<std::string> dir_paths(std::size_t index, const std::string& argument, const std::string& list)
+    {
+        PoolVector<std::string> paths;
+        char expanded[ENV_TEXT_MAX + 1];
+        if (!expand_environment(list.c_str(), expanded, sizeof expanded)) {
+            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            return paths;
+        }
+        for_each_part(expanded, [&](const std::string& part) { paths.push_back(part); });
+        return paths;
+    }
+
+    void dir_entry(std::size_t index, const std::string& argument, const std::string& path)
+    {
+        if (split_spec(path.c_str(), nullptr, nullptr, nullptr) & SPEC_TOO_LONG) {
+            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            return;
+        }
+        add_entry(state, ENTRY_START_DIR, 0, make_text(path.c_str()));
+    }
+
+    // A "dir:" with several paths repeats everything after it once per path.
+    // Kept as an explicit stack of the "dir:" arguments being repeated, so
+    // that nested lists never recurse.
+    struct Repeat {
+        std::size_t index;                 // the "dir:" argument
+        std::string argument;              // as written (for reports)
+        PoolVector<std::string> paths;     // its paths
+        std::size_t next = 0;              // the path in force
+    };
+
+    void run()
+    {
+        const std::size_t count = state.arguments.size();
+        reported.assign(count, false);
+        PoolVector<Repeat> repeats;
+        std::size_t i = 1;
+        for (;;) {
+            for (; i < count; ++i) {
+                const std::string written = state.arguments[i] ? state.arguments[i].get() : "";
+                const std::string argument = to_ansi_from(charset, written.c_str());
+                if (argument.empty() || !is_option_start(static_cast<unsigned char>(argument[0]))) {
+                    file_specs(i, argument);
+                    continue;
+                }
+                const std::string word = option_word(argument);
+                if (starts_with(word, "dir:")) {
+                    Repeat r{i, written, dir_paths(i, written, word.substr(4))};
+                    if (r.paths.empty()) continue;
+                    dir_entry(i, written, r.paths[0]);
+                    repeats.push_back(std::move(r));
+                    continue;
+                }
+                if (starts_with(word, "x:")) {
+                    exclusions(i, word.substr(2));
+                    continue;
+                }
+                if (!option(word)) report_once(i, R_INVALID_OPTION, written.c_str());
+            }
+            // End of the arguments: the innermost "dir:" takes its next path.
+            bool resumed = false;
+            while (!repeats.empty()) {
+                Repeat& r = repeats.back();
+                if (++r.next < r.paths.size()) {
+                    dir_entry(r.index, r.argument, r.paths[r.next]);
+                    i = r.index + 1;
+                    resumed = true;
+                    break;
+                }
+                repeats.pop_back();
+            }
+            if (!resumed) break;
+        }
+    }
+};
+
+}  // namespace
+
+// ---- Batch state ------------------------------------------------------------------
+
+BatchState* create_batch_state()
+{
+    void* memory = support::mem_alloc(sizeof(BatchState));
+    return new (memory) BatchState();
+}
+
+void free_batch_state(BatchState* state)
+{
+    if (!state) return;
+    reset_search(*state);
+    state->~BatchState();
+    support::mem_release(static_cast<void*>(state));
+}
+
+void clean_batch_state(BatchState& state)
+{
+    if (state.arguments.size() > 1) state.arguments.resize(1);
+    state.command_text.reset();
+    state.entries.clear();
+    state.entries.shrink_to_fit();
+    state.start_drive[0] = '\0';
+    state.start_directory[0] = '\0';
+    state.path[0] = '\0';
+    state.spec_count = 0;
+    reset_search(state);
+}
+
+void add_levels_entry(BatchState& state, int levels)
+{
+    if (levels < 0) levels = 0;
+    if (levels > LEVELS_MAX) levels = LEVELS_MAX;
+    add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(levels), Text());
+}
+
+bool set_start_directory(BatchState& state, const char* path)
+{
+    char drive[START_DRIVE_SIZE] = {};
+    const char* rest = path;
+    if (path_rules.drives && support::is_ascii_letter(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        drive[0] = static_cast<char>(fold_upper(static_cast<unsigned char>(path[0])));
+        drive[1] = ':';
+        rest += 2;
+    }
+    const std::size_t n = std::strlen(rest);
+    const bool ends_with_separator = n > 0 && rest[n - 1] == path_rules.separator;
+    const std::size_t total = n + (ends_with_separator || n == 0 ? 0 : 1);
+    if (total >= START_DIRECTORY_SIZE) return false;
+    std::memcpy(state.start_drive, drive, sizeof drive);
+    std::memcpy(state.start_directory, rest, n);
+    if (total > n) state.start_directory[n] = path_rules.separator;
+    state.start_directory[total] = '\0';
+    return true;
+}
+
+// ---- Stages -------------------------------------------------------------------------
+
+void tokenize_text(const char* text, std::size_t length, PoolVector<Text>& tokens)
+{
+    std::string token;
+    std::size_t i = 0;
+    while (i < length) {
+        while (i < length && is_blank(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= length) break;
+        token.clear();
+        while (i < length && !is_blank(static_cast<unsigned char>(text[i]))) {
+            const char c = text[i++];
+            if (c != '"' && c != '`') {
+                token.push_back(c);
+                continue;
+            }
+            // A quoted stretch: separators are ordinary, the quote doubled is itself.
+            while (i < length) {
+                if (text[i] == c) {
+                    if (i + 1 < length && text[i + 1] == c) {
+                        token.push_back(c);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                token.push_back(text[i++]);
+            }
+        }
+        tokens.push_back(make_text(token.data(), token.size()));
+    }
+}
+
+int tokenize(BatchState& state)
+{
+    if (state.command_text) tokenize_text(state.command_text.get(), std::strlen(state.command_text.get()), state.arguments);
+    return 0;
+}
+
+int expand_command_files(BatchState& state)
+{
+    int charset = CHARSET_ANSI;
+    // Nesting depth of each argument: how many command files it came through.
+    PoolVector<int> depth(state.arguments.size(), 0);
+    for (std::size_t i = 0; i < state.arguments.size();) {
+        const char* written = state.arguments[i] ? state.arguments[i].get() : "";
+        const std::string argument = to_ansi_from(charset, written);
+        if (argument.empty() || !is_option_start(static_cast<unsigned char>(argument[0]))) {
+            ++i;
+            continue;
+        }
+        const std::string word = option_word(argument);
+        if (starts_with(word, "cc:")) {
+            const int id = find_charset(word.c_str() + 3);
+            charset = id == CHARSET_NONE ? CHARSET_ANSI : id;
+            ++i;
+            continue;
+        }
+        if (!starts_with(word, "c:")) {
+            ++i;
+            continue;
+        }
+        if (depth[i] >= COMMAND_FILE_DEPTH_MAX) {
+            log_error(NESTING_TEXT, written);
+            ++i;
+            continue;
+        }
+        char path[ENV_TEXT_MAX + 1];
+        std::uint64_t size = 0;
+        std::string found;
+        PoolVector<Text> tokens;
+        if (expand_environment(word.c_str() + 2, path, sizeof path)) found = find_command_file(state, path, &size);
+        if (found.empty() || !read_command_file(found, size, tokens)) {
+            log_error("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED));
+            ++i;
+            continue;
+        }
+        // The tokens stand in the option's place and are examined next.
+        const int inner = depth[i] + 1;
+        state.arguments.erase(state.arguments.begin() + static_cast<std::ptrdiff_t>(i));
+        depth.erase(depth.begin() + static_cast<std::ptrdiff_t>(i));
+        state.arguments.insert(state.arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                               std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
+        depth.insert(depth.begin() + static_cast<std::ptrdiff_t>(i), tokens.size(), inner);
+    }
+    return 0;
+}
+
+int parse_arguments(BatchState& state)
+{
+    Parser parser{state, CHARSET_ANSI, false, {}};
+    parser.run();
+    return parser.errors ? 1 : 0;
+}
+
+bool expand_environment(const char* text, char* out, std::size_t capacity)
+{
+    const std::size_t length = std::strlen(text);
+    const std::size_t limit = capacity == 0 ? 0 : std::min(capacity - 1, ENV_TEXT_MAX);
+    auto unexpanded = [&] {
+        if (capacity == 0) return false;
+        const std::size_t n = std::min(length, capacity - 1);
+        std::memcpy(out, text, n);
+        out[n] = '\0';
+        return false;
+    };
+    if (length > limit) return unexpanded();
+
+    std::string result;
+    for (std::size_t i = 0; i < length;) {
+        const char* close = text[i] == '%' ? std::strchr(text + i + 1, '%') : nullptr;
+        if (!close) {
+            result.push_back(text[i++]);
+            continue;
+        }
+        const std::string name(text + i + 1, close);
+        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+        if (value)
+            result += value;
+        else
+            result.append(text + i, close + 1);  // not set: stays as written
+        i = static_cast<std::size_t>(close - text) + 1;
+        if (result.size() > limit) return unexpanded();
+    }
+    std::memcpy(out, result.c_str(), result.size() + 1);
+    return true;
+}
+
+}  // namespace verno::batch
