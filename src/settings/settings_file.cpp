@@ -331,14 +331,25 @@ const char* default_filter(int slot)
     }
 }
 
+void reset_options_and_profiles()
+{
+    GeneralSettings& s = general_settings;
+    s.Backup = default_settings.Backup;
+    std::memcpy(s.BackupExtension, default_settings.BackupExtension, sizeof s.BackupExtension);
+    s.Ack = default_settings.Ack;
+    s.SearchDir = default_settings.SearchDir;
+    s.SearchDirMax = default_settings.SearchDirMax;
+    engine::reset_profiles();  // releases the filters; TabStep and UseTabs too
+    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) set_filter(slot, default_filter(slot));
+}
+
 void reset_general_settings()
 {
     const unsigned loaded = general_settings.LoadedGroups;
     general_settings.FileName = mem_release(general_settings.FileName);
     general_settings = default_settings;
     general_settings.LoadedGroups = loaded;
-    engine::reset_profiles();
-    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) set_filter(slot, default_filter(slot));
+    reset_options_and_profiles();
 }
 
 GeneralOptions general_options()

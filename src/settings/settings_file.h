@@ -28,7 +28,8 @@
 // State record: GeneralSettings (one process-wide instance, general_settings);
 // WindowFrames (the window front end's frame rectangles, window_frames).
 // Operations:
-//   reset_general_settings   the built-in defaults, profiles included
+//   reset_general_settings   the built-in defaults, profiles included (start-up)
+//   reset_options_and_profiles  the general options and profiles only (Reload)
 //   general_options / set_general_options   the seven general options as one record
 //   settings_file_path       the settings folder followed by "VERNO.ini"
 //   load_settings / save_settings           by groups
@@ -137,6 +138,11 @@ extern WindowFrames window_frames;
 // profile's filter an owned copy of its slot's default text. Releases what
 // the record and the profiles held; LoadedGroups is kept (it only grows).
 void reset_general_settings();
+
+// The general options and the three profiles back to the built-in values
+// (each filter an owned copy of its default); window positions, the file
+// list and LoadedGroups stay. Reload then loads group 1 over them.
+void reset_options_and_profiles();
 
 // The built-in filter text of a slot.
 const char* default_filter(int slot);

@@ -37,6 +37,7 @@ std::FILE* open_install_log();
 // Writes "NewRegKey:<root name>,<key path>" and a line end.
 void append_created_key(std::FILE* log, settings::RegRoot root, const char* key_path);
 
+// Call after find_settings_folders, which names the log folder.
 // Deletes every key the log names (SHDeleteKeyA, then RegDeleteKeyA) and the
 // log itself. Returns 0 if the log was found, -1 if not (nothing deleted).
 int run_uninstall();

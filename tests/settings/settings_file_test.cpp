@@ -399,5 +399,22 @@ TEST_F(SettingsFile, GeneralOptionsGatherTheSevenFields)
     EXPECT_EQ(general_settings.SearchDirMax, 5);
 }
 
+TEST_F(SettingsFile, ReloadIsTheDefaultsOverlaidByTheFile)
+{
+    write_ini("[General]\nAck=1\nMainWindowPosition=(9,9,400,300)\n\n[IndentC]\nIndentCase=0\n");
+    load_settings(GROUP_WINDOWS | GROUP_OPTIONS);
+    general_settings.SearchDir = 1;
+    profile_state.profiles[engine::PROFILE_C].IndentBlock = 6;
+    profile_state.profiles[engine::PROFILE_C].IndentCase = 2;
+
+    reset_options_and_profiles();
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(general_settings.Ack, 1);
+    EXPECT_EQ(general_settings.SearchDir, 0);
+    EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentBlock, 3);
+    EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentCase, 0);
+    EXPECT_EQ(general_settings.MainWindowPosition.x, 9);  // not an option: kept
+}
+
 }  // namespace
 }  // namespace verno::settings
