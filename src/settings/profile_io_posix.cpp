@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "settings/ini.h"
+#include "support/fs.h"
 
 namespace verno::settings {
 
@@ -59,40 +59,21 @@ bool write_all(int fd, const std::string& text)
     return true;
 }
 
-// The path a write replaces: the target of a symbolic link (invariant 2).
-std::string replace_target(const char* path)
-{
-    char resolved[PATH_MAX];
-    struct stat st;
-    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path, resolved) != nullptr)
-        return resolved;
-    return path;
-}
-
-// Writes `text` to `path` through a temporary file beside it (invariant 1).
+// Writes `text` to a temporary file beside `path`, which then takes the
+// file's place with fs_replace (invariants 1 to 3).
 bool replace_file(const char* path, const std::string& text)
 {
-    const std::string target = replace_target(path);
-    struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-
-    std::string temp = target + ".XXXXXX";
+    std::string temp = std::string(path) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = write_all(fd, text);
-    if (ok) {
-        if (existed) {  // invariant 3
-            ::fchmod(fd, old.st_mode & 07777);
-            if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) { /* kept as created */ }
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
-        ok = ::fsync(fd) == 0;
-    }
+    // A new settings file gets the usual mode; fs_replace gives a replaced
+    // file's mode back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (ok) ok = support::fs_replace(temp.c_str(), path) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
