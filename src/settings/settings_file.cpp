@@ -211,7 +211,11 @@ void load_profile(const std::string& file, const ProfileSection& where)
 void set_subdirectory_levels()
 {
     if (batch::batch_state == nullptr) return;
-    batch::batch_state->levels = general_settings.SearchDir != 0 ? general_settings.SearchDirMax : 0;
+    // The batch keeps its levels within 0..99; a stored byte may say more.
+    int levels = general_settings.SearchDir != 0 ? general_settings.SearchDirMax : 0;
+    if (levels < 0) levels = 0;
+    if (levels > batch::LEVELS_MAX) levels = batch::LEVELS_MAX;
+    batch::batch_state->levels = static_cast<std::int16_t>(levels);
 }
 
 void load_options(const std::string& file)

@@ -367,6 +367,13 @@ TEST_F(SettingsFile, IntegersOutOfRangeAreStoredAsTheirLowByte)
     EXPECT_EQ(general_settings.Ack, 0);            // no digits: 0
     EXPECT_EQ(general_settings.SearchDirMax, 44);  // 300 & 0xFF
     EXPECT_EQ(batch::batch_state->levels, 44);
+    write_ini("[General]\nSearchDir=1\nSearchDirMax=200\n");
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(general_settings.SearchDirMax, -56);
+    EXPECT_EQ(batch::batch_state->levels, 0);  // the batch's levels stay within 0..99
+    write_ini("[General]\nSearchDir=1\nSearchDirMax=120\n");
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(batch::batch_state->levels, 99);
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentBlock, -1);  // no range check
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentComment, 3); // empty value: unchanged
 }
