@@ -1,0 +1,363 @@
+#include "settings/properties_model.h"
+
+#include <cassert>
+#include <climits>
+#include <cstring>
+
+#include "batch/filetypes.h"
+#include "batch/pipeline.h"  // ACK_* values
+#include "engine/profile.h"
+#include "settings/settings_file.h"
+#include "shell/context_menu.h"
+#include "support/memory.h"
+
+namespace verno::settings {
+
+namespace {
+
+using engine::IndentProfile;
+using engine::profile_state;
+
+constexpr bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The profile fields are signed 8-bit: a number keeps its low 8 bits.
+constexpr std::int8_t low_byte(std::int32_t n) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(n & 0xFF)); }
+
+constexpr int clamp(int n, int low, int high) { return n < low ? low : (n > high ? high : n); }
+
+std::string signed_text(int n) { return std::to_string(n); }
+
+// A number field as the setting takes it: text that is no number reads as 0.
+std::int32_t number_of(const PageControls& controls, int id) { return read_number(controls.text(id, 0)).value; }
+
+IndentProfile& page_profile(const PageEntry& page)
+{
+    assert(is_language_page(page.kind));
+    return profile_state.profiles[profile_slot(page.kind)];
+}
+
+}  // namespace
+
+// ---- Page model ------------------------------------------------------------------
+
+const char* sub_dialog_template(int kind)
+{
+    switch (kind) {
+    case PAGE_C: return "OPTION_WINDOW_INDENT_C";
+    case PAGE_JAVA: return "OPTION_WINDOW_INDENT_JAVA";
+    default: return nullptr;
+    }
+}
+
+void page_visibility(const int* ids, std::size_t count, int current_marker, bool* shown)
+{
+    bool show = true;  // only until the first marker, which the walk starts at
+    for (std::size_t i = 0; i < count; ++i) {
+        const int id = ids[i];
+        if (marker_page(id) >= 0) {
+            show = id == current_marker || id == MARKER_MAX;
+            shown[i] = false;
+        } else if (id == ID_TAB_CONTROL) {
+            show = true;
+            shown[i] = true;
+        } else {
+            shown[i] = show;
+        }
+    }
+}
+
+// ---- Scrolling and keys --------------------------------------------------------------
+
+int scroll_step(int code, int track, const PageScroll& scroll)
+{
+    int step = 0;
+    switch (code) {
+    case SCROLL_LINE_UP: step = -SCROLL_LINE_PIXELS; break;
+    case SCROLL_LINE_DOWN: step = SCROLL_LINE_PIXELS; break;
+    case SCROLL_PAGE_UP: step = -scroll.page; break;
+    case SCROLL_PAGE_DOWN: step = scroll.page; break;
+    case SCROLL_THUMB_TRACK: step = track - scroll.position; break;
+    default: return 0;
+    }
+    // Cut the step so that the position stays within 0 .. end - page; a page
+    // taller than the range leaves only 0.
+    int last = scroll.range_end - scroll.page;
+    if (last < 0) last = 0;
+    const int target = clamp(scroll.position + step, 0, last);
+    return target - scroll.position;
+}
+
+int tab_after_key(int key, int current, int count)
+{
+    if (key == KEY_LEFT && current > 0) return current - 1;
+    if (key == KEY_RIGHT && current + 1 < count) return current + 1;
+    return -1;
+}
+
+// ---- Number fields ----------------------------------------------------------------------
+
+NumberText read_number(std::string_view text)
+{
+    const NumberText none{false, 0};
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    const std::size_t digits_from = i;
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT32_MAX) + 1) return none;
+        ++i;
+    }
+    if (i == digits_from) return none;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    if (i != text.size()) return none;
+    if (negative) value = -value;
+    if (value > INT32_MAX) return none;
+    return {true, static_cast<std::int32_t>(value)};
+}
+
+bool tab_text_enables_radios(std::string_view text) { return read_number(text).value != 0; }
+
+// ---- Labels -------------------------------------------------------------------------------
+
+int label_number(std::uint8_t indent_label)
+{
+    int six = indent_label & engine::LABEL_OFFSET_MASK;
+    if ((indent_label & engine::LABEL_RELATIVE) == 0) six += 1;  // absolute: shown from 1
+    return (six & 0x20) ? six - 64 : six;
+}
+
+std::uint8_t label_code(int number, bool indented, bool relative)
+{
+    int n = clamp(number, LABEL_NUMBER_MIN, LABEL_NUMBER_MAX);
+    int bits = n & engine::LABEL_OFFSET_MASK;
+    if (!relative) {
+        if (n == 0) n = LABEL_ABSOLUTE_FIRST;
+        bits = (n & engine::LABEL_OFFSET_MASK) - 1;
+    }
+    assert(bits >= 0 && bits <= engine::LABEL_OFFSET_MASK);
+    std::uint8_t code = static_cast<std::uint8_t>(bits);
+    if (relative) code |= engine::LABEL_RELATIVE;
+    if (indented) code |= engine::LABEL_INDENTED;
+    return code;
+}
+
+// ---- Enabling ---------------------------------------------------------------------------------
+
+void update_prompt_controls(PageControls& controls)
+{
+    controls.enable(ID_PROMPT_ON_ERRORS, controls.checked(ID_PROMPT));
+}
+
+void update_label_controls(PageControls& controls, int offset)
+{
+    const bool on = controls.checked(ID_INDENT_LABELS + offset);
+    controls.enable(ID_LABEL_RELATIVE + offset, on);
+    controls.enable(ID_LABEL_ABSOLUTE + offset, on);
+    controls.enable(ID_LABEL_NUMBER + offset, on);
+}
+
+void update_comment_controls(PageControls& controls, int offset)
+{
+    const bool on = controls.checked(ID_INDENT_COMMENTS + offset);
+    controls.enable(ID_ALIGN_TRAILING + offset, on);
+    controls.enable(ID_COMMENT_CONT + offset, on);
+}
+
+namespace {
+
+void enable_tab_radios(PageControls& controls, bool on)
+{
+    controls.enable(ID_USE_TABS, on);
+    controls.enable(ID_USE_SPACES, on);
+}
+
+}  // namespace
+
+void update_tab_radios(PageControls& controls)
+{
+    enable_tab_radios(controls, tab_text_enables_radios(controls.text(ID_TAB_STEP, 0)));
+}
+
+// ---- General page ---------------------------------------------------------------------------
+
+void fill_general_page(PageControls& controls)
+{
+    const GeneralSettings& g = general_settings;
+    controls.set_checked(ID_BACKUP, g.Backup != 0);
+    const char* extension = g.BackupExtension;
+    if (*extension == '.') ++extension;
+    controls.set_text(ID_BACKUP_EXTENSION, extension);
+
+    controls.set_checked(ID_PROMPT, g.Ack != 0);
+    controls.set_checked(ID_PROMPT_ON_ERRORS, (g.Ack & batch::ACK_ON_ERRORS) != 0);
+    update_prompt_controls(controls);
+
+    // The one change Fill makes: no tabs while the tab stop is 0.
+    if (profile_state.TabStep == 0) profile_state.UseTabs = false;
+    controls.set_text(ID_TAB_STEP, std::to_string(static_cast<std::uint8_t>(profile_state.TabStep)));
+    controls.set_checked(ID_USE_TABS, profile_state.UseTabs);
+    controls.set_checked(ID_USE_SPACES, !profile_state.UseTabs);
+    enable_tab_radios(controls, profile_state.TabStep != 0);
+}
+
+void read_back_general_page(PageControls& controls)
+{
+    GeneralSettings& g = general_settings;
+    g.Backup = controls.checked(ID_BACKUP) ? 1 : 0;
+    const std::string extension = controls.text(ID_BACKUP_EXTENSION, BACKUP_EXTENSION_TAKEN);
+    assert(extension.size() <= BACKUP_EXTENSION_TAKEN && extension.size() + 2 <= sizeof g.BackupExtension);
+    g.BackupExtension[0] = '.';
+    std::memcpy(g.BackupExtension + 1, extension.data(), extension.size());
+    g.BackupExtension[extension.size() + 1] = 0;
+
+    if (!controls.checked(ID_PROMPT))
+        g.Ack = batch::ACK_NEVER;
+    else
+        g.Ack = controls.checked(ID_PROMPT_ON_ERRORS) ? batch::ACK_ON_ERRORS : batch::ACK_ALWAYS;
+
+    const NumberText tab = read_number(controls.text(ID_TAB_STEP, 0));
+    const int tab_step = tab.valid ? clamp(tab.value, 0, engine::TAB_STEP_MAX) : 0;
+    profile_state.TabStep = static_cast<std::int8_t>(tab_step);
+    bool use_tabs = controls.checked(ID_USE_TABS);
+    if (use_tabs && tab_step == 0) {
+        controls.set_checked(ID_USE_TABS, false);
+        controls.set_checked(ID_USE_SPACES, true);
+        use_tabs = false;
+    }
+    profile_state.UseTabs = use_tabs;
+    enable_tab_radios(controls, tab_step != 0);
+}
+
+// ---- Language pages ---------------------------------------------------------------------------
+
+void fill_language_page(PageControls& controls, const PageEntry& page)
+{
+    const IndentProfile& p = page_profile(page);
+    const int o = page.offset;
+    controls.set_text(ID_FILE_SELECTION + o, p.FileFilter ? p.FileFilter : "");
+
+    controls.set_text(ID_INDENT_BLOCK + o, signed_text(p.IndentBlock));
+    controls.set_text(ID_BLOCK_DELIM + o, signed_text(p.IndentBlockDelim));
+    controls.set_text(ID_INDENT_SWITCH + o, signed_text(p.IndentSwitch));
+    controls.set_text(ID_SWITCH_BLOCK_DELIM + o, signed_text(p.IndentSwitchBlockDelim));
+    controls.set_text(ID_INDENT_CASE + o, signed_text(p.IndentCase));
+    controls.set_text(ID_STATEMENT_CONT + o, signed_text(engine::continuation_indent(p.IndentStatementCont)));
+    controls.set_checked(ID_ALIGN_BRACKETS + o, engine::aligns_at_brackets(p.IndentStatementCont));
+    controls.set_checked(ID_INDENT_ELSE_IF + o, p.IndentElsif == 0);
+
+    controls.set_checked(ID_INDENT_COMMENTS + o, (p.IndentComment & engine::COMMENT_INDENT) != 0);
+    controls.set_checked(ID_ALIGN_TRAILING + o, (p.IndentComment & engine::COMMENT_ALIGN_TRAILING) != 0);
+    controls.set_text(ID_COMMENT_CONT + o, signed_text(p.IndentCommentCont));
+    update_comment_controls(controls, o);
+
+    controls.set_checked(ID_INDENT_LABELS + o, (p.IndentLabel & engine::LABEL_INDENTED) != 0);
+    const bool relative = (p.IndentLabel & engine::LABEL_RELATIVE) != 0;
+    controls.set_checked(ID_LABEL_RELATIVE + o, relative);
+    controls.set_checked(ID_LABEL_ABSOLUTE + o, !relative);
+    controls.set_text(ID_LABEL_NUMBER + o, signed_text(label_number(p.IndentLabel)));
+    update_label_controls(controls, o);
+}
+
+namespace {
+
+// A changed filter: the language's patterns, its Explorer entries, then the
+// text itself (always an owned copy, so the old one is released).
+void replace_filter(IndentProfile& p, int slot, const std::string& text)
+{
+    batch::set_type_patterns(slot, text.c_str());
+    shell::register_context_menu(text.c_str());
+    p.FileFilter = support::mem_release(p.FileFilter);
+    p.FileFilter = support::mem_dup_string(text.c_str());
+}
+
+}  // namespace
+
+bool read_back_language_page(PageControls& controls, const PageEntry& page)
+{
+    IndentProfile& p = page_profile(page);
+    const int o = page.offset;
+
+    const std::string filter = controls.text(ID_FILE_SELECTION + o, 0);
+    const bool filter_changed = filter != (p.FileFilter ? p.FileFilter : "");
+    if (filter_changed) replace_filter(p, profile_slot(page.kind), filter);
+
+    // Invariant 2: the lower bounds are tested on the 8-bit value.
+    std::int8_t n = low_byte(number_of(controls, ID_INDENT_BLOCK + o));
+    p.IndentBlock = n <= 0 ? 1 : n;
+    n = low_byte(number_of(controls, ID_BLOCK_DELIM + o));
+    p.IndentBlockDelim = n < 0 ? 0 : n;
+    n = low_byte(number_of(controls, ID_INDENT_SWITCH + o));
+    p.IndentSwitch = n <= 0 ? 1 : n;
+    n = low_byte(number_of(controls, ID_SWITCH_BLOCK_DELIM + o));
+    p.IndentSwitchBlockDelim = n < 0 ? 0 : n;
+    p.IndentCase = low_byte(number_of(controls, ID_INDENT_CASE + o));
+
+    std::uint8_t cont = static_cast<std::uint8_t>(clamp(number_of(controls, ID_STATEMENT_CONT + o), 0, STATEMENT_CONT_MAX));
+    if (!controls.checked(ID_ALIGN_BRACKETS + o)) cont |= engine::CONT_NO_BRACKET_ALIGN;
+    p.IndentStatementCont = cont;
+    p.IndentElsif = controls.checked(ID_INDENT_ELSE_IF + o) ? 0 : 1;
+
+    // Invariant 3; the comment fields are not read while comments are off.
+    if (controls.checked(ID_INDENT_COMMENTS + o)) {
+        p.IndentComment = controls.checked(ID_ALIGN_TRAILING + o)
+                              ? engine::COMMENT_INDENT | engine::COMMENT_ALIGN_TRAILING
+                              : engine::COMMENT_INDENT;
+        const NumberText comment_cont = read_number(controls.text(ID_COMMENT_CONT + o, 0));
+        if (comment_cont.valid) p.IndentCommentCont = low_byte(comment_cont.value);
+    } else {
+        p.IndentComment = COMMENT_NOT_INDENTED;
+    }
+
+    p.IndentLabel = label_code(number_of(controls, ID_LABEL_NUMBER + o), controls.checked(ID_INDENT_LABELS + o),
+                               controls.checked(ID_LABEL_RELATIVE + o));
+    return filter_changed;
+}
+
+// ---- Reload and preview ------------------------------------------------------------------------
+
+void reload_properties()
+{
+    GeneralSettings& g = general_settings;
+    g.Backup = default_settings.Backup;
+    std::memcpy(g.BackupExtension, default_settings.BackupExtension, sizeof g.BackupExtension);
+    g.Ack = default_settings.Ack;
+    g.SearchDir = default_settings.SearchDir;
+    g.SearchDirMax = default_settings.SearchDirMax;
+    engine::reset_profiles();  // TabStep, UseTabs and the profiles; releases the filters
+    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot)
+        profile_state.profiles[slot].FileFilter = support::mem_dup_string(default_filter(slot));
+    load_settings(GROUP_OPTIONS);
+}
+
+std::string sample_file_path(const char* program_folder, int kind)
+{
+    const char* extension = kind == PAGE_C ? ".c" : kind == PAGE_JAVA ? ".java" : nullptr;
+    if (!extension) return {};
+    std::string path = program_folder ? program_folder : "";
+    path += SAMPLE_NAME;
+    path += extension;
+    return path;
+}
+
+std::string preview_pane_text(std::string_view captured)
+{
+    std::string text;
+    text.reserve(captured.size() + captured.size() / 16);
+    for (std::size_t i = 0; i < captured.size(); ++i) {
+        const char c = captured[i];
+        if (c == '\r') {
+            text += "\r\n";
+            if (i + 1 < captured.size() && captured[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            text += "\r\n";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+}  // namespace verno::settings
