@@ -1,0 +1,95 @@
+// Level stack. Every change of depth happens in this file.
+#include "engine/c_levels.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "support/memory.h"
+
+namespace verno::engine {
+
+namespace {
+
+void grow_to(Level** block, std::int32_t* capacity, std::int32_t needed)
+{
+    if (needed <= *capacity) return;
+    std::int32_t c = *capacity;
+    while (c < needed) c += LEVEL_STACK_STEP;
+    // mem_resize never fails towards the caller: exhaustion ends the program.
+    *block = support::mem_resize(*block, static_cast<std::size_t>(c) * sizeof(Level));
+    *capacity = c;
+}
+
+}  // namespace
+
+void init_levels(LevelStack& s, std::int32_t file_level)
+{
+    assert(file_level >= 0 && file_level < LEVEL_STACK_STEP);
+    s.levels = support::mem_release(s.levels);
+    s.capacity = 0;
+    grow_to(&s.levels, &s.capacity, LEVEL_STACK_STEP);
+    std::memset(s.levels, 0, sizeof(Level) * LEVEL_STACK_STEP);
+    s.file_level = file_level;
+    s.depth = file_level;
+}
+
+void release_levels(LevelStack& s)
+{
+    s.levels = support::mem_release(s.levels);
+    s.capacity = 0;
+    s.depth = s.file_level;
+}
+
+Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
+{
+    assert(s.levels && s.depth >= 0 && s.depth < s.capacity);
+    grow_to(&s.levels, &s.capacity, s.depth + 2);
+    Level& next = s.levels[s.depth + 1];
+    next = s.levels[s.depth];
+    next.open_line = line;
+    next.open_column = column;
+    ++s.depth;
+    return next;
+}
+
+void pop_level(LevelStack& s)
+{
+    if (s.depth <= s.file_level) return;
+    --s.depth;
+}
+
+std::int32_t find_level(const LevelStack& s, std::uint32_t flags, std::int32_t lowest)
+{
+    if (lowest < 0) lowest = 0;
+    for (std::int32_t d = s.depth; d >= lowest; --d) {
+        if (s.levels[d].flags & flags) return d;
+    }
+    return -1;
+}
+
+void cut_levels(LevelStack& s, std::int32_t depth)
+{
+    while (s.depth > depth && s.depth > s.file_level) pop_level(s);
+}
+
+void copy_levels(const LevelStack& s, Level** copy, std::int32_t* copy_capacity)
+{
+    grow_to(copy, copy_capacity, s.depth + 1);
+    std::memcpy(*copy, s.levels, sizeof(Level) * static_cast<std::size_t>(s.depth + 1));
+}
+
+void restore_levels(LevelStack& s, const Level* copy, std::int32_t depth)
+{
+    assert(copy && depth >= 0);
+    grow_to(&s.levels, &s.capacity, depth + 1);
+    std::memcpy(s.levels, copy, sizeof(Level) * static_cast<std::size_t>(depth + 1));
+    s.depth = depth;
+}
+
+void reset_to_single_level(LevelStack& s, const Level& level)
+{
+    s.depth = s.file_level;
+    s.levels[s.depth] = level;
+}
+
+}  // namespace verno::engine

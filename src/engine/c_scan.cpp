@@ -1,0 +1,515 @@
+// Scanning steps both formatters share: placement, comments, strings,
+// character literals, reports and the directive stack.
+#include "engine/c_scan.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "batch/messages.h"
+#include "support/memory.h"
+
+namespace verno::engine {
+
+namespace {
+
+// The state whose levels the writer looks at (set by install_writer_hooks).
+FormatterState* hooked_state = nullptr;
+
+std::int32_t* comment_level_indent_of_hooked()
+{
+    FormatterState* s = hooked_state;
+    if (!s || !s->levels.levels) return nullptr;
+    Level& top = top_level(s->levels);
+    return is_comment_level(top.flags) ? &top.indent : nullptr;
+}
+
+const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
+
+inline void push_code(char c) { text_push(writer.code_text, c); }
+
+// The current character to code_text, then the next one.
+inline void copy_current()
+{
+    text_push(writer.code_text, static_cast<char>(reader.current));
+    advance();
+}
+
+}  // namespace
+
+// ---- Line and token helpers ----------------------------------------------------------
+
+void install_writer_hooks(FormatterState& s)
+{
+    hooked_state = &s;
+    writer.formatter_indent = &s.current_indent;
+    writer.comment_level_indent = comment_level_indent_of_hooked;
+}
+
+void place_token(FormatterState& s)
+{
+    WriterState& w = writer;
+    if (s.line_start) {
+        s.line_start = false;
+        w.line_indent = s.current_indent;
+    } else if (!text_empty(w.blank_text)) {
+        text_append(w.code_text, w.blank_text);
+    }
+    text_clear(w.blank_text);
+}
+
+void append_pending(FormatterState& s)
+{
+    place_token(s);
+    copy_current();
+    s.pending_char = false;
+}
+
+std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks)
+{
+    const int step = profile_state.TabStep;
+    for (std::size_t i = 0; i < blanks.length; ++i) {
+        if (blanks.text[i] == '\t' && step != 0)
+            column = (column / step + 1) * step;
+        else
+            ++column;
+    }
+    return column;
+}
+
+// ---- Comments ----------------------------------------------------------------------------
+
+namespace {
+
+// A backslash before the line end inside a comment (a comment in a macro):
+// the comment so far is written, and the backslash goes to the column of the
+// backslashes of the continued lines. `blanks` blanks precede it in the text.
+void place_comment_backslash(FormatterState& s, std::size_t blanks)
+{
+    WriterState& w = writer;
+    TextBuffer& text = w.comment_text;
+    s.continued_line = true;
+    // Drop the backslash and the blanks before it; keep the blanks aside.
+    const std::size_t keep_from = text.length - 1 - blanks;
+    text_clear(s.kept_blanks);
+    text_append(s.kept_blanks, text.text + keep_from, blanks);
+    text.length = keep_from;
+    text.text[keep_from] = 0;
+    flush_line();
+    text_clear(w.blank_text);
+    text_append(w.blank_text, s.kept_blanks);
+    if (s.backslash_column == -1) {
+        text_append(w.code_text, w.blank_text);
+        flush_line();
+        s.backslash_column = w.output_column;
+    } else if (s.backslash_column > w.output_column) {
+        w.comment_column = w.line_indent = s.backslash_column;
+    } else {
+        text_append(w.code_text, s.kept_blanks);
+    }
+    text_clear(w.blank_text);
+    text_push(text, '\\');
+}
+
+}  // namespace
+
+std::int32_t read_comment(FormatterState& s)
+{
+    WriterState& w = writer;
+    TextBuffer& text = w.comment_text;
+    // 1. Going on from the line before, or a new comment.
+    bool opening = false;
+    if (is_comment_level(top_level(s.levels).flags)) {
+        top_level(s.levels).flags &= ~COMMENT_GOES_ON;
+    } else {
+        advance();
+        const unsigned char c = reader.current;
+        if ((c != '*' && c != '/') || reader.at_end) {
+            push_back();
+            return 0;
+        }
+        Level& level = push_level(s.levels, reader.line, reader.column);
+        level.flags = c == '/' ? LINE_COMMENT : BLOCK_COMMENT;
+        level.indent = -1;
+        push_back();
+        opening = true;
+    }
+    // 2.
+    s.comment_seen = true;
+    text_clear(text);
+    std::size_t trailing = 0;   // blanks at the end of the text
+    std::size_t index = 0;      // characters of this piece read so far
+    // 3.
+    for (;;) {
+        const unsigned char c = reader.current;
+        // 3.1 The line end: a line comment ends unless a backslash continues it.
+        if (c == NEWLINE) {
+            Level& top = top_level(s.levels);
+            if (reader.previous == '\\' && index > 0) {
+                top.flags |= COMMENT_GOES_ON;
+            } else {
+                if ((top.flags & ~COMMENT_GOES_ON) == LINE_COMMENT)
+                    pop_level(s.levels);
+                else
+                    top.flags |= COMMENT_GOES_ON;
+                text.length -= trailing;
+                text.text[text.length] = 0;
+            }
+            return static_cast<std::int32_t>(text.length);
+        }
+        // 3.2
+        if (reader.at_end) return static_cast<std::int32_t>(text.length);
+        // 3.3
+        text_push(text, static_cast<char>(c));
+        if (c == ' ' || c == '\t') {
+            ++trailing;
+        } else if (c == '\\') {
+            // 3.4 A backslash continuing the line inside the comment.
+            advance();
+            const bool line_end = reader.current == NEWLINE;
+            push_back();
+            if (line_end)
+                place_comment_backslash(s, trailing);
+            trailing = 0;
+        } else {
+            trailing = 0;
+        }
+        // 3.5 The end of a block comment (the star of "/*" does not count).
+        if (c == '/' && reader.previous == '*' && !(opening && index == 2) &&
+            top_level(s.levels).flags == BLOCK_COMMENT) {
+            pop_level(s.levels);
+            advance();
+            return static_cast<std::int32_t>(text.length);
+        }
+        // 3.6
+        ++index;
+        advance();
+    }
+}
+
+// ---- Strings and character literals -------------------------------------------------------
+
+void report_unterminated(FormatterState& s)
+{
+    const Level& level = top_level(s.levels);
+    batch::log_error(report(batch::R_STRING_NOT_TERMINATED), level.open_line, level.open_column + 1, reader.line,
+                     reader.column + 1);
+    pop_level(s.levels);
+}
+
+void start_string(FormatterState& s, int count)
+{
+    place_token(s);
+    for (int i = 0; i < count; ++i) copy_current();
+    Level& level = push_level(s.levels, reader.line, reader.column);
+    level.flags = IN_STRING;
+}
+
+void read_string_on(FormatterState& s)
+{
+    for (;;) {
+        const unsigned char c = reader.current;
+        if (at_line_end()) {
+            report_unterminated(s);
+            return;
+        }
+        if (c == '"') {
+            copy_current();
+            pop_level(s.levels);
+            return;
+        }
+        copy_current();
+        if (c == '\\') {
+            if (reader.current == NEWLINE && !reader.at_end) {
+                // Continued on the next line: the string level stays open.
+                s.continued_line = true;
+                if (writer.trailing_column >= 0) s.comment_seen = true;
+                return;
+            }
+            if (reader.at_end) {
+                report_unterminated(s);
+                return;
+            }
+            copy_current();
+        }
+    }
+}
+
+void string_line_end(FormatterState& s)
+{
+    WriterState& w = writer;
+    flush_line();
+    put_char(NEWLINE);
+    advance();
+    w.line_indent = 0;
+    text_clear(w.blank_text);
+}
+
+namespace {
+
+// Inside a {...} hole of an interpolated verbatim string: copies up to and
+// with the closing brace. Strings and character literals in the hole are
+// passed over whole, so their quotes and braces do not count. Returns false
+// when a lone quote of the enclosing string ended it (already copied).
+bool copy_interpolation_hole(FormatterState& s)
+{
+    std::int32_t braces = 1;     // open braces of the hole
+    std::int32_t brackets = 0;   // open round and square brackets in it
+    bool format = false;         // after the ":" of a format specifier
+    copy_current();              // the "{"
+    while (!reader.at_end) {
+        const unsigned char c = reader.current;
+        if (c == NEWLINE) {
+            string_line_end(s);
+            continue;
+        }
+        if (c == '"' && format) {
+            copy_current();
+            if (reader.current != '"') return false;
+            copy_current();
+            continue;
+        }
+        if (format) {
+            copy_current();
+            if (c == '}') return true;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            // A nested string or character literal, escapes with a backslash.
+            copy_current();
+            while (!at_line_end() && reader.current != c) {
+                if (reader.current == '\\') copy_current();
+                if (!at_line_end()) copy_current();
+            }
+            if (reader.current == c) copy_current();
+            continue;
+        }
+        copy_current();
+        if (c == '{') {
+            ++braces;
+        } else if (c == '}') {
+            if (--braces == 0) return true;
+        } else if (c == '(' || c == '[') {
+            ++brackets;
+        } else if (c == ')' || c == ']') {
+            --brackets;
+        } else if (c == ':' && brackets <= 0 && braces == 1) {
+            format = true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_verbatim_on(FormatterState& s, bool interpolated)
+{
+    while (!reader.at_end) {
+        const unsigned char c = reader.current;
+        if (c == NEWLINE) {
+            string_line_end(s);
+            continue;
+        }
+        if (c == '"') {
+            copy_current();
+            if (reader.current == '"' && !reader.at_end) {
+                copy_current();  // "" is a quote
+                continue;
+            }
+            pop_level(s.levels);
+            return;
+        }
+        if (interpolated && c == '{') {
+            advance();
+            const bool doubled = reader.current == '{';
+            push_back();
+            if (doubled) {
+                copy_current();
+                copy_current();
+            } else if (!copy_interpolation_hole(s)) {
+                pop_level(s.levels);
+                return;
+            }
+            continue;
+        }
+        copy_current();
+    }
+    report_unterminated(s);
+}
+
+void read_raw_on(FormatterState& s, const char* delim, std::int32_t delim_length)
+{
+    // matched: characters of ")delim" matched so far; -1 while none.
+    std::int32_t matched = -1;
+    while (!reader.at_end) {
+        const unsigned char c = reader.current;
+        if (c == NEWLINE) {
+            string_line_end(s);
+            matched = -1;
+            continue;
+        }
+        copy_current();
+        if (matched == delim_length && c == '"') {
+            pop_level(s.levels);
+            return;
+        }
+        if (matched >= 0 && matched < delim_length && c == static_cast<unsigned char>(delim[matched]))
+            ++matched;
+        else
+            matched = c == ')' ? 0 : -1;
+    }
+    report_unterminated(s);
+}
+
+void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes)
+{
+    std::int32_t quotes = 0;   // quotes in a row just copied
+    while (!reader.at_end) {
+        const unsigned char c = reader.current;
+        if (c == NEWLINE) {
+            string_line_end(s);
+            quotes = 0;
+            continue;
+        }
+        copy_current();
+        if (c == '"') {
+            if (++quotes >= run && reader.current != '"') {
+                pop_level(s.levels);
+                return;
+            }
+        } else {
+            quotes = 0;
+            if (escapes && c == '\\' && !at_line_end()) copy_current();
+        }
+    }
+    report_unterminated(s);
+}
+
+void read_char_literal(FormatterState& s)
+{
+    start_string(s, 1);
+    for (;;) {
+        if (at_line_end()) {
+            report_unterminated(s);
+            return;
+        }
+        const unsigned char c = reader.current;
+        copy_current();
+        if (c == '\'') {
+            pop_level(s.levels);
+            return;
+        }
+        if (c == '\\') {
+            if (at_line_end()) {
+                report_unterminated(s);
+                return;
+            }
+            copy_current();
+        }
+    }
+}
+
+// ---- Reports ---------------------------------------------------------------------------------
+
+void report_not_closed(const Level& level)
+{
+    batch::log_error(report(batch::R_BRACKET_NOT_CLOSED), level.open_line, level.open_column + 1, reader.line,
+                     reader.column + 1);
+}
+
+void report_non_matching()
+{
+    batch::log_error(report(batch::R_NON_MATCHING_BRACKET), reader.line, reader.column + 1);
+}
+
+// ---- Directive stack -----------------------------------------------------------------------
+
+void init_directives(FormatterState& s)
+{
+    release_directives(s);
+    s.directives.entries = static_cast<DirectiveEntry*>(
+        support::mem_alloc(sizeof(DirectiveEntry) * DIRECTIVE_STACK_STEP));
+    s.directives.capacity = DIRECTIVE_STACK_STEP;
+    s.directives.count = 0;
+}
+
+void release_directives(FormatterState& s)
+{
+    DirectiveStack& d = s.directives;
+    for (std::int32_t i = 0; i < d.capacity && d.entries; ++i)
+        d.entries[i].saved_levels = support::mem_release(d.entries[i].saved_levels);
+    d.entries = support::mem_release(d.entries);
+    d.count = 0;
+    d.capacity = 0;
+}
+
+namespace {
+
+// The directive stack is full: 8 more entries. The count of entries must stay
+// an int, and the block's size within what the memory blocks can address;
+// beyond that the formatter stops the program as it must when memory fails.
+void grow_directives(FormatterState& s)
+{
+    DirectiveStack& d = s.directives;
+    const std::size_t limit = static_cast<std::size_t>(0x7FFFFFFF) / sizeof(DirectiveEntry);
+    if (static_cast<std::size_t>(d.capacity) + DIRECTIVE_STACK_STEP > limit) {
+        batch::message_box(report(batch::R_MEMORY_ERROR), reader.line);
+        std::exit(1);
+    }
+    const std::int32_t capacity = d.capacity + DIRECTIVE_STACK_STEP;
+    d.entries = support::mem_resize(d.entries, sizeof(DirectiveEntry) * static_cast<std::size_t>(capacity));
+    std::memset(d.entries + d.capacity, 0, sizeof(DirectiveEntry) * DIRECTIVE_STACK_STEP);
+    d.capacity = capacity;
+}
+
+void save_state(FormatterState& s, DirectiveEntry& e)
+{
+    copy_levels(s.levels, &e.saved_levels, &e.saved_capacity);
+    e.saved_depth = s.levels.depth;
+    e.saved_trailing_column = writer.trailing_column;
+}
+
+}  // namespace
+
+void push_directive(FormatterState& s, std::uint32_t flags)
+{
+    DirectiveStack& d = s.directives;
+    if (d.count >= d.capacity) grow_directives(s);
+    DirectiveEntry& e = d.entries[d.count++];
+    save_state(s, e);
+    e.flags = flags;
+    e.directive_line = reader.line;
+}
+
+void refresh_directive(FormatterState& s)
+{
+    if (DirectiveEntry* e = top_directive(s)) save_state(s, *e);
+}
+
+void restore_directive(FormatterState& s)
+{
+    const DirectiveEntry* e = top_directive(s);
+    if (!e) return;
+    restore_levels(s.levels, e->saved_levels, e->saved_depth);
+    writer.trailing_column = e->saved_trailing_column;
+    s.current_indent = top_level(s.levels).indent;
+    s.statement_start = (e->flags & AT_STATEMENT_START) != 0;
+}
+
+void pop_directive(FormatterState& s)
+{
+    // The entry keeps its copy's block for the next directive line.
+    if (s.directives.count > 0) --s.directives.count;
+}
+
+void check_directives_at_end(FormatterState& s)
+{
+    while (const DirectiveEntry* e = top_directive(s)) {
+        if (e->flags & (OPEN_IF | OPEN_ELSE))
+            batch::log_error(report(batch::R_IF_NOT_TERMINATED), e->directive_line, reader.line);
+        else if (e->flags & OPEN_REGION)
+            batch::log_error(report(batch::R_REGION_NOT_TERMINATED), e->directive_line, reader.line);
+        pop_directive(s);
+    }
+}
+
+}  // namespace verno::engine

@@ -1,0 +1,226 @@
+#pragma once
+// Formatter state and the scanning steps both formatters share.
+//
+// Each formatter keeps its own FormatterState (the C formatter's is c_state):
+// the level stack, the statement flags, the backslash column and the
+// directive stack are not shared between them. The steps declared here
+// behave the same in both formatters and work on the state they are given:
+// the comment reader, text strings and character literals (with the
+// multi-line string forms that are copied through unchanged), the placement
+// of a token on its line, the directive stack with its saved level copies,
+// and the reports of levels left open. What differs between the formatters
+// (keywords, braces, brackets, statement ends, directive lines) lives in
+// each formatter's own file.
+//
+// Invariants:
+//   1. Every character read between two line ends is appended to exactly one
+//      of code_text, blank_text or comment_text, or is a blank that the
+//      writer may drop: only whitespace ever changes.           [all readers]
+//   2. No reader loops without advancing, and every loop stops at the end of
+//      the input (at_end), so no input hangs a formatter.       [all readers]
+//   3. A string that spans lines in a form that keeps its line ends (verbatim
+//      and raw strings) writes its inner lines exactly as read, each with the
+//      line end it had.                                          [string_line_end]
+//
+// State record: FormatterState.
+// Operations:
+//   install_writer_hooks             the writer reads current_indent and comment levels
+//   at_line_end                      the reader is on a line end or past the input
+//   place_token, append_pending      a token's line start or its pending blanks
+//   read_comment                     comment text up to its end or the line end
+//   start_string, read_string_on     ordinary strings, continued by backslash
+//   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
+//   read_char_literal                character literals
+//   report_unterminated, report_not_closed   R14, R6
+//   push_directive, refresh_directive, restore_directive, pop_directive,
+//   check_directives_at_end          the directive stack
+
+#include <cstdint>
+
+#include "engine/c_keywords.h"
+#include "engine/c_levels.h"
+#include "engine/writer.h"
+
+namespace verno::engine {
+
+// ---- Directive flags (fixed values) ----------------------------------------------
+
+inline constexpr std::uint32_t IN_DIRECTIVE = 0x1;          // a pre-processor line is being processed
+inline constexpr std::uint32_t OPEN_IF = 0x2;               // #if whose branches are still open
+inline constexpr std::uint32_t OPEN_ELSE = 0x4;             // #else / #elif of an open conditional
+inline constexpr std::uint32_t ENDIF = 0x8;                 // the line is an #endif
+inline constexpr std::uint32_t DEFINE = 0x10;               // the line is a #define
+inline constexpr std::uint32_t MACRO_NAME_SEEN = 0x20;      // the #define's macro name has been read
+inline constexpr std::uint32_t OPEN_REGION = 0x40;          // #region whose #endregion is due
+inline constexpr std::uint32_t ENDREGION = 0x80;            // the line is an #endregion
+inline constexpr std::uint32_t AT_STATEMENT_START = 0x400000;  // statement_start when the state was saved
+
+inline constexpr std::uint32_t OPEN_DIRECTIVES = OPEN_IF | OPEN_ELSE | OPEN_REGION;
+
+// One open directive: the nesting state to go back to.
+struct DirectiveEntry {
+    Level* saved_levels;                 // owned copy of levels[0..saved_depth]
+    std::int32_t saved_capacity;         // levels the copy's block holds (kept for reuse)
+    std::int32_t saved_depth;            // depth at the time of the copy
+    std::uint32_t flags;                 // directive flags
+    std::int32_t saved_trailing_column;  // trailing_column at the time of the copy
+    std::int32_t directive_line;         // input line of the directive that made the entry
+};
+
+inline constexpr std::int32_t DIRECTIVE_STACK_STEP = 8;
+
+struct DirectiveStack {
+    DirectiveEntry* entries;   // memory block; entries beyond count keep their copies' blocks
+    std::int32_t count;        // open entries; the top one is entries[count - 1]
+    std::int32_t capacity;     // entries the block holds; grows by DIRECTIVE_STACK_STEP
+};
+
+// ---- Formatter state ---------------------------------------------------------------
+
+struct FormatterState {
+    LevelStack levels;              // the nesting; levels.file_level tells the formatter's layout
+    std::int32_t current_indent;    // column of the current line's code
+    bool line_start;                // nothing placed on the current line yet
+    bool statement_start;           // the next token begins a new statement
+    bool label_candidate;           // the last word began a statement and may precede a colon
+    bool pending_char;              // the current character is appended after its handling
+    int keyword_class;              // class of the last word
+    bool comment_seen;              // a comment was read on this line
+    bool continued_line;            // this line ends with a backslash continuation
+    std::int32_t backslash_column;  // column of the backslashes of continued lines; -1: none
+
+    std::uint32_t directive_flags;  // directive flags of the line being processed
+    DirectiveStack directives;      // open conditionals and regions
+    std::int32_t directive_indent;  // indent of a directive line's own level (name length + 2)
+    std::int32_t directive_line;    // position of the directive line's name
+    std::int32_t directive_column;
+
+    WordBuffer word;                // the word last read
+    WordChars word_chars;           // identifier characters of the file's type
+    const WordTable* keywords;      // statement keywords of the language
+    const WordTable* directive_names;  // directive names of the language
+
+    // Positions (line, column) that tie a character to the token right before
+    // it, with nothing in between: the end of the last word, the end of the
+    // last number (digit separators), the quote after "@$" or "$@".
+    std::int32_t word_end_line, word_end_column;
+    std::int32_t number_end_line, number_end_column;
+    std::int32_t interpolated_line, interpolated_column;
+
+    bool unknown_directive;         // a line with an unknown directive name is being processed
+    bool unknown_statement_start;   // statement_start before that line
+
+    TextBuffer kept_blanks;         // scratch: the blanks before a backslash inside a comment
+};
+
+// ---- Line and token helpers ----------------------------------------------------------
+
+// The writer reads current_indent and the indent of a comment level from `s`.
+void install_writer_hooks(FormatterState& s);
+
+// The reader is on a line end, or past the end of the input.
+inline bool at_line_end() { return reader.current == NEWLINE || reader.at_end; }
+
+// Places a token: the first on its line sets line_indent to current_indent;
+// any other gets the blanks before it appended. blank_text is empty after.
+void place_token(FormatterState& s);
+
+// place_token, then the current character appended and advanced past.
+void append_pending(FormatterState& s);
+
+// Column reached from `column` by writing `blanks` (tabs to the next multiple
+// of TabStep when it is not 0, any other blank one column).
+std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks);
+
+// ---- Comments --------------------------------------------------------------------------
+
+// On a "/" that may start a comment, or at the start of a line inside one:
+// reads the comment into comment_text up to its end or the line end, opening
+// and closing its comment level. Result: the length read; 0 when the "/"
+// starts no comment (the reader is back on it).
+std::int32_t read_comment(FormatterState& s);
+
+// ---- Strings and character literals ---------------------------------------------------
+
+// With the reader on the first of `count` opening characters (an at sign, a
+// quote): places the string, appends and passes them, opens a string level.
+void start_string(FormatterState& s, int count);
+
+// Reads an ordinary string on (the string level is on top) to its closing
+// quote; a backslash before the line end continues it on the next line; a
+// line end or the end of the input leaves it unterminated (R14).
+void read_string_on(FormatterState& s);
+
+// Verbatim string (@"..."; "" is a quote): copied through, line ends included.
+// With `interpolated` ($@"..." and @$"..."), the {...} holes may hold strings.
+void read_verbatim_on(FormatterState& s, bool interpolated);
+
+// Raw string R"delim(...)delim": copied through after its "(" up to
+// ")" delim "\"". `delim` is the text between the quote and "(".
+void read_raw_on(FormatterState& s, const char* delim, std::int32_t delim_length);
+
+// A string opened by a run of `run` quotes at the end of its line, closed by a
+// run at least as long; copied through. With `escapes` a backslash escapes the
+// character after it.
+void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes);
+
+// With the reader on a single quote: a character literal, never continued.
+void read_char_literal(FormatterState& s);
+
+// Ends a line inside a string that keeps its line ends: the line so far is
+// written with its own line end and the next one starts at column 0.
+void string_line_end(FormatterState& s);
+
+// ---- Reports ----------------------------------------------------------------------------
+
+// R14 for the string level on top (its open position, the current one); pops it.
+void report_unterminated(FormatterState& s);
+
+// R6 for a level left open: its open position, the reader's position.
+void report_not_closed(const Level& level);
+
+// R4 at the reader's position.
+void report_non_matching();
+
+// ---- Directive stack ----------------------------------------------------------------------
+
+// Room for 8 entries, none open / every copy given back.
+void init_directives(FormatterState& s);
+void release_directives(FormatterState& s);
+
+// A new entry with a copy of the current nesting state, `flags` and the
+// reader's line. If the stack cannot grow: R5 in a box, exit code 1.
+void push_directive(FormatterState& s, std::uint32_t flags);
+
+// The top entry's copy replaced by the current nesting state.
+void refresh_directive(FormatterState& s);
+
+// The nesting state of the top entry made current: levels, trailing_column,
+// current_indent, statement_start.
+void restore_directive(FormatterState& s);
+
+// The top entry closed.
+void pop_directive(FormatterState& s);
+
+inline DirectiveEntry* top_directive(FormatterState& s)
+{
+    return s.directives.count > 0 ? &s.directives.entries[s.directives.count - 1] : nullptr;
+}
+
+// At the end of the file: R8 for each open #if / #else, R22 for each open
+// #region, from the top down; every entry closed.
+void check_directives_at_end(FormatterState& s);
+
+// Inside a pre-processor line other than a #define (keywords and braces are
+// faults there).
+inline bool in_plain_directive(const FormatterState& s)
+{
+    return (s.directive_flags & IN_DIRECTIVE) && !(s.directive_flags & DEFINE);
+}
+
+inline bool in_define(const FormatterState& s)
+{
+    return (s.directive_flags & IN_DIRECTIVE) && (s.directive_flags & DEFINE);
+}
+
+}  // namespace verno::engine
