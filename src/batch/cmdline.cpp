@@ -16,6 +16,7 @@
 namespace verno::batch {
 
 BatchState* batch_state = nullptr;
+BatchOptions batch_options;  // read by the pipeline; the parse changes it for one run
 
 namespace {
 
