@@ -36,9 +36,9 @@ public:
     {
         support::fs_clear_faults();
         std::error_code ec;
-        for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
+        for_each_entry([&](const std::filesystem::path& p) {
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        });
         std::filesystem::remove_all(root_, ec);
     }
     BatchTree(const BatchTree&) = delete;
@@ -96,11 +96,10 @@ public:
     std::vector<std::string> temp_files() const
     {
         std::vector<std::string> out;
-        std::error_code ec;
-        for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec)) {
-            const std::string name = e.path().filename().string();
+        for_each_entry([&](const std::filesystem::path& p) {
+            const std::string name = p.filename().string();
             if (name.rfind("~ve", 0) == 0 && name.size() == 12 && name.substr(8) == ".tmp") out.push_back(name);
-        }
+        });
         return out;
     }
 
@@ -112,6 +111,18 @@ public:
     }
 
 private:
+    // Every entry below the root; errors end the walk quietly (no exceptions).
+    template <class Visit>
+    void for_each_entry(Visit&& visit) const
+    {
+        std::error_code ec;
+        std::filesystem::recursive_directory_iterator it(root_, ec), end;
+        while (!ec && it != end) {
+            visit(it->path());
+            it.increment(ec);
+        }
+    }
+
     std::filesystem::path root_;
     std::string root_text_;
 };

@@ -32,7 +32,7 @@ protected:
         BatchState* state = create_batch_state();
         state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
         set_start_directory(*state, tree.root().c_str());
-        state->command_text = Text::adopt(support::mem_dup_string(command.c_str()));
+        state->command_text = Text::adopt(support::mem_dup_string(BatchTree::native(command).c_str()));
         tokenize(*state);
         expand_command_files(*state);
         EXPECT_EQ(parse_arguments(*state), 0) << command;
