@@ -184,6 +184,16 @@ void end_statement()
 
 // ---- Braces ---------------------------------------------------------------------------------
 
+// A brace glued to a name or a template's ">" (T{...}, std::vector<int>{...})
+// or after return opens a braced initialiser, not a block.
+bool is_brace_initializer()
+{
+    const unsigned char before = reader.previous;
+    if (S.word_chars.is_word[before] || before == '>') return true;
+    return std::strcmp(S.word.text, "return") == 0 && reader.line == S.word_end_line &&
+           reader.column == advance_over_blanks(S.word_end_column, writer.blank_text);
+}
+
 void open_brace()
 {
     WriterState& w = writer;
@@ -212,6 +222,7 @@ void open_brace()
     } else {
         S.current_indent = top().indent;
         inner = S.current_indent + p.IndentBlock;
+        if (is_brace_initializer()) marks |= BRACE_INIT;
     }
     // 3.
     push(BRACE | STATEMENTS | marks, S.current_indent);
@@ -241,8 +252,9 @@ void close_brace()
     pop_level(L);
     if (top().flags & BODY) {
         // An initialiser list in a braceless body (if (a) x = new T[] { y };
-        // else ...) is part of the body's statement, which ends at its ";".
-        if (!(closed & INITIALIZER)) end_statement();
+        // else ..., if (a) return T{}; else ...) is part of the body's
+        // statement, which ends at its ";".
+        if (!(closed & (INITIALIZER | BRACE_INIT))) end_statement();
     } else {
         S.statement_start = true;
     }

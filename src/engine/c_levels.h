@@ -45,6 +45,7 @@ inline constexpr std::uint32_t IN_CONDITION = 0x100;       // the condition brac
 inline constexpr std::uint32_t PAREN = 0x200;              // round bracket level
 inline constexpr std::uint32_t BRACKET = 0x400;            // square bracket level
 inline constexpr std::uint32_t IF = 0x800;                 // carries an if
+inline constexpr std::uint32_t BRACE_INIT = 0x1000;         // a brace level of T{...} or return {...}: an expression, no block
 inline constexpr std::uint32_t IF_DONE = 0x2000;           // the if's statement is complete
 inline constexpr std::uint32_t ELSE = 0x4000;              // the if's else has been read
 inline constexpr std::uint32_t DO = 0x8000;                // carries a do
