@@ -1,0 +1,208 @@
+// C formatter: statements, blocks, keywords, case and goto labels, and the
+// reports of this layer (R4, R6, R12, R13, R17). Each case runs whole and in
+// small blocks; spaces only (UseTabs off) unless a case says otherwise.
+#include <gtest/gtest.h>
+
+#include "engine/c_format_harness.h"
+
+namespace verno::engine {
+namespace {
+
+using testing::Case;
+using testing::expect_case;
+using testing::lines;
+
+void elsif_off() { active_profile().IndentElsif = 0; }
+void label_absolute_5() { active_profile().IndentLabel = 0x85; }
+void label_kept() { active_profile().IndentLabel = 0; }
+void brace_delim_2() { active_profile().IndentBlockDelim = 2; active_profile().IndentSwitchBlockDelim = 1; }
+void switch_4() { active_profile().IndentSwitch = 4; active_profile().IndentCase = -2; }
+
+const Case statement_cases[] = {
+    {"if body on the next line, then back",
+     lines({"if (a)", "b();", "c();"}),
+     lines({"if (a)", "   b();", "c();"}), ""},
+    {"else if chain stays on one level",
+     lines({"if (a)", "x();", "else if (b)", "y();", "else", "z();", "w();"}),
+     lines({"if (a)", "   x();", "else if (b)", "   y();", "else", "   z();", "w();"}), ""},
+    {"else on one line, if on the next",
+     lines({"if (a)", "x();", "else", "if (b)", "y();", "w();"}),
+     lines({"if (a)", "   x();", "else", "if (b)", "   y();", "w();"}), ""},
+    {"else if goes deeper with IndentElsif 0",
+     lines({"if (a)", "x();", "else", "if (b)", "y();", "else", "z();", "w();"}),
+     lines({"if (a)", "   x();", "else", "   if (b)", "      y();", "   else", "      z();", "w();"}), "", elsif_off},
+    {"close brace, else and open brace on one line",
+     lines({"if (a) {", "x();", "} else {", "y();", "}"}),
+     lines({"if (a) {", "   x();", "} else {", "   y();", "}"}), ""},
+    {"braces of a body on their own lines, IndentBlockDelim 2",
+     lines({"while (a)", "{", "x();", "}", "y();"}),
+     lines({"while (a)", "  {", "   x();", "  }", "y();"}), "", brace_delim_2},
+    {"do-while with braces",
+     lines({"do {", "x();", "} while (a);", "y();"}),
+     lines({"do {", "   x();", "} while (a);", "y();"}), ""},
+    {"do-while without braces",
+     lines({"do", "x();", "while (a);", "y();"}),
+     lines({"do", "   x();", "while (a);", "y();"}), ""},
+    {"nested braceless bodies end together",
+     lines({"while (a)", "if (b)", "for (;;)", "x();", "y();"}),
+     lines({"while (a)", "   if (b)", "      for (;;)", "         x();", "y();"}), ""},
+    {"completed if inside a braceless body is settled by the next statement",
+     lines({"while (a)", "if (b) x();", "y();"}),
+     lines({"while (a)", "   if (b) x();", "y();"}), ""},
+    {"switch with case and default",
+     lines({"switch (k) {", "case 1:", "one();", "break;", "default:", "two();", "}", "after();"}),
+     lines({"switch (k) {", "case 1:", "   one();", "   break;", "default:", "   two();", "}", "after();"}), ""},
+    {"switch with its own indentation",
+     lines({"switch (k)", "{", "case 1:", "one();", "}"}),
+     lines({"switch (k)", " {", "  case 1:", "    one();", " }"}), "",
+     [] { brace_delim_2(); switch_4(); }},
+    {"C# goto case and goto default open no label",
+     lines({"switch (k) {", "case 1:", "goto case 2;", "case 2:", "goto default;", "default:", "break;", "}"}),
+     lines({"switch (k) {", "case 1:", "   goto case 2;", "case 2:", "   goto default;", "default:", "   break;",
+            "}"}),
+     ""},
+    {"goto label three columns left, never left of column 0",
+     lines({"void f() {", "if (a) {", "again:", "x();", "}", "out:", "y();", "}"}),
+     lines({"void f() {", "   if (a) {", "   again:", "      x();", "   }", "out:", "   y();", "}"}), ""},
+    {"label at an absolute column",
+     lines({"void f() {", "if (a) {", "again: x();", "}", "}"}),
+     lines({"void f() {", "   if (a) {", "     again: x();", "   }", "}"}), "", label_absolute_5},
+    {"label keeps its input column",
+     lines({"void f() {", "  again:", "x();", "}"}),
+     lines({"void f() {", "  again:", "   x();", "}"}), "", label_kept},
+    {"a name before a double colon is no label",
+     lines({"void f() {", "std::cout << x;", "y();", "}"}),
+     lines({"void f() {", "   std::cout << x;", "   y();", "}"}), ""},
+    {"access labels are labels",
+     lines({"class A {", "public:", "int x;", "};"}),
+     lines({"class A {", "public:", "   int x;", "};"}), ""},
+    {"array initialiser elements are statements",
+     lines({"int a[] = {", "1,", "2,", "3", "};", "int b;"}),
+     lines({"int a[] = {", "   1,", "   2,", "   3", "};", "int b;"}), ""},
+    {"enumerators are statements",
+     lines({"enum E {", "A,", "B", "};"}),
+     lines({"enum E {", "   A,", "   B", "};"}), ""},
+    {"a statement continued on the next line",
+     lines({"x = a +", "b;", "y();"}),
+     lines({"x = a +", "   b;", "y();"}), ""},
+    {"no continuation amount with bit 7 set",
+     lines({"x = a +", "b;"}),
+     lines({"x = a +", "b;"}), "", [] { active_profile().IndentStatementCont = 0x83; }},
+
+    // Reports.
+    {"closing brace without an opening one: R4 once, nothing moves",
+     lines({"x();", "}", "y();"}),
+     lines({"x();", "}", "y();"}), "\tnon matching bracket/brace at line 2 column 1\n"},
+    {"file ends inside a block: R6 after the last character",
+     lines({"void f() {", "x();"}),
+     lines({"void f() {", "   x();"}),
+     "\topening bracket / brace at line 1 column 10\n\t\twas not closed before line 3 column 1\n"},
+    {"else without if: R12",
+     lines({"x();", "else", "y();"}),
+     lines({"x();", "else", "   y();"}), "\tmisplaced keyword \"else\" at line 2 column 1\n"},
+    {"if without its condition bracket: R17, the word after it begins the body",
+     lines({"if a", "b();", "c();"}),
+     lines({"if a", "      b();", "c();"}), "\topening round bracket missing at line 1 column 4\n"},
+    {"keyword and brace in a directive line: R12, R13",
+     lines({"#if for {", "x();", "#endif"}),
+     lines({"#if for {", "x();", "#endif"}),
+     "\tmisplaced keyword \"for\" at line 1 column 5\n\tmisplaced bracket / brace at line 1 column 9\n"},
+    {"semicolon inside an open bracket: R6 and the bracket is cut",
+     lines({"f(a;", "g();"}),
+     lines({"f(a;", "g();"}),
+     "\topening bracket / brace at line 1 column 3\n\t\twas not closed before line 1 column 4\n"},
+    {"closing brace reports brackets still open inside its block",
+     lines({"void f() {", "g(a", "}", "h();"}),
+     lines({"void f() {", "   g(a", "}", "h();"}),
+     "\topening bracket / brace at line 2 column 3\n\t\twas not closed before line 3 column 1\n"},
+};
+
+TEST(CFormatStatements, Table)
+{
+    for (const Case& c : statement_cases) expect_case(c);
+}
+
+// The obvious faults of the literal reading, each on its construct.
+const Case mend_cases[] = {
+    {"= default is no case label",
+     lines({"struct A {", "A() = default;", "int x;", "};"}),
+     lines({"struct A {", "   A() = default;", "   int x;", "};"}), ""},
+    {"C# default(T) and default literal",
+     lines({"void M() {", "var t = default(T);", "T u = default;", "x();", "}"}),
+     lines({"void M() {", "   var t = default(T);", "   T u = default;", "   x();", "}"}), ""},
+    {"default followed by a colon past blanks is still a label",
+     lines({"switch (k) {", "default :", "x();", "}"}),
+     lines({"switch (k) {", "default :", "   x();", "}"}), ""},
+    {"C11 _Generic default",
+     lines({"y = _Generic(x, int: a, default: b);", "z();"}),
+     lines({"y = _Generic(x, int: a, default: b);", "z();"}), ""},
+    {"lambda with a block body as an argument",
+     lines({"Run([&] {", "a();", "b();", "});", "c();"}),
+     lines({"Run([&] {", "           a();", "           b();", "        });", "c();"}), ""},
+    {"statement expression",
+     lines({"x = ({ int t = f(); t; });", "y();"}),
+     lines({"x = ({ int t = f(); t; });", "y();"}), ""},
+    {"initialiser list inside a braceless body, then else",
+     lines({"if (a) x = new T[] { y }; else z();", "w();"}),
+     lines({"if (a) x = new T[] { y }; else z();", "w();"}), ""},
+    {"braced initialiser inside a braceless body, then else",
+     lines({"if (a)", "return T{};", "else", "return U{1, 2};", "w();"}),
+     lines({"if (a)", "   return T{};", "else", "   return U{1, 2};", "w();"}), ""},
+    {"keyword after a member access",
+     lines({"q.do(1);", "r.default = 2;", "s.for();", "t();"}),
+     lines({"q.do(1);", "r.default = 2;", "s.for();", "t();"}), ""},
+    {"if constexpr",
+     lines({"if constexpr (X)", "a();", "else", "b();", "c();"}),
+     lines({"if constexpr (X)", "   a();", "else", "   b();", "c();"}), ""},
+    {"case with a qualified name",
+     lines({"switch (k) {", "case ns::E::V:", "x();", "break;", "}"}),
+     lines({"switch (k) {", "case ns::E::V:", "   x();", "   break;", "}"}), ""},
+    {"digit separators",
+     lines({"n = 1'000'000;", "m = 0xFF'FF;", "c = u8'a';", "x();"}),
+     lines({"n = 1'000'000;", "m = 0xFF'FF;", "c = u8'a';", "x();"}), ""},
+    {"C# switch expression",
+     lines({"var r = k switch", "{", "1 => \"a\",", "_ => \"b\",", "};", "x();"}),
+     lines({"var r = k switch", "{", "   1 => \"a\",", "   _ => \"b\",", "};", "x();"}), ""},
+    {"form feed line between functions",
+     lines({"int a;", "\f", "int b;"}),
+     lines({"int a;", "\f", "int b;"}), ""},
+};
+
+TEST(CFormatMends, Table)
+{
+    for (const Case& c : mend_cases) expect_case(c);
+}
+
+TEST(CFormatMends, ByteOrderMarkIsCopiedAndTheFirstLineIsStillADirective)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    expect_case({"byte-order mark", bom + lines({"#if A", "{", "#else", "{", "#endif", "}"}),
+                 bom + lines({"#if A", "{", "#else", "{", "#endif", "}"}), ""});
+}
+
+TEST(CFormatOutput, TabsWhereAWholeTabFits)
+{
+    reset_profiles();  // UseTabs on, TabStep 8
+    const auto r = testing::format_c(lines({"void f() {", "if (a) {", "if (b) {", "x();", "}", "}", "}"}));
+    EXPECT_EQ(r.output, lines({"void f() {", "   if (a) {", "      if (b) {", "\t x();", "      }", "   }", "}"}));
+}
+
+TEST(CFormatOutput, LineEndFormsAndNoFinalLineEnd)
+{
+    reset_profiles();
+    EXPECT_EQ(testing::format_c("{\r\nx;\r\n}\r\n").output, "{\r\n   x;\r\n}\r\n");
+    EXPECT_EQ(testing::format_c("{\rx;\r}").output, "{\r   x;\r}");
+    EXPECT_EQ(testing::format_c("{\nx;   \n\n   \n}").output, "{\n   x;\n\n\n}");
+    EXPECT_EQ(testing::format_c("").output, "");
+}
+
+TEST(CFormatOutput, ResultIsTheErrorCount)
+{
+    reset_profiles();
+    const auto r = testing::format_c(lines({"}", "}", "else"}));
+    EXPECT_EQ(r.errors, 3);
+    EXPECT_EQ(r.error_lines, 3);
+}
+
+}  // namespace
+}  // namespace verno::engine
