@@ -18,7 +18,8 @@
 //     exclusively, and a name taken meanwhile counts as taken. (find_temp_name)
 //  5. Only spaces, tabs and line ends may differ between the input and the
 //     formatted text: digests of the other bytes and the line counts of both
-//     must agree, else the source stays as it is. (prove)
+//     must agree, and the whole input must have been read, else the source
+//     stays as it is. (prove, read_whole_input)
 //  6. Wide text (a UTF-16 or UTF-32 byte-order mark, zero bytes) is never
 //     formatted: byte by byte it would be destroyed. (open_source)
 //  7. The Java profile is the active one for exactly the Java formatter's
@@ -137,6 +138,8 @@ struct SourceInput {
     const unsigned char* memory = nullptr;  // bytes in memory (beautify_text)
     std::size_t memory_size = 0;
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
+    bool ended = false;                 // the end of the input was handed out: all of it was read
+    bool failed = false;                // a read failed: the input is incomplete
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
@@ -158,6 +161,8 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         block = in.buffer;
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
+    if (n == 0) in.ended = true;
+    if (n < 0) in.failed = true;
     return n;
 }
 
@@ -199,6 +204,8 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.memory = memory;
     in.memory_size = size;
     in.head = 0;
+    in.ended = false;
+    in.failed = false;
     in.proof = Proof();
 }
 
@@ -397,11 +404,12 @@ bool create_temp_file(const char* path)
 void run_formatter(const FormatterEntry& f)
 {
     engine::set_input(&source_input.stream);
+    int (*format)() = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
     if (f.profile_slot != engine::ACTIVE_PROFILE) {
         engine::ScopedActiveProfile active(f.profile_slot);
-        f.format();
+        format();
     } else {
-        f.format();
+        format();
     }
     engine::finish_output();
     engine::set_input(nullptr);
@@ -411,8 +419,11 @@ void run_formatter(const FormatterEntry& f)
 // Step 7: closing the temporary file; a failure counts as a write failure.
 bool finish_temp_file() { return close_temp() && !engine::writer.write_failed; }
 
+// The formatter read the whole input: a replacement never cuts a file short.
+bool read_whole_input() { return source_input.ended && !source_input.failed; }
+
 // Invariant 5: the formatted text differs from the input in blanks and line
-// ends only, and the input was read to its end.
+// ends only.
 bool prove() { return source_input.proof.same_text(text_output.proof); }
 
 bool same_path(const char* a, const char* b)
@@ -502,7 +513,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     prepare_output(held.temp, nullptr);
     engine::set_output_stream(to_file || to_check ? &text_output.stream : nullptr);
     run_formatter(*formatter);
-    const bool read_failed = engine::reader.input_error != 0;
+    const bool read_failed = source_input.failed;
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
 
@@ -513,7 +524,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_FAILED;
     }
     if (read_failed) return access_failure();
-    if (!prove()) {
+    if (!read_whole_input() || !prove()) {
         log_error("%s", PROOF_FAILED_TEXT);
         not_updated();
         return BEAUTIFY_FAILED;
@@ -620,7 +631,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     prepare_output(-1, &formatted);
     engine::set_output_stream(&text_output.stream);
     run_formatter(*formatter);
-    if (engine::writer.write_failed || !prove()) {
+    if (engine::writer.write_failed || !read_whole_input() || !prove()) {
         log_error("%s", PROOF_FAILED_TEXT);
         out.assign(data, size);
         return result;

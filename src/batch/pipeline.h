@@ -85,8 +85,10 @@ struct PipelineState {
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
-    // Test seam: seeds the counter instead of the local time when non-null.
+    // Test seams: seeds the counter instead of the local time, and runs in
+    // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
+    int (*formatter_override)() = nullptr;
 };
 
 extern PipelineState pipeline_state;

@@ -20,11 +20,16 @@ namespace verno::batch::testing {
 
 class BatchTree {
 public:
-    BatchTree()
+    // A fresh tree of a random name, or of a fixed one (a death test's child
+    // process must find the same tree as its parent).
+    explicit BatchTree(const std::string& fixed_name = "")
     {
         std::random_device seed;
         const auto base = std::filesystem::temp_directory_path();
-        root_ = base / ("verno-batch-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        root_ = base / (fixed_name.empty() ? "verno-batch-" + std::to_string(seed()) + "-" + std::to_string(seed())
+                                           : "verno-batch-" + fixed_name);
+        std::error_code ec;
+        if (!fixed_name.empty()) std::filesystem::remove_all(root_, ec);
         std::filesystem::create_directories(root_);
         // The absolute form the system itself gives (short names and links resolved as it resolves them).
         char full[1024];

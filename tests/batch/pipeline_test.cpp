@@ -1,0 +1,445 @@
+#include "batch/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/filetypes.h"
+#include "batch/message_sinks.h"
+#include "batch/messages.h"
+#include "batch/search.h"
+#include "batch_tree.h"
+#include "engine/profile.h"
+#include "engine/reader.h"
+#include "engine/writer.h"
+#include "support/fs.h"
+#include "support/memory.h"
+
+namespace verno::batch {
+namespace {
+
+using testing::BatchTree;
+
+const std::string MESSY = "int main()\n{\nif (x)\ny();\nreturn 0;\n}\n";
+const std::string TIDY = "int main()\n{\n   if (x)\n      y();\n   return 0;\n}\n";
+const std::string FAULTY = "int f()\n{\nreturn 0;\n}\n}\n";  // one brace too many: an error line
+
+const std::string NAME_LINE_SUFFIX = "\n";
+const std::string R1 = "\taccess error on file\n";
+const std::string R2 = "\tfile not updated\n\n";
+const std::string R9 = "DISK FULL\n";
+const std::string R11 = "\tinvalid file type: no beautifier available\n";
+const std::string R18 = "\toutput file could not be created\n";
+
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        select_message_tables();
+        build_type_tables();
+        engine::reset_profiles();
+        engine::profile_state.UseTabs = false;
+        batch_options = BatchOptions();
+        batch_options.Ack = ACK_NEVER;
+        pipeline_state.output_mode = OUTPUT_TO_FILE;
+        pipeline_state.formatter_override = nullptr;
+        pipeline_state.attention = AttentionHooks();
+    }
+    void TearDown() override
+    {
+        support::fs_clear_faults();
+        pipeline_state.formatter_override = nullptr;
+        pipeline_state.clock_seconds = nullptr;
+        pipeline_state.output_mode = OUTPUT_TO_FILE;
+        batch_options = BatchOptions();
+        engine::release_capture();
+    }
+
+    // The texts of the log, in order.
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : capture.entries) out.push_back(e.text);
+        return out;
+    }
+
+    int beautify(const std::string& relative) { return beautify_file(tree.path(relative).c_str()); }
+
+    BatchTree tree;
+    CaptureSink capture;
+    ScopedMessageSink scope{capture};
+};
+
+TEST_F(PipelineTest, FormatsAndKeepsBackup)
+{
+    tree.file("prog.c", MESSY);
+    EXPECT_EQ(beautify("prog.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("prog.c"), TIDY);
+    EXPECT_EQ(tree.read("prog.$c"), MESSY);
+    EXPECT_EQ(log(), std::vector<std::string>{tree.path("prog.c") + "\n"});
+    EXPECT_TRUE(tree.temp_files().empty());
+}
+
+// A file whose formatted text equals its text is still replaced and backed up.
+TEST_F(PipelineTest, UnchangedFileIsStillReplacedAndBackedUp)
+{
+    tree.file("same.cpp", TIDY);
+    EXPECT_EQ(beautify("same.cpp"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("same.cpp"), TIDY);
+    EXPECT_EQ(tree.read("same.$cpp"), TIDY);
+}
+
+// An old backup is replaced by the current source; backups off touch none.
+TEST_F(PipelineTest, OldBackupReplacedAndBackupsOff)
+{
+    tree.file("a.c", MESSY);
+    tree.file("a.$c", "old backup");
+    EXPECT_EQ(beautify("a.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("a.$c"), MESSY);
+
+    batch_options.Backup = 0;
+    tree.file("b.c", MESSY);
+    EXPECT_EQ(beautify("b.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("b.c"), TIDY);
+    EXPECT_FALSE(tree.exists("b.$c"));
+}
+
+// Each failure row: its exact log lines, the result, the source unchanged and
+// no temporary file left behind.
+TEST_F(PipelineTest, FailureRows)
+{
+    std::string big;  // more than one read block, so that a read fails mid-file
+    while (big.size() < 100000) big += MESSY;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string content;          // empty: no file
+        unsigned fault_ops;           // injected fault, 0 none
+        int fault_nth;
+        int fault_error;
+        std::vector<std::string> after_name;  // log lines after the name line
+    } cases[] = {
+        {"no type", "notes.txt", MESSY, 0, 0, 0, {R11}},
+        {"type without formatter", "form.bas", MESSY, 0, 0, 0, {R11}},
+        {"missing source", "gone.c", "", 0, 0, 0, {R1}},
+        {"temporary file not created", "t.c", MESSY, support::FS_OP_OPEN, 2, support::FS_EACCES, {R18}},
+        {"disk full", "w.c", MESSY, support::FS_OP_WRITE, 1, support::FS_ENOSPC, {R9, R2}},
+        {"closing the temporary file fails", "k.c", MESSY, support::FS_OP_CLOSE, 2, support::FS_ENOSPC, {R9, R2}},
+        {"source unreadable", "r.c", big, support::FS_OP_READ, 2, support::FS_EACCES, {R1, R2}},
+        {"keeping the backup fails", "b.c", MESSY, support::FS_OP_RENAME, 1, support::FS_EACCES, {R1, R2}},
+        {"replacement fails", "p.c", MESSY, support::FS_OP_REPLACE, 1, support::FS_EACCES, {R1, R2}},
+        {"old backup cannot be deleted", "d.c", MESSY, support::FS_OP_DELETE, 1, support::FS_EACCES, {R1, R2}},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        if (!c.content.empty()) tree.file(c.file, c.content);
+        if (std::string(c.name) == "old backup cannot be deleted") tree.file("d.$c", "old");
+        if (c.fault_ops) support::fs_fail_nth(c.fault_ops, c.fault_nth, c.fault_error);
+        EXPECT_EQ(beautify(c.file), BEAUTIFY_FAILED) << c.name;
+        support::fs_clear_faults();
+        std::vector<std::string> expected{tree.path(c.file) + "\n"};
+        expected.insert(expected.end(), c.after_name.begin(), c.after_name.end());
+        std::vector<std::string> got = log();
+        // A read failing mid-file also makes the formatter report what it missed.
+        if (c.fault_ops == support::FS_OP_READ && got.size() > expected.size())
+            got.erase(got.begin() + 1, got.end() - static_cast<std::ptrdiff_t>(c.after_name.size()));
+        EXPECT_EQ(got, expected) << c.name;
+        if (!c.content.empty()) {
+            EXPECT_EQ(tree.read(c.file), c.content) << c.name;
+        }
+        EXPECT_TRUE(tree.temp_files().empty()) << c.name;
+        EXPECT_EQ(engine::writer.output_stream, nullptr) << c.name;
+    }
+    EXPECT_FALSE(tree.exists("b.$c"));
+    EXPECT_FALSE(tree.exists("p.$c")) << "a failed replacement leaves no backup behind";
+    EXPECT_EQ(tree.read("d.$c"), "old");
+}
+
+TEST_F(PipelineTest, ReadOnlySourceAndBackupDirectory)
+{
+    tree.file("ro.c", MESSY);
+    tree.set_read_only("ro.c", true);
+    EXPECT_EQ(beautify("ro.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("ro.c") + "\n", R1, R2}));
+    EXPECT_EQ(tree.read("ro.c"), MESSY);
+
+    capture.clear();
+    tree.file("bd.c", MESSY);
+    tree.dir("bd.$c");
+    EXPECT_EQ(beautify("bd.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("bd.c") + "\n", R1, R2}));
+    EXPECT_EQ(tree.read("bd.c"), MESSY);
+    EXPECT_TRUE(tree.temp_files().empty());
+}
+
+// A pattern that makes the backup name the source's own name would delete
+// the source: the file fails instead.
+TEST_F(PipelineTest, BackupNameEqualToSourceFails)
+{
+    std::strcpy(batch_options.BackupExtension, ".\\1");
+    tree.file("x.c", MESSY);
+    EXPECT_EQ(beautify("x.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("x.c") + "\n", R1, R2}));
+    EXPECT_EQ(tree.read("x.c"), MESSY);
+    EXPECT_TRUE(tree.temp_files().empty());
+}
+
+// Formatting may change blanks and line ends only; a formatter that changed
+// anything else leaves the source as it was.
+TEST_F(PipelineTest, ProofFailureKeepsSource)
+{
+    pipeline_state.formatter_override = [] {
+        engine::reset_reader();
+        for (engine::advance(); !engine::reader.at_end; engine::advance())
+            engine::put_char(engine::reader.current == 'x' ? 'y' : engine::reader.current);
+        return 0;
+    };
+    tree.file("bad.c", MESSY);
+    EXPECT_EQ(beautify("bad.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("bad.c") + "\n", PROOF_FAILED_TEXT, R2}));
+    EXPECT_EQ(tree.read("bad.c"), MESSY);
+    EXPECT_FALSE(tree.exists("bad.$c"));
+    EXPECT_TRUE(tree.temp_files().empty());
+    EXPECT_EQ(capture.error_lines(), 1);
+
+    // A formatter that drops a line is caught the same way.
+    pipeline_state.formatter_override = [] {
+        engine::reset_reader();
+        bool dropped = false;
+        for (engine::advance(); !engine::reader.at_end; engine::advance()) {
+            if (engine::reader.current == '\n' && !dropped) {
+                dropped = true;
+                continue;
+            }
+            engine::put_char(engine::reader.current);
+        }
+        return 0;
+    };
+    capture.clear();
+    EXPECT_EQ(beautify("bad.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(tree.read("bad.c"), MESSY);
+}
+
+TEST_F(PipelineTest, WideTextIsNeverFormatted)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"utf16le.c", std::string("\xFF\xFE" "i\0n\0t\0", 8)},
+        {"utf16be.c", std::string("\xFE\xFF\0i\0n\0t", 8)},
+        {"utf32le.c", std::string("\xFF\xFE\0\0i\0\0\0", 8)},
+        {"nul.c", std::string("int a;\n\0\n", 9)},
+        {"late_nul.c", std::string(9000, '\n') + std::string(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        tree.file(c.name, c.content);
+        const bool wide = std::string(c.name) != "late_nul.c";
+        const int result = beautify(c.name);
+        if (!wide) {
+            const auto lines = log();
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), R11), lines.end()) << "zero bytes after the probe are text";
+        } else {
+            EXPECT_EQ(result, BEAUTIFY_FAILED) << c.name;
+            EXPECT_EQ(log(), (std::vector<std::string>{tree.path(c.name) + "\n", R11})) << c.name;
+            EXPECT_EQ(tree.read(c.name), c.content) << c.name;
+        }
+        EXPECT_TRUE(tree.temp_files().empty()) << c.name;
+    }
+}
+
+// The prompt modes and the answers Yes, No, All, Cancel.
+TEST_F(PipelineTest, QuestionsAndAnswers)
+{
+    int brought_forward = 0;
+    static int* counter = nullptr;
+    counter = &brought_forward;
+    AttentionHooks hooks;
+    hooks.bring_forward = [] { ++*counter; };
+    set_attention_hooks(hooks);
+
+    tree.file("yes.c", MESSY);
+    tree.file("no.c", MESSY);
+    tree.file("cancel.c", MESSY);
+    batch_options.Ack = ACK_ALWAYS;
+    capture.answers = {ANSWER_YES, ANSWER_NO, ANSWER_CANCEL};
+    EXPECT_EQ(beautify("yes.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(beautify("no.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(beautify("cancel.c"), BEAUTIFY_CANCELLED);
+    EXPECT_EQ(tree.read("yes.c"), TIDY);
+    EXPECT_EQ(tree.read("no.c"), MESSY);
+    EXPECT_EQ(tree.read("cancel.c"), MESSY);
+    EXPECT_FALSE(tree.exists("no.$c"));
+    EXPECT_TRUE(tree.temp_files().empty());
+    ASSERT_EQ(capture.questions.size(), 3u);
+    EXPECT_EQ(capture.questions[0].kind, ACK_QUESTION_BOX_YNAC);
+    EXPECT_EQ(capture.questions[1].text, "write updates to file " + tree.path("no.c") + " ?");
+    EXPECT_EQ(brought_forward, 3);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("yes.c") + "\n", tree.path("no.c") + "\n", R2,
+                                               tree.path("cancel.c") + "\n", R2}));
+
+    // All: this file goes on and no later file is asked about.
+    capture.clear();
+    tree.file("all1.c", MESSY);
+    tree.file("all2.c", MESSY);
+    capture.answers = {ANSWER_ALL};
+    EXPECT_EQ(beautify("all1.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(batch_options.Ack, ACK_NEVER);
+    EXPECT_EQ(beautify("all2.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(capture.questions.size(), 1u);
+    EXPECT_EQ(tree.read("all2.c"), TIDY);
+    set_attention_hooks(AttentionHooks());
+}
+
+// Prompt mode 1 asks only about a file that produced error lines.
+TEST_F(PipelineTest, AskOnlyOnErrors)
+{
+    batch_options.Ack = ACK_ON_ERRORS;
+    tree.file("clean.c", MESSY);
+    tree.file("faulty.c", FAULTY);
+    capture.default_answer = ANSWER_NO;
+    EXPECT_EQ(beautify("clean.c"), BEAUTIFY_DONE);
+    EXPECT_TRUE(capture.questions.empty());
+    EXPECT_EQ(beautify("faulty.c"), BEAUTIFY_DONE);
+    ASSERT_EQ(capture.questions.size(), 1u);
+    EXPECT_EQ(tree.read("faulty.c"), FAULTY);
+    EXPECT_EQ(error_count(), 1);
+}
+
+// The source disappears while the question is open: R1, R2, nothing replaced.
+TEST_F(PipelineTest, SourceGoneBeforeReplacement)
+{
+    struct DeletingSink : CaptureSink {
+        std::string victim;
+        int ask_question(int kind, std::string_view text) override
+        {
+            support::fs_delete(victim.c_str());
+            return CaptureSink::ask_question(kind, text);
+        }
+    } sink;
+    ScopedMessageSink inner(sink);
+    sink.victim = tree.path("v.c");
+    sink.default_answer = ANSWER_YES;
+    batch_options.Ack = ACK_ALWAYS;
+    tree.file("v.c", MESSY);
+    EXPECT_EQ(beautify("v.c"), BEAUTIFY_FAILED);
+    std::vector<std::string> lines;
+    for (const auto& e : sink.entries) lines.push_back(e.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{tree.path("v.c") + "\n", R1, R2}));
+    EXPECT_FALSE(tree.exists("v.c"));
+    EXPECT_TRUE(tree.temp_files().empty());
+}
+
+// Preview: no name line, no file touched, the text in the capture buffer,
+// error lines still in the log and the error count.
+TEST_F(PipelineTest, PreviewCapturesWithoutTouchingFiles)
+{
+    tree.file("preview.c", FAULTY);
+    const auto before = tree.names();
+    pipeline_state.output_mode = OUTPUT_TO_CAPTURE;
+    EXPECT_EQ(beautify("preview.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.names(), before);
+    EXPECT_EQ(tree.read("preview.c"), FAULTY);
+    ASSERT_NE(engine::writer.capture_text, nullptr);
+    EXPECT_EQ(std::string(engine::writer.capture_text, engine::writer.capture_length),
+              "int f()\n{\n   return 0;\n}\n}\n");
+    EXPECT_EQ(capture.error_lines(), 1);
+    EXPECT_EQ(error_count(), 1);
+    EXPECT_EQ(log().size(), 1u) << "no name line";
+}
+
+// Check mode formats into memory: nothing changes, and only a file that would
+// change (or has faults) is listed.
+TEST_F(PipelineTest, CheckModeListsFilesThatWouldChange)
+{
+    tree.file("messy.c", MESSY);
+    tree.file("tidy.c", TIDY);
+    pipeline_state.output_mode = OUTPUT_TO_CHECK;
+    pipeline_state.check_changed = 0;
+    EXPECT_EQ(beautify("messy.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(beautify("tidy.c"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("messy.c"), MESSY);
+    EXPECT_EQ(tree.names(), (std::vector<std::string>{"messy.c", "tidy.c"}));
+    EXPECT_EQ(pipeline_state.check_changed, 1u);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("messy.c") + "\n", WOULD_CHANGE_TEXT}));
+}
+
+TEST_F(PipelineTest, FormatTextInMemory)
+{
+    std::string out;
+    TextResult r = beautify_text(TYPE_C, MESSY.data(), MESSY.size(), out);
+    EXPECT_TRUE(r.formatted);
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(out, TIDY);
+    EXPECT_TRUE(capture.entries.empty());
+
+    const std::string wide("\xFF\xFEi\0", 4);
+    r = beautify_text(TYPE_C, wide.data(), wide.size(), out);
+    EXPECT_FALSE(r.formatted);
+    EXPECT_EQ(out, wide);
+    EXPECT_EQ(log(), std::vector<std::string>{R11});
+
+    capture.clear();
+    r = beautify_text(TYPE_BASIC, MESSY.data(), MESSY.size(), out);
+    EXPECT_FALSE(r.formatted);
+    EXPECT_EQ(out, MESSY);
+}
+
+TEST(BackupNameTest, Patterns)
+{
+    const std::string s(1, path_rules.separator);
+    const std::string dir = s + "src" + s;
+    struct Case {
+        std::string source;
+        std::string pattern;
+        std::string backup;
+    } cases[] = {
+        {dir + "prog.cpp", DEFAULT_BACKUP_EXTENSION, dir + "prog.$cpp"},
+        {dir + "x.c", DEFAULT_BACKUP_EXTENSION, dir + "x.$c"},
+        {dir + "notes", DEFAULT_BACKUP_EXTENSION, dir + "notes.$"},
+        {dir + "App.java", DEFAULT_BACKUP_EXTENSION, dir + "App.$jav"},
+        {dir + "prog.c", ".\\9x", dir + "prog.x"},
+        {dir + "prog.c", ".bak", dir + "prog.bak"},
+        {dir + "prog.c", ".\\q\\1b\\", dir + "prog.cb"},
+        {dir + "prog.c", ".0123456789abcdefghijkl", dir + "prog.0123456789abcdefgh"},
+        {dir + "v1.2" + s + "file.tar.gz", ".~\\1\\2", dir + "v1.2" + s + "file.tar.~gz"},
+        {"plain.h", DEFAULT_BACKUP_EXTENSION, "plain.$h"},
+    };
+    for (const Case& c : cases) {
+        char out[PATH_BUFFER_SIZE];
+        ASSERT_TRUE(make_backup_name(c.source.c_str(), c.pattern.c_str(), out, sizeof out)) << c.source;
+        EXPECT_EQ(std::string(out), c.backup) << c.source << " " << c.pattern;
+    }
+}
+
+// The counter is seeded from the clock once, written in base 36 into the
+// last five characters; a taken name is skipped and the counter reseeded.
+TEST_F(PipelineTest, TemporaryNames)
+{
+    pipeline_state.temp_counter = 0;
+    pipeline_state.clock_seconds = [] { return std::uint32_t{0x7FFFFFFF}; };
+    char out[300];
+    ASSERT_TRUE(make_temp_name(tree.path("a.c").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), tree.path("~veik0zj.tmp"));  // 0x7FFFFFFF is zik0zj in base 36
+    // The next call adds 1: 0x80000000, whose low 31 bits are raised to 0x11111111.
+    ASSERT_TRUE(make_temp_name(tree.path("a.c").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), tree.path("~veqh2j5.tmp"));
+
+    // A taken name is skipped; the counter is then reseeded by the next call.
+    pipeline_state.temp_counter = 0;
+    pipeline_state.clock_seconds = [] { return std::uint32_t{5}; };
+    tree.file("~veqh2j9.tmp", "taken");
+    ASSERT_TRUE(make_temp_name(tree.path("sub/a.c").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), tree.path("sub/~veqh2j9.tmp")) << "another directory: free";
+    pipeline_state.temp_counter = 0;
+    ASSERT_TRUE(make_temp_name(tree.path("a.c").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), tree.path("~veqh2jb.tmp")) << "counter 6, OR-ed with 0x11111111";
+    EXPECT_EQ(pipeline_state.temp_counter, 0u);
+}
+
+}  // namespace
+}  // namespace verno::batch
