@@ -9,12 +9,17 @@
 //      (run_uninstall)
 //   3. A line is taken apart inside fixed room: a piece of at most 511
 //      characters, a root name of at most 79. (run_uninstall, split_log_line)
+//   4. Only keys of the two forms the registration writes are ever deleted:
+//      the log is a plain file that others may be able to write, and the
+//      uninstall may run with more rights than they have. (is_menu_key)
 #include "shell/install_log.h"
 
 #include <cstring>
 
 #include "settings/location.h"
+#include "shell/context_menu.h"
 #include "support/fs.h"
+#include "support/text.h"
 
 namespace verno::shell {
 
@@ -61,6 +66,32 @@ bool split_log_line(const char* line, char root_name[LOG_ROOT_MAX + 1], const ch
     return true;
 }
 
+// True when the text starts with the prefix, case folded as the registry does.
+bool starts_nocase(const char* text, const char* prefix, const char** rest)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (std::strlen(text) < n) return false;
+    std::string head(text, n);
+    if (support::text_compare_nocase(head.c_str(), prefix) != 0) return false;
+    *rest = text + n;
+    return true;
+}
+
+// "[Software\Classes\]<class>\shell\Beautify with VERNO[\command]": the
+// classes prefix below the machine and user roots, none below the classes
+// root; the class one non-empty key name.
+bool is_menu_key(RegRoot root, const char* key_path)
+{
+    const char* rest = key_path;
+    if (root != RegRoot::classes_root && !starts_nocase(key_path, CLASSES_PREFIX, &rest)) return false;
+    const char* slash = std::strchr(rest, '\\');
+    if (slash == nullptr || slash == rest) return false;
+    const std::string verb = std::string("\\shell\\") + MENU_VERB;
+    const char* tail = nullptr;
+    if (!starts_nocase(slash, verb.c_str(), &tail)) return false;
+    return *tail == 0 || support::text_compare_nocase(tail, "\\command") == 0;
+}
+
 void delete_logged_key(const char* line)
 {
     char root_name[LOG_ROOT_MAX + 1];
@@ -68,6 +99,7 @@ void delete_logged_key(const char* line)
     RegRoot root;
     if (!split_log_line(line, root_name, &key_path)) return;
     if (!settings::reg_find_root(root_name, &root)) return;
+    if (!is_menu_key(root, key_path)) return;
     if (settings::reg_delete_tree(root, key_path) != 0) settings::reg_delete_key(root, key_path);
 }
 

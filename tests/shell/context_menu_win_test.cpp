@@ -193,5 +193,27 @@ TEST_F(ContextMenuRegistry, UninstallReadsTheExampleLogWithTrailingBlanks)
     EXPECT_FALSE(key_exists(HKEY_LOCAL_MACHINE, verb_key(MACHINE_CLASS)));
 }
 
+TEST_F(ContextMenuRegistry, UninstallDeletesOnlyKeysOfTheMenuForms)
+{
+    // A log line naming any other key is passed over: a tampered log must not
+    // turn the uninstall into a deletion of the user's or the machine's keys.
+    set_default(HKEY_CURRENT_USER, command_key(USER_CLASS), "x");
+    set_default(HKEY_CURRENT_USER, classes(USER_CLASS) + "\\shell\\open\\command", "y");
+    write_text(install_log_path(),
+               "NewRegKey:HKEY_CURRENT_USER," + classes(USER_CLASS) + "\n" +
+               "NewRegKey:HKEY_CURRENT_USER," + classes(USER_CLASS) + "\\shell\\open\n" +
+               "NewRegKey:HKEY_CURRENT_USER," + verb_key(USER_CLASS) + "\\other\n" +
+               "NewRegKey:HKEY_CURRENT_USER,Software\\Classes\\\\shell\\Beautify with VERNO\n");
+    EXPECT_EQ(run_uninstall(), 0);
+    EXPECT_TRUE(key_exists(HKEY_CURRENT_USER, command_key(USER_CLASS)));
+    EXPECT_TRUE(key_exists(HKEY_CURRENT_USER, classes(USER_CLASS) + "\\shell\\open\\command"));
+
+    // The same forms in another case are the same keys to the registry.
+    write_text(install_log_path(), "NewRegKey:HKEY_CURRENT_USER," + std::string("software\\classes\\") +
+                                       USER_CLASS + "\\SHELL\\beautify with verno\\COMMAND\n");
+    EXPECT_EQ(run_uninstall(), 0);
+    EXPECT_FALSE(key_exists(HKEY_CURRENT_USER, command_key(USER_CLASS)));
+}
+
 }  // namespace
 }  // namespace verno::shell
