@@ -232,7 +232,7 @@ TEST_F(PipelineTest, WideTextIsNeverFormatted)
         {"utf16le.c", std::string("\xFF\xFE" "i\0n\0t\0", 8)},
         {"utf16be.c", std::string("\xFE\xFF\0i\0n\0t", 8)},
         {"utf32le.c", std::string("\xFF\xFE\0\0i\0\0\0", 8)},
-        {"nul.c", std::string("int a;\n\0\n", 9)},
+        {"zero.c", std::string("int a;\n\0\n", 9)},
         {"late_nul.c", std::string(9000, '\n') + std::string(1, '\0')},
     };
     for (const Case& c : cases) {
