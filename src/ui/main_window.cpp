@@ -1,0 +1,593 @@
+#include "ui/main_window.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/cmdline.h"
+#include "batch/messages.h"
+#include "batch/pipeline.h"
+#include "settings/location.h"
+#include "settings/settings_file.h"
+#include "shell/install_log.h"
+#include "support/memory.h"
+#include "ui/boxes.h"
+#include "ui/file_dialog.h"
+#include "ui/file_list_text.h"
+#include "ui/handover.h"
+#include "ui/layout.h"
+#include "ui/properties_snapshot.h"
+#include "ui/resource.h"
+
+namespace verno::ui {
+
+MainWindowState main_state;
+
+namespace {
+
+WindowSink window_sink;
+
+// ---- Small helpers ------------------------------------------------------------
+
+HWND dialog_item(int id) { return GetDlgItem(main_state.main_dialog, id); }
+
+std::string window_text(HWND window)
+{
+    const int length = GetWindowTextLengthA(window);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+// A control's rectangle relative to the main dialog's client area.
+Box control_box(int id)
+{
+    RECT r{};
+    GetWindowRect(dialog_item(id), &r);
+    MapWindowPoints(nullptr, main_state.main_dialog, reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+void move_control(int id, const Box& box)
+{
+    MoveWindow(dialog_item(id), box.left, box.top, box.width(), box.height(), TRUE);
+}
+
+// Decimal text as the C library reads it: blanks, a sign, digits; 0 without.
+long read_decimal(const char* text)
+{
+    while (*text && static_cast<unsigned char>(*text) <= ' ') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > 100000) value = 100000;  // far past every clamp; no overflow
+    }
+    return negative ? -value : value;
+}
+
+void set_batch_text(batch::Text& text, std::string_view value)
+{
+    text.reset(support::mem_dup(value.data(), value.size()));
+}
+
+void append_batch_text(batch::Text& text, std::string_view more)
+{
+    std::string joined = text ? std::string{text.get(), text.length()} : std::string{};
+    joined += more;
+    set_batch_text(text, joined);
+}
+
+std::string atom_name(ATOM atom)
+{
+    char name[256] = {};
+    const UINT length = GlobalGetAtomNameA(atom, name, sizeof name);
+    return std::string(name, length);
+}
+
+// ---- Busy cursor ------------------------------------------------------------------
+
+void begin_busy()
+{
+    if (!main_state.window_shown) return;
+    HCURSOR replaced = SetCursor(main_state.wait_cursor);
+    if (main_state.busy_depth == 0) main_state.saved_cursor = replaced;
+    ++main_state.busy_depth;
+}
+
+void end_busy()
+{
+    if (!main_state.window_shown) return;
+    if (main_state.busy_depth != 0) SetCursor(main_state.saved_cursor);
+    main_state.busy_depth = 0;
+}
+
+void show_wait_cursor_if_busy()
+{
+    if (main_state.busy_depth != 0) SetCursor(main_state.wait_cursor);
+}
+
+// The pipeline's question and the batch's closing box: the normal cursor
+// while the user answers.
+void suspend_busy()
+{
+    if (main_state.busy_depth != 0) SetCursor(main_state.saved_cursor);
+}
+
+void resume_busy()
+{
+    show_wait_cursor_if_busy();
+}
+
+// The settings file takes the frame when it saves the window positions. A
+// minimized window's frame is its icon's: the last frame the layout stored
+// (before the window was minimized) is written instead.
+bool main_frame(settings::WindowPosition* frame)
+{
+    HWND window = main_state.main_window;
+    if (!window || IsIconic(window)) return false;
+    RECT r{};
+    if (!GetWindowRect(window, &r)) return false;
+    *frame = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    return true;
+}
+
+// ---- Commands of the main dialog -------------------------------------------------
+
+void on_select()
+{
+    std::string text;
+    if (select_files(main_state.main_window, text) == 0) return;
+    main_state.file_list_text = std::move(text);
+    clear_log(main_state.main_dialog);
+    HWND list = dialog_item(IDC_FILE_LIST);
+    SetWindowTextA(list, main_state.file_list_text.c_str());
+    const int end = GetWindowTextLengthA(list);
+    SendMessageA(list, EM_SETSEL, end, end);
+    HWND button = dialog_item(IDC_BEAUTIFY);
+    SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    SetFocus(button);
+}
+
+void on_dialog_exit()
+{
+    SendMessageA(main_state.main_window, WM_COMMAND, IDCANCEL, 0);
+}
+
+struct DialogCommand {
+    int id;
+    void (*run)();
+};
+
+constexpr DialogCommand dialog_commands[] = {
+    {IDC_BEAUTIFY, beautify},
+    {IDC_SELECT, on_select},
+    {IDC_EXIT, on_dialog_exit},
+};
+
+INT_PTR CALLBACK main_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        prepare_text_field(GetDlgItem(dialog, IDC_LOG));
+        return TRUE;
+    case WM_COMMAND:
+        for (const auto& command : dialog_commands) {
+            if (command.id == static_cast<int>(wparam & 0xFFFF) &&
+                HIWORD(wparam) == BN_CLICKED) {
+                command.run();
+                return TRUE;
+            }
+        }
+        return FALSE;
+    case WM_SETFOCUS:
+        show_wait_cursor_if_busy();
+        return FALSE;
+    case WM_NOTIFY:
+        return handle_link_notify(dialog, lparam) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---- Hand-over, receiver ------------------------------------------------------------
+
+void on_handover_directory(ATOM atom)
+{
+    const std::string name = atom_name(atom);
+    GlobalDeleteAtom(atom);
+    const auto chunk = read_handover_atom(name);
+    if (!join_handover_chunk(main_state.received_directory, chunk)) return;
+    store_starting_place(main_state.received_directory.c_str());
+}
+
+void on_handover_command_line(ATOM atom)
+{
+    const std::string name = atom_name(atom);
+    GlobalDeleteAtom(atom);
+    const auto chunk = read_handover_atom(name);
+    auto* state = batch::batch_state;
+    if (!chunk.ours || !state) return;
+    if (chunk.marker == HANDOVER_FIRST) {
+        set_batch_text(state->command_text, chunk.payload);
+    } else if (chunk.marker == HANDOVER_MORE) {
+        append_batch_text(state->command_text, chunk.payload);
+    } else {
+        const std::string text = state->command_text ? state->command_text.get() : "";
+        set_file_list_box(text.c_str(), false);
+        SendMessageA(main_state.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
+    }
+}
+
+// ---- Messages of the main window ------------------------------------------------------
+
+void on_drop(HDROP drop)
+{
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> paths;
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(length);
+        paths.push_back(std::move(path));
+    }
+    DragFinish(drop);
+    if (paths.empty()) return;
+    main_state.file_list_text = drop_text(paths);
+    set_file_list_box(main_state.file_list_text.c_str(), false);
+    beautify();
+}
+
+void on_select_from_menu()
+{
+    SendMessageA(main_state.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_SELECT, BN_CLICKED), 0);
+}
+
+LRESULT on_main_command(HWND window, WPARAM wparam, LPARAM lparam)
+{
+    switch (wparam) {
+    case IDM_CANCEL:
+    case IDC_EXIT:
+        exit_program();
+        return 0;
+    case IDC_SELECT:
+        on_select_from_menu();
+        return 0;
+    case IDM_HANDOVER_COMMAND_LINE:
+        on_handover_command_line(static_cast<ATOM>(lparam));
+        return 0;
+    case IDM_HANDOVER_DIRECTORY:
+        on_handover_directory(static_cast<ATOM>(lparam));
+        return 0;
+    // The properties window (115), help contents (107) and the about box (240)
+    // join here with their windows.
+    default:
+        return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+    }
+}
+
+LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_CREATE:
+        if (main_state.uninstall_requested) shell::run_uninstall();
+        return 0;
+    case WM_SIZE:
+        run_layout();
+        return 0;
+    case WM_SETFOCUS:
+        if (main_state.main_dialog)
+            SetFocus(main_state.main_dialog);
+        else
+            show_wait_cursor_if_busy();
+        return 0;
+    case WM_COMMAND:
+        return on_main_command(window, wparam, lparam);
+    case WM_SYSCOMMAND:
+        if ((wparam & 0xFFF0) == SC_CLOSE) {
+            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wparam, lparam);
+    case WM_CLOSE:
+        // Closing by other means than the system menu takes the Exit road too.
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    case WM_DROPFILES:
+        on_drop(reinterpret_cast<HDROP>(wparam));
+        return 0;
+    case WM_DESTROY:
+        if (main_state.main_dialog) {
+            DestroyWindow(main_state.main_dialog);
+            main_state.main_dialog = nullptr;
+        }
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wparam, lparam);
+    }
+}
+
+// ---- Layout ---------------------------------------------------------------------------
+
+MainLayoutInput measure_controls(int width, int height)
+{
+    MainLayoutInput in;
+    in.client_width = width;
+    in.client_height = height;
+    in.file_list = control_box(IDC_FILE_LIST);
+    in.beautify = control_box(IDC_BEAUTIFY);
+    in.exit = control_box(IDC_EXIT);
+    in.log = control_box(IDC_LOG);
+    in.levels_label = control_box(IDC_LEVELS_LABEL);
+    return in;
+}
+
+void store_main_position()
+{
+    RECT r{};
+    GetWindowRect(main_state.main_window, &r);
+    settings::general_settings.MainWindowPosition = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// One round: place the dialog and the controls; false when the window had to
+// grow (the caller measures again).
+bool layout_round(SIZE& client)
+{
+    store_main_position();
+    RECT area{};
+    GetClientRect(main_state.main_window, &area);
+    client = {area.right, area.bottom};
+    MoveWindow(main_state.main_dialog, 0, 0, client.cx, client.cy, TRUE);
+    const auto out = compute_main_layout(measure_controls(client.cx, client.cy));
+    move_control(IDC_FILE_LIST, out.file_list);
+    if (out.needs_growth()) {
+        auto& p = settings::general_settings.MainWindowPosition;
+        p.width += out.grow_width;
+        p.height += out.grow_height;
+        SetWindowPos(main_state.main_window, nullptr, p.x, p.y, p.width, p.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        UpdateWindow(main_state.main_window);
+        RECT grown{};
+        GetClientRect(main_state.main_window, &grown);
+        // A window held at its size (by the screen, or maximized) cannot meet
+        // the minimum: place the controls as they fit and stop.
+        if (grown.right != client.cx || grown.bottom != client.cy) return false;
+    }
+    move_control(IDC_BEAUTIFY, out.beautify);
+    move_control(IDC_EXIT, out.exit);
+    move_control(IDC_LOG, out.log);
+    return true;
+}
+
+}  // namespace
+
+// ---- Operations ---------------------------------------------------------------------------
+
+bool register_main_class(HINSTANCE instance)
+{
+    WNDCLASSA c{};
+    c.style = 0;
+    c.lpfnWndProc = main_window_procedure;
+    c.hInstance = instance;
+    c.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VERNO));
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    c.lpszMenuName = MAIN_MENU_NAME;
+    c.lpszClassName = MAIN_CLASS_NAME;
+    return RegisterClassA(&c) != 0;
+}
+
+bool create_main_window(HINSTANCE instance)
+{
+    const auto& p = settings::general_settings.MainWindowPosition;
+    HWND window = CreateWindowExA(0, MAIN_CLASS_NAME, MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, p.x, p.y,
+                                  p.width, p.height, nullptr, nullptr, instance, nullptr);
+    if (!window) return false;
+    main_state.main_window = window;
+    set_stack_base(nullptr, window);
+
+    HWND dialog = nullptr;
+    if (rich_edit_loaded())
+        dialog = CreateDialogParamA(instance, MAIN_TEMPLATE_RE, window, main_dialog_procedure, 0);
+    if (!dialog) dialog = CreateDialogParamA(instance, MAIN_TEMPLATE, window, main_dialog_procedure, 0);
+    if (!dialog) return false;
+    main_state.main_dialog = dialog;
+    set_stack_base(dialog, window);
+
+    run_layout();
+    DragAcceptFiles(window, TRUE);
+    main_state.wait_cursor = LoadCursorA(nullptr, IDC_WAIT);
+    return true;
+}
+
+void run_layout()
+{
+    auto& s = main_state;
+    if (s.layout_running || !s.main_dialog) return;
+    // Minimized, the client area is empty: no growth could ever meet the
+    // minimum, so the layout waits for the window to be restored.
+    if (IsIconic(s.main_window)) return;
+    s.layout_running = true;
+    SIZE client{};
+    for (int round = 0; round < LAYOUT_ROUNDS_MAX; ++round) {
+        if (layout_round(client)) break;
+    }
+    s.layout_running = false;
+}
+
+void set_file_list_box(const char* text, bool select_all)
+{
+    HWND list = dialog_item(IDC_FILE_LIST);
+    SetWindowTextA(list, text);
+    if (select_all) SendMessageA(list, EM_SETSEL, 0, -1);
+}
+
+// Starting drive and directory of the batch state from a directory path.
+// When the split does not fit the batch state's fields both are emptied.
+void store_starting_place(const char* directory)
+{
+    auto* state = batch::batch_state;
+    if (!state) return;
+    const auto place = split_directory(directory);
+    state->start_drive[0] = '\0';
+    state->start_directory[0] = '\0';
+    if (place.drive.size() >= sizeof state->start_drive ||
+        place.directory.size() >= sizeof state->start_directory)
+        return;
+    std::memcpy(state->start_drive, place.drive.c_str(), place.drive.size() + 1);
+    std::memcpy(state->start_directory, place.directory.c_str(), place.directory.size() + 1);
+}
+
+void bring_main_window_up()
+{
+    auto& s = main_state;
+    if (!s.main_window) return;
+    if (!s.window_shown) {
+        ShowWindow(s.main_window, s.show_command);
+        UpdateWindow(s.main_window);
+        s.window_shown = true;
+    }
+    if (IsIconic(s.main_window)) ShowWindow(s.main_window, SW_RESTORE);
+    SetForegroundWindow(s.main_window);
+}
+
+namespace {
+
+void copy_general_options_to_batch()
+{
+    const auto general = settings::general_options();
+    auto& b = batch::batch_options;
+    b.Backup = general.Backup;
+    std::memcpy(b.BackupExtension, general.BackupExtension, sizeof b.BackupExtension);
+    b.BackupExtension[sizeof b.BackupExtension - 1] = '\0';
+    b.Ack = general.Ack;
+    b.SearchDir = general.SearchDir;
+    b.SearchDirMax = general.SearchDirMax;
+    b.TabStep = general.TabStep;
+    b.UseTabs = general.UseTabs;
+}
+
+int read_levels()
+{
+    char text[LEVELS_TEXT_MAX + 1] = {};
+    GetDlgItemTextA(main_state.main_dialog, IDC_LEVELS, text, sizeof text);
+    const long levels = read_decimal(text);
+    return static_cast<int>(levels < 0 ? 0 : levels > LEVELS_MAX ? LEVELS_MAX : levels);
+}
+
+int parse_file_list(batch::BatchState& state)
+{
+    int result = batch::tokenize(state);
+    if (result == 0) result = batch::expand_command_files(state);
+    if (result == 0) result = batch::parse_arguments(state);
+    return result;
+}
+
+}  // namespace
+
+void beautify()
+{
+    auto& s = main_state;
+    auto* state = batch::batch_state;
+    if (!state || !s.main_dialog) return;
+
+    // 1. The batch starts from the general options; four values come back.
+    copy_general_options_to_batch();
+    auto& general = settings::general_settings;
+    const auto saved_backup = batch::batch_options.Backup;
+    const auto saved_ack = batch::batch_options.Ack;
+    const auto saved_search_dir = general.SearchDir;
+    const auto saved_search_dir_max = general.SearchDirMax;
+
+    // 2.
+    clear_log(s.main_dialog);
+    s.stay_open = false;
+
+    // 3, 4. The check box and Levels steer this batch.
+    const int levels = read_levels();
+    general.SearchDirMax = static_cast<std::int8_t>(levels);
+    if (IsDlgButtonChecked(s.main_dialog, IDC_SEARCH_SUBDIRS) == BST_CHECKED && levels != 0) {
+        general.SearchDir = 1;
+        state->levels = static_cast<std::int16_t>(levels);
+        batch::add_levels_entry(*state, levels);
+    } else {
+        general.SearchDir = 0;
+        state->levels = 0;
+    }
+
+    // 5, 6.
+    set_batch_text(state->command_text, window_text(dialog_item(IDC_FILE_LIST)));
+    const int parse_result = parse_file_list(*state);
+
+    // 7.
+    if (parse_result != 0) {
+        s.stay_open = true;
+    } else {
+        begin_busy();
+        if (state->spec_count != 0) {
+            if (batch::run_batch(*state) == 1) s.stay_open = true;
+        } else {
+            s.stay_open = true;
+        }
+        end_busy();
+    }
+
+    // 8, 9.
+    if (s.stay_open) bring_main_window_up();
+    if (s.window_shown) SetFocus(s.main_dialog);
+
+    // 10.
+    batch::batch_options.Backup = saved_backup;
+    batch::batch_options.Ack = saved_ack;
+    general.SearchDir = saved_search_dir;
+    general.SearchDirMax = saved_search_dir_max;
+
+    // 11.
+    batch::clean_batch_state(*state);
+}
+
+void exit_program()
+{
+    auto& s = main_state;
+    bool save = false;
+    if (properties_changed()) {
+        if (IsIconic(s.main_window)) ShowWindow(s.main_window, SW_RESTORE);
+        SetForegroundWindow(s.main_window);
+        const int answer = batch::question_box(
+            batch::ACK_QUESTION_BOX_YNC, batch::message_text(batch::BATCH_TABLE, batch::B_SAVE_PROPERTIES));
+        if (answer == batch::ANSWER_CANCEL) return;
+        save = answer != batch::ANSWER_NO;
+    }
+    // Help, once it can be opened, is closed here.
+    if (save) settings::save_settings(settings::GROUP_OPTIONS);
+    if (s.window_shown) settings::save_settings(settings::GROUP_WINDOWS);
+
+    if (s.main_dialog) {
+        DestroyWindow(s.main_dialog);
+        s.main_dialog = nullptr;
+        set_stack_base(nullptr, s.main_window);
+    }
+    DestroyWindow(s.main_window);
+    s.main_window = nullptr;
+    set_stack_base(nullptr, nullptr);
+    settings::release_rich_edit_library();
+}
+
+void install_main_window_hooks()
+{
+    batch::install_message_sink(&window_sink);
+    batch::AttentionHooks hooks;
+    hooks.bring_forward = bring_main_window_up;
+    hooks.suspend_busy = suspend_busy;
+    hooks.resume_busy = resume_busy;
+    batch::set_attention_hooks(hooks);
+    settings::window_frames.main_frame = main_frame;
+}
+
+}  // namespace verno::ui

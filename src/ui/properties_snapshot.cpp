@@ -1,0 +1,48 @@
+#include "ui/properties_snapshot.h"
+
+#include <cstring>
+
+namespace verno::ui {
+
+PropertiesSnapshot properties_snapshot;
+
+void take_properties_snapshot()
+{
+    auto& s = properties_snapshot;
+    s.options = settings::general_options();
+    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) {
+        const auto& live = engine::profile_state.profiles[slot];
+        s.profiles[slot] = live;
+        s.profiles[slot].FileFilter = nullptr;  // the live text may be released; keep a copy
+        s.has_filter[slot] = live.FileFilter != nullptr;
+        s.filters[slot] = live.FileFilter ? live.FileFilter : "";
+    }
+    s.taken = true;
+}
+
+namespace {
+
+bool same_options(const settings::GeneralOptions& a, const settings::GeneralOptions& b)
+{
+    return a.Backup == b.Backup && std::strcmp(a.BackupExtension, b.BackupExtension) == 0 &&
+           a.Ack == b.Ack && a.SearchDir == b.SearchDir && a.SearchDirMax == b.SearchDirMax &&
+           a.TabStep == b.TabStep && a.UseTabs == b.UseTabs;
+}
+
+}  // namespace
+
+bool properties_changed()
+{
+    const auto& s = properties_snapshot;
+    if (!s.taken) return false;
+    if (!same_options(s.options, settings::general_options())) return true;
+    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) {
+        const auto& live = engine::profile_state.profiles[slot];
+        if (s.has_filter[slot] && (!live.FileFilter || s.filters[slot] != live.FileFilter))
+            return true;
+        if (!engine::same_indentation(s.profiles[slot], live)) return true;
+    }
+    return false;
+}
+
+}  // namespace verno::ui

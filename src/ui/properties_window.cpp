@@ -1,0 +1,486 @@
+// The properties window: a modal dialog with one tab per page, the language
+// pages' indentation controls in scrollable child dialogs, and a preview of
+// the sample file formatted with the settings last applied.
+//
+// The rules (what a control shows, what it stores, what it enables) are
+// settings/properties_model's; this file only carries them onto the real
+// controls. Pages are drawn from the template: a marker group box owns the
+// windows after it in window order up to the next marker, and each language
+// page's sub-dialog is put directly after its marker, so it belongs to it.
+//
+// Invariants:
+//   1. properties_state.window is set exactly while the dialog is open; the
+//      settings file's option_frame reads it, so that saving the window
+//      positions stores this window's rectangle only while it exists.
+//   2. The preview font is created at opening and deleted once the dialog
+//      has been destroyed (no control uses it any more).
+//   3. A page's scroll position and its sub-dialog's controls move together
+//      (on_page_scroll), so switching tabs keeps the scrolled position.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/location.h"
+#include "settings/properties_model.h"
+#include "settings/settings_file.h"
+#include "ui/file_dialog.h"
+#include "ui/properties.h"
+#include "ui/properties_ids.h"
+#include "ui/properties_snapshot.h"
+
+namespace verno::ui {
+
+// grep tag PROPERTIES-IDS: the resource script's ids are the model's.
+static_assert(IDP_SAVE == settings::ID_SAVE && IDP_RELOAD == settings::ID_RELOAD && IDP_APPLY == settings::ID_APPLY);
+static_assert(IDP_OK == settings::ID_OK && IDP_CANCEL == settings::ID_CANCEL && IDP_HELP == settings::ID_HELP);
+static_assert(IDP_TAB_CONTROL == settings::ID_TAB_CONTROL && IDP_MARKER_MAX == settings::MARKER_MAX);
+static_assert(IDP_MARKER_GENERAL == settings::PAGE_SCHEME[0].marker && IDP_MARKER_C == settings::PAGE_SCHEME[1].marker &&
+              IDP_MARKER_JAVA == settings::PAGE_SCHEME[3].marker && IDP_JAVA_OFFSET == settings::PAGE_SCHEME[3].offset);
+static_assert(IDP_BACKUP_EXTENSION == settings::ID_BACKUP_EXTENSION && IDP_BACKUP == settings::ID_BACKUP &&
+              IDP_PROMPT == settings::ID_PROMPT && IDP_PROMPT_ON_ERRORS == settings::ID_PROMPT_ON_ERRORS &&
+              IDP_TAB_STEP == settings::ID_TAB_STEP && IDP_USE_TABS == settings::ID_USE_TABS &&
+              IDP_USE_SPACES == settings::ID_USE_SPACES);
+static_assert(IDP_FILE_SELECTION == settings::ID_FILE_SELECTION && IDP_PREVIEW == settings::ID_PREVIEW &&
+              IDP_PAGE_SCROLL == settings::ID_PAGE_SCROLL);
+static_assert(IDP_INDENT_BLOCK == settings::ID_INDENT_BLOCK && IDP_INDENT_SWITCH == settings::ID_INDENT_SWITCH &&
+              IDP_INDENT_CASE == settings::ID_INDENT_CASE && IDP_INDENT_LABELS == settings::ID_INDENT_LABELS &&
+              IDP_LABEL_NUMBER == settings::ID_LABEL_NUMBER && IDP_LABEL_RELATIVE == settings::ID_LABEL_RELATIVE &&
+              IDP_LABEL_ABSOLUTE == settings::ID_LABEL_ABSOLUTE && IDP_INDENT_COMMENTS == settings::ID_INDENT_COMMENTS &&
+              IDP_ALIGN_TRAILING == settings::ID_ALIGN_TRAILING && IDP_COMMENT_CONT == settings::ID_COMMENT_CONT &&
+              IDP_INDENT_ELSE_IF == settings::ID_INDENT_ELSE_IF && IDP_BLOCK_DELIM == settings::ID_BLOCK_DELIM &&
+              IDP_ALIGN_BRACKETS == settings::ID_ALIGN_BRACKETS && IDP_STATEMENT_CONT == settings::ID_STATEMENT_CONT &&
+              IDP_SWITCH_BLOCK_DELIM == settings::ID_SWITCH_BLOCK_DELIM);
+static_assert(settings::SCROLL_LINE_UP == SB_LINEUP && settings::SCROLL_LINE_DOWN == SB_LINEDOWN &&
+              settings::SCROLL_PAGE_UP == SB_PAGEUP && settings::SCROLL_PAGE_DOWN == SB_PAGEDOWN &&
+              settings::SCROLL_THUMB_POSITION == SB_THUMBPOSITION && settings::SCROLL_THUMB_TRACK == SB_THUMBTRACK);
+static_assert(settings::KEY_LEFT == VK_LEFT && settings::KEY_RIGHT == VK_RIGHT);
+
+namespace {
+
+// One tab of the window.
+struct PropertiesPage {
+    settings::PageEntry entry{};  // marker, id offset, kind
+    HWND sub_dialog = nullptr;    // the indentation controls of a language page
+    HWND scroll_bar = nullptr;    // the sub-dialog's scroll bar
+};
+
+struct PropertiesWindowState {
+    HWND window = nullptr;           // the dialog while it is open (invariant 1)
+    HWND tab = nullptr;              // the tab control, id 319
+    WNDPROC tab_procedure = nullptr; // the tab control's own procedure, under our key handling
+    int page_count = 0;              // tabs made
+    int current_page = 0;            // tab index of the page shown
+    PropertiesPage pages[settings::PAGE_SCHEME_SIZE];  // in tab order
+    HFONT dialog_font = nullptr;     // the OK button's font; not ours
+    HFONT preview_font = nullptr;    // "Courier New" of the same size; ours (invariant 2)
+};
+
+PropertiesWindowState properties_state;
+
+// ---- Controls ---------------------------------------------------------------------
+
+// A page's controls: the sub-dialog's first, then the window's own (the
+// "File Selection" field and the preview of a language page).
+class DialogControls final : public settings::PageControls {
+public:
+    DialogControls(HWND window, HWND sub_dialog) : window_(window), sub_dialog_(sub_dialog) {}
+
+    bool checked(int id) const override { return SendMessageA(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    void set_checked(int id, bool on) override
+    {
+        SendMessageA(item(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    std::string text(int id, std::size_t max_chars) const override
+    {
+        const HWND control = item(id);
+        if (!control) return {};
+        std::size_t length = static_cast<std::size_t>(GetWindowTextLengthA(control));
+        if (max_chars != 0 && length > max_chars) length = max_chars;
+        std::string text(length + 1, '\0');
+        const int got = GetWindowTextA(control, text.data(), static_cast<int>(length + 1));
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return text;
+    }
+    void set_text(int id, const std::string& text) override { SetWindowTextA(item(id), text.c_str()); }
+    void enable(int id, bool on) override { EnableWindow(item(id), on ? TRUE : FALSE); }
+
+private:
+    HWND item(int id) const
+    {
+        const HWND control = sub_dialog_ ? GetDlgItem(sub_dialog_, id) : nullptr;
+        return control ? control : GetDlgItem(window_, id);
+    }
+
+    HWND window_;
+    HWND sub_dialog_;
+};
+
+DialogControls page_controls(const PropertiesPage& page) { return {properties_state.window, page.sub_dialog}; }
+
+PropertiesPage& current_page() { return properties_state.pages[properties_state.current_page]; }
+
+RECT client_rect_of(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, properties_state.window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void repaint_window()
+{
+    RedrawWindow(properties_state.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+bool option_frame(settings::WindowPosition* frame)
+{
+    RECT rect{};
+    if (!properties_state.window || !GetWindowRect(properties_state.window, &rect)) return false;
+    *frame = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return true;
+}
+
+// ---- Pages -------------------------------------------------------------------------
+
+void fill_page(const PropertiesPage& page)
+{
+    DialogControls controls = page_controls(page);
+    if (!settings::is_language_page(page.entry.kind)) {
+        settings::fill_general_page(controls);
+        return;
+    }
+    settings::fill_language_page(controls, page.entry);
+    const HWND pane = GetDlgItem(properties_state.window, settings::ID_PREVIEW + page.entry.offset);
+    if (pane) SendMessageA(pane, WM_SETFONT, reinterpret_cast<WPARAM>(properties_state.preview_font), TRUE);
+}
+
+void fill_all_pages()
+{
+    for (int i = 0; i < properties_state.page_count; ++i) fill_page(properties_state.pages[i]);
+}
+
+void read_back_all_pages()
+{
+    if (!properties_snapshot.taken) take_properties_snapshot();
+    for (int i = 0; i < properties_state.page_count; ++i) {
+        const PropertiesPage& page = properties_state.pages[i];
+        DialogControls controls = page_controls(page);
+        if (!settings::is_language_page(page.entry.kind))
+            settings::read_back_general_page(controls);
+        else if (settings::read_back_language_page(controls, page.entry))
+            drop_filter_list();
+    }
+}
+
+// The pane keeps the line that was at its top.
+void refresh_preview()
+{
+    const PropertiesPage& page = current_page();
+    if (!settings::is_language_page(page.entry.kind)) return;
+    const HWND pane = GetDlgItem(properties_state.window, settings::ID_PREVIEW + page.entry.offset);
+    if (!pane) return;
+    const LRESULT top_line = SendMessageA(pane, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const std::string text = settings::preview_pane_text(
+        settings::run_preview(settings::settings_location.program_folder, page.entry.kind));
+    SetWindowTextA(pane, text.c_str());
+    SendMessageA(pane, EM_SETSEL, 0, 0);
+    SendMessageA(pane, EM_LINESCROLL, 0, top_line);
+}
+
+// Markers hide themselves and decide for the windows after them.
+void show_current_page_windows()
+{
+    HWND first = GetDlgItem(properties_state.window, settings::PAGE_SCHEME[0].marker);
+    if (!first) first = GetWindow(properties_state.window, GW_CHILD);
+    std::vector<HWND> windows;
+    std::vector<int> ids;
+    for (HWND child = first; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        windows.push_back(child);
+        ids.push_back(GetDlgCtrlID(child));
+    }
+    std::vector<char> shown(windows.size());
+    static_assert(sizeof(bool) == sizeof(char));
+    settings::page_visibility(ids.data(), ids.size(), current_page().entry.marker,
+                              reinterpret_cast<bool*>(shown.data()));
+    for (std::size_t i = 0; i < windows.size(); ++i) ShowWindow(windows[i], shown[i] ? SW_SHOWNA : SW_HIDE);
+}
+
+void page_switch()
+{
+    const int selected = static_cast<int>(SendMessageA(properties_state.tab, TCM_GETCURSEL, 0, 0));
+    properties_state.current_page = selected >= 0 && selected < properties_state.page_count ? selected : 0;
+    refresh_preview();
+    show_current_page_windows();
+    repaint_window();
+}
+
+// The Left and Right keys move between the tabs here, so that the tab
+// control's own arrow handling cannot move a second time.
+LRESULT CALLBACK tab_key_procedure(HWND tab, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_KEYDOWN && (wparam == VK_LEFT || wparam == VK_RIGHT)) {
+        const int next = settings::tab_after_key(static_cast<int>(wparam), properties_state.current_page,
+                                                 properties_state.page_count);
+        if (next >= 0) {
+            SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(next), 0);
+            page_switch();
+        }
+        return 0;
+    }
+    return CallWindowProcA(properties_state.tab_procedure, tab, message, wparam, lparam);
+}
+
+void on_page_scroll(PropertiesPage& page, int code)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    if (!GetScrollInfo(page.scroll_bar, SB_CTL, &info)) return;
+    const settings::PageScroll scroll{info.nPos, info.nMax, static_cast<int>(info.nPage)};
+    const int step = settings::scroll_step(code, info.nTrackPos, scroll);
+    if (step == 0) return;
+    SetScrollPos(page.scroll_bar, SB_CTL, info.nPos + step, TRUE);
+    for (HWND control = GetWindow(page.sub_dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, page.sub_dialog, reinterpret_cast<POINT*>(&rect), 2);
+        SetWindowPos(control, nullptr, rect.left, rect.top - step, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    repaint_window();
+}
+
+// ---- Sub-dialogs ---------------------------------------------------------------------
+
+INT_PTR CALLBACK sub_dialog_procedure(HWND sub, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(sub, DWLP_USER, lparam);  // the page's id offset
+        return FALSE;                               // the focus stays with the window
+    case WM_COMMAND: {
+        const int id = LOWORD(wparam);
+        const int offset = static_cast<int>(GetWindowLongPtrA(sub, DWLP_USER));
+        if (id == IDOK || id == IDCANCEL) {
+            SendMessageA(GetParent(sub), WM_COMMAND, wparam, lparam);
+            return TRUE;
+        }
+        if (HIWORD(wparam) != BN_CLICKED) return FALSE;
+        DialogControls controls(properties_state.window, sub);
+        if (id == settings::ID_INDENT_LABELS + offset) settings::update_label_controls(controls, offset);
+        if (id == settings::ID_INDENT_COMMENTS + offset) settings::update_comment_controls(controls, offset);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// ---- Opening ---------------------------------------------------------------------------
+
+void create_tab_control(HWND window)
+{
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES};
+    InitCommonControlsEx(&classes);
+    const RECT area = client_rect_of(GetDlgItem(window, settings::PAGE_SCHEME[0].marker));
+    properties_state.tab =
+        CreateWindowExA(0, OPTION_TAB_CLASS, OPTION_TAB_TEXT, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+                        area.left, area.top, area.right - area.left, area.bottom - area.top, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(settings::ID_TAB_CONTROL)),
+                        GetModuleHandleA(nullptr), nullptr);
+    properties_state.dialog_font =
+        reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(window, settings::ID_OK), WM_GETFONT, 0, 0));
+    SendMessageA(properties_state.tab, WM_SETFONT, reinterpret_cast<WPARAM>(properties_state.dialog_font), FALSE);
+    properties_state.tab_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(properties_state.tab, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tab_key_procedure)));
+
+    LOGFONTA face{};
+    if (!properties_state.dialog_font ||
+        !GetObjectA(properties_state.dialog_font, sizeof face, &face))
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+    lstrcpynA(face.lfFaceName, PREVIEW_FONT_FACE, LF_FACESIZE);
+    properties_state.preview_font = CreateFontIndirectA(&face);
+}
+
+void create_sub_dialog(HWND window, HWND marker, PropertiesPage& page)
+{
+    page.scroll_bar = GetDlgItem(window, settings::ID_PAGE_SCROLL + page.entry.offset);
+    if (!page.scroll_bar) return;
+    const RECT area = client_rect_of(marker);
+    RECT bar{};
+    GetClientRect(page.scroll_bar, &bar);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = area.bottom - area.top;
+    info.nPage = static_cast<UINT>(bar.bottom - bar.top);
+    info.nPos = 0;
+    SetScrollInfo(page.scroll_bar, SB_CTL, &info, TRUE);
+
+    page.sub_dialog = CreateDialogParamA(GetModuleHandleA(nullptr), settings::sub_dialog_template(page.entry.kind),
+                                         window, sub_dialog_procedure, page.entry.offset);
+    if (page.sub_dialog)
+        SetWindowPos(page.sub_dialog, marker, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void make_pages(HWND window)
+{
+    properties_state.page_count = 0;
+    for (const settings::PageEntry& entry : settings::PAGE_SCHEME) {
+        const HWND marker = GetDlgItem(window, entry.marker);
+        if (!marker) continue;
+        char caption[settings::TAB_CAPTION_MAX + 1] = {};
+        GetWindowTextA(marker, caption, sizeof caption);
+        if (caption[0]) {
+            TCITEMA item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = caption;
+            SendMessageA(properties_state.tab, TCM_INSERTITEMA, static_cast<WPARAM>(properties_state.page_count),
+                         reinterpret_cast<LPARAM>(&item));
+            PropertiesPage& page = properties_state.pages[properties_state.page_count++];
+            page.entry = entry;
+            if (settings::is_language_page(entry.kind)) create_sub_dialog(window, marker, page);
+        }
+        ShowWindow(marker, SW_HIDE);
+    }
+}
+
+BOOL on_init(HWND window)
+{
+    properties_state.window = window;
+    const settings::WindowPosition& place = settings::general_settings.OptionWindowPosition;
+    if (place.x != settings::WINDOW_DEFAULT_PLACE)
+        SetWindowPos(window, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    create_tab_control(window);
+    make_pages(window);
+    if (!properties_snapshot.taken) take_properties_snapshot();
+    fill_all_pages();
+    SendMessageA(properties_state.tab, TCM_SETCURSEL, 0, 0);
+    page_switch();
+    return TRUE;
+}
+
+// ---- Buttons -------------------------------------------------------------------------------
+
+void on_apply()
+{
+    read_back_all_pages();
+    refresh_preview();
+}
+
+void on_save()
+{
+    read_back_all_pages();
+    settings::save_settings(settings::GROUP_OPTIONS);
+    take_properties_snapshot();
+    refresh_preview();
+}
+
+void on_reload()
+{
+    settings::reload_properties();
+    drop_filter_list();  // the filters may have changed with the file's
+    fill_all_pages();
+    take_properties_snapshot();
+    refresh_preview();
+}
+
+// Cancel, Escape and the close box; OK after its read back.
+void on_close(HWND window)
+{
+    settings::save_settings(settings::GROUP_WINDOWS);  // while the window still gives its rectangle
+    for (PropertiesPage& page : properties_state.pages) {
+        if (page.sub_dialog) DestroyWindow(page.sub_dialog);
+        page.sub_dialog = nullptr;
+    }
+    EndDialog(window, 0);
+    properties_state.window = nullptr;
+}
+
+void on_help(HWND window)
+{
+    HWND owner = GetWindow(window, GW_OWNER);
+    help_on_properties(owner ? owner : window);
+}
+
+INT_PTR on_command(HWND window, WPARAM wparam)
+{
+    const int id = LOWORD(wparam);
+    switch (id) {
+    case settings::ID_APPLY: on_apply(); break;
+    case settings::ID_SAVE: on_save(); break;
+    case settings::ID_RELOAD: on_reload(); break;
+    case settings::ID_OK:
+    case IDOK:  // Enter while no button is the default
+        read_back_all_pages();
+        on_close(window);
+        break;
+    case settings::ID_CANCEL:
+    case IDCANCEL: on_close(window); break;
+    case settings::ID_HELP: on_help(window); break;
+    case settings::ID_PROMPT: {
+        DialogControls controls(window, nullptr);
+        settings::update_prompt_controls(controls);
+        break;
+    }
+    case settings::ID_TAB_STEP: {  // any notification of the field
+        DialogControls controls(window, nullptr);
+        settings::update_tab_radios(controls);
+        break;
+    }
+    default: return FALSE;
+    }
+    return TRUE;
+}
+
+INT_PTR on_notify(const NMHDR* header)
+{
+    if (header->idFrom == static_cast<UINT_PTR>(settings::ID_TAB_CONTROL) && header->code == TCN_SELCHANGE) {
+        page_switch();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR on_vertical_scroll(WPARAM wparam, LPARAM lparam)
+{
+    const HWND bar = reinterpret_cast<HWND>(lparam);
+    for (int i = 0; i < properties_state.page_count; ++i) {
+        PropertiesPage& page = properties_state.pages[i];
+        if (bar && page.scroll_bar == bar && page.sub_dialog) {
+            on_page_scroll(page, LOWORD(wparam));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK properties_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_INITDIALOG: return on_init(window);
+    case WM_COMMAND: return on_command(window, wparam);
+    case WM_NOTIFY: return on_notify(reinterpret_cast<const NMHDR*>(lparam));
+    case WM_VSCROLL: return on_vertical_scroll(wparam, lparam);
+    case WM_CLOSE: on_close(window); return TRUE;
+    default: return FALSE;
+    }
+}
+
+}  // namespace
+
+HWND properties_window() { return properties_state.window; }
+
+void open_properties_window(HWND owner)
+{
+    if (properties_state.window) return;  // modal: it cannot be open twice
+    settings::window_frames.option_frame = option_frame;
+    DialogBoxParamA(GetModuleHandleA(nullptr), OPTION_TEMPLATE, owner, properties_procedure, 0);
+    if (properties_state.preview_font) DeleteObject(properties_state.preview_font);
+    properties_state = PropertiesWindowState{};
+}
+
+}  // namespace verno::ui

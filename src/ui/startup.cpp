@@ -1,0 +1,198 @@
+// Entry point of the Windows program: start-up in its fixed order, the mode
+// decision (interactive, hidden batch, hand-over), the sender's side of the
+// hand-over, and the one message loop.
+//
+// Invariants:
+//   1. The main window and its dialog exist, hidden, before the command line
+//      is parsed, so that every log line has a window (create_main_window).
+//   2. A hand-over never loads the option and file-list groups, so it can
+//      never write them; it shows nothing and writes nothing (hand_over).
+//   3. Each atom is sent synchronously: the receiver has read and deleted a
+//      chunk before the next one is added (send_atoms).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "batch/cmdline.h"
+#include "batch/filetypes.h"
+#include "batch/messages.h"
+#include "settings/location.h"
+#include "settings/settings_file.h"
+#include "support/memory.h"
+#include "ui/command_prescan.h"
+#include "ui/handover.h"
+#include "ui/main_window.h"
+#include "ui/resource.h"
+
+namespace verno::ui {
+
+namespace {
+
+inline constexpr const char* MUTEX_NAME = "VERNO Source Code Beautifier";
+inline constexpr DWORD COMMON_CONTROL_CLASSES = 0x1EFF;
+inline constexpr DWORD CURRENT_DIRECTORY_SIZE = 260;  // at most 259 characters
+
+struct StartupState {
+    HWND running_instance = nullptr;  // another instance's main window, found before ours exists
+    std::string command_line;         // the command line with "/uninst" cut out
+    std::string current_directory;    // as read at start-up, before the split
+};
+
+StartupState startup;
+
+void create_batch_with_program_path()
+{
+    auto* state = batch::create_batch_state();
+    batch::batch_state = state;
+    const char* path = settings::settings_location.program_path;
+    state->arguments.push_back(batch::Text::adopt(support::mem_dup_string(path ? path : "")));
+    if (!startup.command_line.empty())
+        state->command_text.reset(support::mem_dup(startup.command_line.data(), startup.command_line.size()));
+}
+
+void register_common_controls()
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = COMMON_CONTROL_CLASSES;
+    InitCommonControlsEx(&controls);
+}
+
+void read_current_directory()
+{
+    char directory[CURRENT_DIRECTORY_SIZE] = {};
+    const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+    startup.current_directory = length < sizeof directory ? directory : "";
+    store_starting_place(startup.current_directory.c_str());
+}
+
+// Each chunk as a global atom, sent synchronously; the receiver deletes it.
+void send_atoms(int command, std::string_view text, bool end_marker)
+{
+    for (const auto& name : handover_atom_names(text, end_marker)) {
+        const ATOM atom = GlobalAddAtomA(name.c_str());
+        if (!atom) continue;
+        SendMessageA(startup.running_instance, WM_COMMAND, static_cast<WPARAM>(command),
+                     static_cast<LPARAM>(atom));
+    }
+}
+
+void hand_over()
+{
+    send_atoms(CMD_HANDOVER_DIRECTORY, startup.current_directory, false);
+    send_atoms(CMD_HANDOVER_COMMAND_LINE, startup.command_line, true);
+    PostMessageA(main_state.main_window, WM_COMMAND, IDC_EXIT, 0);
+}
+
+enum class Mode { interactive, hidden_batch, hand_over };
+
+// Parses the command line once to decide what this run is; what the parse
+// built is discarded, except the count of file specifications.
+Mode decide_mode()
+{
+    auto* state = batch::batch_state;
+    if (startup.command_line.empty()) return Mode::interactive;
+    int result = batch::tokenize(*state);
+    if (result == 0) result = batch::expand_command_files(*state);
+    if (result == 0) result = batch::parse_arguments(*state);
+    state->arguments.resize(1);
+    state->entries.clear();
+    if (result != 0 || state->spec_count == 0) return Mode::interactive;
+    if (state->handover_allowed && startup.running_instance) return Mode::hand_over;
+    state->spec_count = 0;
+    return Mode::hidden_batch;
+}
+
+void seed_main_dialog()
+{
+    const auto& general = settings::general_settings;
+    if (general.FileName && general.FileName[0]) {
+        main_state.file_list_text = general.FileName;
+        set_file_list_box(general.FileName, true);
+    }
+    HWND dialog = main_state.main_dialog;
+    CheckDlgButton(dialog, IDC_SEARCH_SUBDIRS, general.SearchDir ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemInt(dialog, IDC_LEVELS, static_cast<std::uint8_t>(general.SearchDirMax), FALSE);
+}
+
+int run_message_loop()
+{
+    MSG message{};
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        if (main_state.main_dialog && IsDialogMessageA(main_state.main_dialog, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int run_program(HINSTANCE instance, const char* command_line, int show_command)
+{
+    // 1. An outward sign that an instance runs; never tested by the program.
+    CreateMutexA(nullptr, FALSE, MUTEX_NAME);
+    // 2.
+    settings::prepare_environment(instance);
+    // 3.
+    startup.command_line = command_line ? command_line : "";
+    main_state.uninstall_requested = cut_uninstall_switch(startup.command_line);
+    // 4.
+    create_batch_with_program_path();
+    // 5, 6.
+    register_common_controls();
+    startup.running_instance = FindWindowA(MAIN_CLASS_NAME, nullptr);
+    // 7, 8, 9, 10.
+    settings::reset_general_settings();
+    batch::select_message_tables();
+    batch::build_type_tables();
+    settings::find_settings_folders();
+    // 11, 12.
+    main_state.show_command = static_cast<std::int16_t>(show_command);
+    read_current_directory();
+    // 13, 14, 15.
+    if (!register_main_class(instance)) return 0;
+    settings::load_settings(settings::GROUP_WINDOWS);
+    const bool created = create_main_window(instance);
+    if (main_state.uninstall_requested || !created) return 0;
+    install_main_window_hooks();
+
+    // 16.
+    const Mode mode = decide_mode();
+    if (mode == Mode::hand_over) {
+        hand_over();
+        return run_message_loop();
+    }
+    main_state.stay_open = mode == Mode::interactive;
+
+    // 17, 18, 19.
+    settings::load_settings(settings::GROUP_OPTIONS);
+    settings::load_settings(settings::GROUP_FILE_LIST);
+    seed_main_dialog();
+
+    // 20.
+    if (!startup.command_line.empty()) {
+        set_file_list_box(startup.command_line.c_str(), false);
+        if (!main_state.stay_open) {
+            SendMessageA(main_state.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
+            if (!main_state.stay_open) PostMessageA(main_state.main_window, WM_COMMAND, IDC_EXIT, 0);
+        }
+    }
+    // 21.
+    if (main_state.stay_open) {
+        bring_main_window_up();
+        SetFocus(main_state.main_dialog);
+    }
+    // 22.
+    return run_message_loop();
+}
+
+}  // namespace verno::ui
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command)
+{
+    return verno::ui::run_program(instance, command_line, show_command);
+}

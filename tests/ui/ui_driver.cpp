@@ -1,0 +1,974 @@
+// GUI driver: starts VERNO.exe and works it as a user would, under Wine on an
+// Xvfb display (run_gui_tests sets both up).
+//
+// It drives the program only from outside: commands by their ids
+// (WM_COMMAND), texts by WM_SETTEXT and WM_GETTEXT, boxes found by their
+// titles and answered by their button ids, and then checks the files, the
+// settings file and the registry. Every wait is bounded. A screenshot is
+// asked of the wrapper script by a NAME.request file in the artefacts folder.
+//
+// Commands are sent with SendNotifyMessage: it returns at once (a batch may
+// open a box and wait for an answer), and it keeps its order with the
+// WM_NULL that wait_idle sends after it.
+#include <windows.h>
+#include <richedit.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/resource.h"
+
+namespace {
+
+// ---- Options and results ----------------------------------------------------------
+
+struct Options {
+    std::string program;    // VERNO.exe, Windows path
+    std::string work;       // a folder of our own for the files
+    std::string artefacts;  // screenshots
+};
+
+Options options;
+int failures = 0;
+int checks = 0;
+const char* current_scenario = "";
+
+constexpr DWORD START_TIMEOUT = 60000;   // a Wine process and its first window
+constexpr DWORD BOX_TIMEOUT = 30000;
+constexpr DWORD EXIT_TIMEOUT = 60000;
+constexpr DWORD IDLE_TIMEOUT = 30000;
+constexpr DWORD POLL = 50;
+
+void note(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool check(bool ok, int line, const std::string& what)
+{
+    ++checks;
+    if (!ok) {
+        ++failures;
+        note("FAIL [%s] line %d: %s", current_scenario, line, what.c_str());
+    }
+    return ok;
+}
+
+#define CHECK(cond) check((cond), __LINE__, #cond)
+#define CHECK_MSG(cond, msg) check((cond), __LINE__, std::string(#cond) + " -- " + (msg))
+
+// ---- Files ------------------------------------------------------------------------------
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    return folder + "\\" + name;
+}
+
+void make_folder(const std::string& path)
+{
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        check(false, __LINE__, "cannot write " + path);
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool file_exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string read_file(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    return text;
+}
+
+// The sample sources: one that formats cleanly, one with an unclosed brace.
+const std::string CLEAN_SOURCE = "int main(void)\n{\nreturn 0;\n}\n";
+const std::string FAULTY_SOURCE = "int f(int x)\n{\nif (x) {\nreturn 1;\n}\n";
+
+// Formatted: the statement inside the braces now stands indented.
+bool formatted(const std::string& path)
+{
+    const std::string text = read_file(path);
+    const auto at = text.find("return 0;");
+    return text != CLEAN_SOURCE && at != std::string::npos && at > 0 &&
+           (text[at - 1] == ' ' || text[at - 1] == '\t');
+}
+
+std::string settings_path()
+{
+    char folder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_DEFAULT, folder);
+    return std::string(folder) + "\\Marrowfieldtech\\VERNO\\VERNO.ini";
+}
+
+void delete_settings()
+{
+    DeleteFileA(settings_path().c_str());
+}
+
+bool equal_nocase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1,
+                                                  b.c_str(), -1) == CSTR_EQUAL;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// ---- Waiting ------------------------------------------------------------------------------
+
+bool wait_for(const std::function<bool()>& condition, DWORD timeout)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(POLL);
+    }
+}
+
+// ---- Processes ------------------------------------------------------------------------------
+
+struct Process {
+    PROCESS_INFORMATION info{};
+    bool started = false;
+
+    DWORD pid() const { return info.dwProcessId; }
+    bool running() const { return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
+};
+
+Process start_program(const std::string& arguments, const std::string& folder)
+{
+    Process p;
+    std::string line = "\"" + options.program + "\"";
+    if (!arguments.empty()) line += " " + arguments;
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    p.started = CreateProcessA(options.program.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.c_str(), &startup, &p.info) != 0;
+    check(p.started, __LINE__, "CreateProcess " + line);
+    return p;
+}
+
+bool wait_exit(Process& p, DWORD timeout, DWORD* code = nullptr)
+{
+    if (!p.started) return false;
+    if (WaitForSingleObject(p.info.hProcess, timeout) != WAIT_OBJECT_0) return false;
+    if (code) GetExitCodeProcess(p.info.hProcess, code);
+    return true;
+}
+
+void finish(Process& p)
+{
+    if (!p.started) return;
+    if (p.running()) {
+        TerminateProcess(p.info.hProcess, 99);
+        WaitForSingleObject(p.info.hProcess, 10000);
+    }
+    CloseHandle(p.info.hProcess);
+    CloseHandle(p.info.hThread);
+    p.started = false;
+}
+
+// ---- Windows --------------------------------------------------------------------------------
+
+struct WindowQuery {
+    DWORD pid;
+    const char* class_name;
+    const char* title;  // null: any
+    bool visible_only;
+    HWND found;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM param)
+{
+    auto* q = reinterpret_cast<WindowQuery*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != q->pid) return TRUE;
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, q->class_name) != 0) return TRUE;
+    if (q->title) {
+        char title[256] = {};
+        GetWindowTextA(window, title, sizeof title);
+        if (std::strcmp(title, q->title) != 0) return TRUE;
+    }
+    if (q->visible_only && !IsWindowVisible(window)) return TRUE;
+    q->found = window;
+    return FALSE;
+}
+
+HWND find_window(DWORD pid, const char* class_name, const char* title, bool visible_only)
+{
+    WindowQuery q{pid, class_name, title, visible_only, nullptr};
+    EnumWindows(match_window, reinterpret_cast<LPARAM>(&q));
+    return q.found;
+}
+
+HWND find_main(const Process& p, bool visible_only)
+{
+    return find_window(p.pid(), "VERNOMainClass", nullptr, visible_only);
+}
+
+HWND wait_main(const Process& p, DWORD timeout = START_TIMEOUT)
+{
+    HWND main = nullptr;
+    wait_for([&] { return (main = find_main(p, true)) != nullptr; }, timeout);
+    return main;
+}
+
+HWND main_dialog(HWND main)
+{
+    return FindWindowExA(main, nullptr, "#32770", nullptr);
+}
+
+HWND item(HWND dialog, int id)
+{
+    return GetDlgItem(dialog, id);
+}
+
+std::string text_of(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, IDLE_TIMEOUT, &length)) return {};
+    std::string text(length + 1, '\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                        IDLE_TIMEOUT, &got);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void set_text(HWND window, const std::string& text)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                        IDLE_TIMEOUT, &result);
+}
+
+LRESULT ask(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, IDLE_TIMEOUT, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// A command that may run a batch: returns at once.
+void command(HWND window, int id)
+{
+    SendNotifyMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+// True when the program's thread handles messages again (a batch ended, or
+// a box runs its loop).
+bool wait_idle(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, IDLE_TIMEOUT, &result) != 0;
+}
+
+// The log as lines: "\r\n", "\r" and "\n" all end a line.
+std::vector<std::string> log_lines(HWND dialog)
+{
+    const std::string text = text_of(item(dialog, IDC_LOG));
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Index of the line equal to `text` (letter case aside), or -1.
+int find_line(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (equal_nocase(lines[i], text)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string describe(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& line : lines) all += "[" + line + "]";
+    return all;
+}
+
+HWND find_box(const Process& p, const char* title)
+{
+    return find_window(p.pid(), "#32770", title, true);
+}
+
+// The box of `title` whose text holds `part`.
+HWND wait_box(const Process& p, const char* title, const std::string& part, DWORD timeout = BOX_TIMEOUT)
+{
+    HWND box = nullptr;
+    wait_for(
+        [&] {
+            box = find_box(p, title);
+            return box && contains(text_of(item(box, IDC_LOG)), part);
+        },
+        timeout);
+    return box && contains(text_of(item(box, IDC_LOG)), part) ? box : nullptr;
+}
+
+void press(HWND box, int id)
+{
+    SendNotifyMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(item(box, id)));
+}
+
+bool gone(HWND window)
+{
+    return wait_for([&] { return !IsWindow(window) || !IsWindowVisible(window); }, BOX_TIMEOUT);
+}
+
+// ---- Screenshots ----------------------------------------------------------------------------
+
+void screenshot(const char* name)
+{
+    const std::string request = join(options.artefacts, std::string(name) + ".request");
+    write_file(request, name);
+    if (!wait_for([&] { return !file_exists(request); }, 30000)) {
+        note("note: no screenshot %s (the wrapper did not answer)", name);
+        DeleteFileA(request.c_str());
+    }
+}
+
+// ---- Layout measures -------------------------------------------------------------------------
+
+RECT child_rect(HWND dialog, int id)
+{
+    RECT r{};
+    GetWindowRect(item(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The two growth rules: a label-wide gap between "Levels" and Beautify, and
+// a log four times as high as the file list box. `exact`: no more than that.
+void check_minimum_layout(HWND dialog, bool exact)
+{
+    const RECT label = child_rect(dialog, IDC_LEVELS_LABEL);
+    const RECT beautify = child_rect(dialog, IDC_BEAUTIFY);
+    const RECT list = child_rect(dialog, IDC_FILE_LIST);
+    const RECT log = child_rect(dialog, IDC_LOG);
+    const int label_width = label.right - label.left;
+    const int gap = beautify.left - label.right;
+    const int list_height = list.bottom - list.top;
+    const int log_height = log.bottom - log.top;
+    const std::string figures = "gap " + std::to_string(gap) + " label " + std::to_string(label_width) +
+                                " log " + std::to_string(log_height) + " list " + std::to_string(list_height);
+    if (exact) {
+        CHECK_MSG(gap == label_width, figures);
+        CHECK_MSG(log_height == 4 * list_height, figures);
+    } else {
+        CHECK_MSG(gap >= label_width, figures);
+        CHECK_MSG(log_height >= 4 * list_height, figures);
+    }
+    // The margin m of the log on the left is kept on the right and below it.
+    RECT client{};
+    GetClientRect(dialog, &client);
+    CHECK_MSG(client.right - log.right == log.left, figures);
+    CHECK_MSG(client.bottom - log.bottom == log.left, figures);
+    CHECK_MSG(client.right - beautify.right == log.left, figures);
+}
+
+SIZE window_size(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// ---- Registry ----------------------------------------------------------------------------------
+
+bool key_exists(HKEY root, const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string key_default(HKEY root, const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    char value[512] = {};
+    DWORD size = sizeof value - 1;
+    RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return value;
+}
+
+void set_key_default(HKEY root, const std::string& path, const std::string& value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+        check(false, __LINE__, "cannot create key " + path);
+        return;
+    }
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+// ---- A running program ---------------------------------------------------------------------------
+
+// An interactive instance: started, its window found, its dialog known.
+struct Session {
+    Process process;
+    HWND main = nullptr;
+    HWND dialog = nullptr;
+
+    bool open(const std::string& arguments, const std::string& folder)
+    {
+        process = start_program(arguments, folder);
+        main = wait_main(process);
+        dialog = main ? main_dialog(main) : nullptr;
+        return CHECK(main != nullptr) && CHECK(dialog != nullptr);
+    }
+
+    void beautify(const std::string& file_list)
+    {
+        set_text(item(dialog, IDC_FILE_LIST), file_list);
+        command(dialog, IDC_BEAUTIFY);
+    }
+
+    // Exit by the button, and the process ends with 0.
+    void close()
+    {
+        if (!process.started) return;
+        if (process.running()) command(dialog, IDC_EXIT);
+        DWORD code = 99;
+        CHECK(wait_exit(process, EXIT_TIMEOUT, &code));
+        CHECK(code == 0);
+        finish(process);
+    }
+};
+
+// Runs a program that must end by itself; tells whether its main window was
+// ever seen visible while it ran.
+struct UnseenRun {
+    bool ended = false;
+    bool seen = false;
+    DWORD code = 99;
+};
+
+UnseenRun run_unseen(const std::string& arguments, const std::string& folder)
+{
+    UnseenRun run;
+    Process p = start_program(arguments, folder);
+    const DWORD start = GetTickCount();
+    while (p.started && GetTickCount() - start < EXIT_TIMEOUT) {
+        if (find_main(p, true)) run.seen = true;
+        if (WaitForSingleObject(p.info.hProcess, POLL) == WAIT_OBJECT_0) {
+            run.ended = true;
+            GetExitCodeProcess(p.info.hProcess, &run.code);
+            break;
+        }
+    }
+    finish(p);
+    return run;
+}
+
+std::string scenario_folder(const char* name)
+{
+    const std::string folder = join(options.work, name);
+    make_folder(folder);
+    return folder;
+}
+
+// Whether a rich edit of this platform keeps the simple line break option
+// at all: a control of the driver's own is asked first.
+bool platform_keeps_simple_line_breaks()
+{
+    LoadLibraryA("riched20.dll");
+    HWND probe = CreateWindowExA(0, "RichEdit20A", "", WS_POPUP | ES_MULTILINE, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    if (!probe) return false;
+    SendMessageA(probe, EM_SETTYPOGRAPHYOPTIONS, TO_SIMPLELINEBREAK, TO_SIMPLELINEBREAK);
+    const bool kept = (SendMessageA(probe, EM_GETTYPOGRAPHYOPTIONS, 0, 0) & TO_SIMPLELINEBREAK) != 0;
+    DestroyWindow(probe);
+    return kept;
+}
+
+// ---- Scenarios --------------------------------------------------------------------------------------
+
+void interactive_start_and_exit()
+{
+    delete_settings();
+    const std::string folder = scenario_folder("start");
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+
+    char title[256] = {};
+    GetWindowTextA(s.main, title, sizeof title);
+    CHECK_MSG(std::strcmp(title, "VERNO Source Code Beautifier V3.12v") == 0, title);
+    for (int id : {IDC_FILE_LIST, IDC_SELECT, IDC_SEARCH_SUBDIRS, IDC_LEVELS, IDC_LEVELS_LABEL, IDC_BEAUTIFY,
+                   IDC_EXIT, IDC_LOG})
+        CHECK_MSG(item(s.dialog, id) != nullptr, std::to_string(id));
+    CHECK(text_of(item(s.dialog, IDC_BEAUTIFY)) == "&Beautify");
+    CHECK(text_of(item(s.dialog, IDC_LEVELS)) == "99");
+    CHECK(ask(item(s.dialog, IDC_SEARCH_SUBDIRS), BM_GETCHECK) == BST_UNCHECKED);
+
+    // The log is a rich edit prepared for links and simple line breaks.
+    HWND log = item(s.dialog, IDC_LOG);
+    char log_class[64] = {};
+    GetClassNameA(log, log_class, sizeof log_class);
+    CHECK_MSG(lstrcmpiA(log_class, "RichEdit20A") == 0, log_class);
+    CHECK(ask(log, EM_GETAUTOURLDETECT) != 0);
+    CHECK((ask(log, EM_GETEVENTMASK) & ENM_LINK) != 0);
+    if (platform_keeps_simple_line_breaks())
+        CHECK((ask(log, EM_GETTYPOGRAPHYOPTIONS) & TO_SIMPLELINEBREAK) != 0);
+    else
+        note("note: this rich edit does not keep TO_SIMPLELINEBREAK; not checked");
+    CHECK((GetWindowLongA(log, GWL_STYLE) & ES_READONLY) != 0);
+
+    // The built-in 350 by 200 is too small: the first layout grew it.
+    const SIZE size = window_size(s.main);
+    CHECK_MSG(size.cx > 350 && size.cy > 200, std::to_string(size.cx) + "x" + std::to_string(size.cy));
+    check_minimum_layout(s.dialog, true);
+    screenshot("main-window");
+
+    // Leaving without the properties window asks nothing and stores the
+    // window position, because the window was shown.
+    s.close();
+    const std::string ini = read_file(settings_path());
+    CHECK_MSG(contains(ini, "MainWindowPosition=("), ini);
+    CHECK_MSG(!contains(ini, "OptionWindowPosition"), ini);
+    CHECK_MSG(!contains(ini, "Ack="), ini);
+}
+
+void beautify_reports_under_names()
+{
+    const std::string folder = scenario_folder("reports");
+    const std::string clean = join(folder, "clean.c");
+    const std::string faulty = join(folder, "faulty.c");
+    write_file(clean, CLEAN_SOURCE);
+    write_file(faulty, FAULTY_SOURCE);
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+
+    s.beautify("-ack:0 \"" + folder + "\\*.c\"");
+    CHECK(wait_idle(s.main));
+    std::vector<std::string> lines;
+    CHECK(wait_for(
+        [&] {
+            lines = log_lines(s.dialog);
+            return find_line(lines, clean) >= 0 && find_line(lines, faulty) >= 0;
+        },
+        IDLE_TIMEOUT));
+    const int clean_at = find_line(lines, clean);
+    const int faulty_at = find_line(lines, faulty);
+    // Case-insensitive order: clean.c, then faulty.c and its reports.
+    CHECK_MSG(clean_at >= 0 && faulty_at > clean_at, describe(lines));
+    if (faulty_at >= 0) {
+        CHECK_MSG(faulty_at + 1 < static_cast<int>(lines.size()) && !lines[faulty_at + 1].empty() &&
+                      lines[faulty_at + 1][0] == '\t',
+                  describe(lines));
+        bool two_tabs = false;
+        for (std::size_t i = faulty_at + 1; i < lines.size(); ++i)
+            if (lines[i].rfind("\t\t", 0) == 0) two_tabs = true;
+        CHECK_MSG(two_tabs, describe(lines));
+    }
+    if (clean_at >= 0 && clean_at + 1 < static_cast<int>(lines.size()))
+        CHECK_MSG(equal_nocase(lines[clean_at + 1], faulty), describe(lines));
+    CHECK(formatted(clean));
+    CHECK(file_exists(join(folder, "clean.$c")));
+    CHECK(find_box(s.process, "VERNO Question") == nullptr);
+    screenshot("log-with-reports");
+    s.close();
+}
+
+void prompt_answers()
+{
+    const std::string folder = scenario_folder("prompt");
+    const char* names[] = {"a.c", "b.c", "c.c", "d.c", "e.c"};
+    for (const char* name : names) write_file(join(folder, name), CLEAN_SOURCE);
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+
+    // The default prompt mode asks before every file.
+    s.beautify("*.c");
+    HWND box = wait_box(s.process, "VERNO Question", "a.c");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    CHECK_MSG(text_of(item(box, IDC_LOG)) == "write updates to file " + join(folder, "a.c") + " ?" ||
+                  equal_nocase(text_of(item(box, IDC_LOG)), "write updates to file " + join(folder, "a.c") + " ?"),
+              text_of(item(box, IDC_LOG)));
+    for (int id : {IDC_BOX_YES, IDC_BOX_NO, IDC_BOX_ALL, IDC_BOX_CANCEL}) CHECK(item(box, id) != nullptr);
+    CHECK(text_of(item(box, IDC_BOX_ALL)) == "&All");
+    // The box belongs to the main window and keeps it disabled.
+    CHECK(GetWindow(box, GW_OWNER) == s.main);
+    CHECK(!IsWindowEnabled(s.main));
+    screenshot("question-box");
+    // Escape's command is none of the buttons: the box stays.
+    ask(box, WM_COMMAND, IDCANCEL, 0);
+    CHECK(IsWindow(box) && IsWindowVisible(box));
+
+    press(box, IDC_BOX_YES);
+    CHECK(gone(box));
+    box = wait_box(s.process, "VERNO Question", "b.c");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    press(box, IDC_BOX_NO);
+    CHECK(gone(box));
+    box = wait_box(s.process, "VERNO Question", "c.c");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    press(box, IDC_BOX_ALL);
+    CHECK(gone(box));
+
+    // All: no further question in this run.
+    CHECK(wait_for([&] { return formatted(join(folder, "e.c")); }, IDLE_TIMEOUT));
+    CHECK(wait_idle(s.main));
+    CHECK(find_box(s.process, "VERNO Question") == nullptr);
+    CHECK(find_box(s.process, "VERNO Message") == nullptr);
+    for (const char* name : {"a.c", "c.c", "d.c", "e.c"}) CHECK_MSG(formatted(join(folder, name)), name);
+    CHECK(read_file(join(folder, "b.c")) == CLEAN_SOURCE);
+    CHECK(!file_exists(join(folder, "b.$c")));
+    CHECK(file_exists(join(folder, "a.$c")));
+    auto lines = log_lines(s.dialog);
+    const int b_at = find_line(lines, join(folder, "b.c"));
+    CHECK_MSG(b_at >= 0 && b_at + 2 < static_cast<int>(lines.size()) && lines[b_at + 1] == "\tfile not updated" &&
+                  lines[b_at + 2].empty(),
+              describe(lines));
+    CHECK(IsWindowEnabled(s.main));
+
+    // A second run asks again. The close box answers Yes; Cancel stops the
+    // batch, and the box "some files were not updated" follows.
+    const std::string second = scenario_folder("prompt2");
+    for (const char* name : {"f1.c", "f2.c", "f3.c"}) write_file(join(second, name), CLEAN_SOURCE);
+    s.beautify("\"" + second + "\\*.c\"");
+    box = wait_box(s.process, "VERNO Question", "f1.c");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    SendNotifyMessageA(box, WM_CLOSE, 0, 0);
+    CHECK(gone(box));
+    box = wait_box(s.process, "VERNO Question", "f2.c");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    press(box, IDC_BOX_CANCEL);
+    CHECK(gone(box));
+    HWND message = wait_box(s.process, "VERNO Message", "some files were not updated");
+    if (!CHECK(message != nullptr)) return finish(s.process);
+    CHECK(text_of(item(message, IDC_LOG)) == "some files were not updated");
+    CHECK(item(message, IDC_BOX_NO) == nullptr);
+    screenshot("message-box");
+    press(message, IDC_BOX_YES);
+    CHECK(gone(message));
+    CHECK(wait_idle(s.main));
+    CHECK(formatted(join(second, "f1.c")));
+    CHECK(read_file(join(second, "f2.c")) == CLEAN_SOURCE);
+    CHECK(read_file(join(second, "f3.c")) == CLEAN_SOURCE);
+    lines = log_lines(s.dialog);
+    CHECK_MSG(find_line(lines, join(second, "f3.c")) < 0, describe(lines));
+    CHECK_MSG(find_line(lines, join(second, "f1.c")) == 0, describe(lines));  // the log was cleared
+    for (const auto& line : lines) CHECK_MSG(!contains(line, "no files found"), line);
+    s.close();
+}
+
+void hidden_batch_clean()
+{
+    delete_settings();
+    const std::string folder = scenario_folder("hidden");
+    write_file(join(folder, "h.c"), CLEAN_SOURCE);
+    const auto run = run_unseen("-ack:0 h.c", folder);
+    CHECK(run.ended);
+    CHECK(!run.seen);
+    CHECK(run.code == 0);
+    CHECK(formatted(join(folder, "h.c")));
+    CHECK_MSG(!file_exists(settings_path()), read_file(settings_path()));
+}
+
+void hidden_batch_error()
+{
+    delete_settings();
+    const std::string folder = scenario_folder("hidden-error");
+    const std::string faulty = join(folder, "bad.c");
+    write_file(faulty, FAULTY_SOURCE);
+    Session s;
+    s.process = start_program("-ack:0 bad.c", folder);
+    s.main = wait_main(s.process);
+    if (!CHECK(s.main != nullptr)) return finish(s.process);
+    s.dialog = main_dialog(s.main);
+    CHECK(wait_idle(s.main));
+    const auto lines = log_lines(s.dialog);
+    const int at = find_line(lines, faulty);
+    CHECK_MSG(at >= 0 && at + 1 < static_cast<int>(lines.size()) && lines[at + 1].rfind("\t", 0) == 0,
+              describe(lines));
+    CHECK(text_of(item(s.dialog, IDC_FILE_LIST)) == "-ack:0 bad.c");
+    screenshot("hidden-batch-error");
+    CHECK(s.process.running());
+    s.close();
+    CHECK(contains(read_file(settings_path()), "MainWindowPosition=("));
+
+    // A command line with an invalid option opens the window, not run.
+    const std::string other = scenario_folder("invalid-option");
+    write_file(join(other, "x.c"), CLEAN_SOURCE);
+    Session t;
+    if (!t.open("/bogus x.c", other)) return finish(t.process);
+    CHECK(wait_idle(t.main));
+    const auto invalid = log_lines(t.dialog);
+    CHECK_MSG(find_line(invalid, "invalid option: /bogus") >= 0, describe(invalid));
+    CHECK(text_of(item(t.dialog, IDC_FILE_LIST)) == "/bogus x.c");
+    CHECK(read_file(join(other, "x.c")) == CLEAN_SOURCE);
+    t.close();
+}
+
+void handover()
+{
+    delete_settings();
+    const std::string first_folder = scenario_folder("handover-first");
+    const std::string sender = scenario_folder("handover-sender");
+    // A folder whose path is longer than one chunk of 248 characters. No file
+    // in it can be replaced (a temporary name beside it would pass 259
+    // characters), so the file is named from it as "..\y.c": only the whole
+    // directory, reassembled from its chunks, leads to it.
+    std::string deep = sender;
+    std::string parent;
+    while (deep.size() < 250) {
+        parent = deep;
+        deep += "\\" + std::string(std::min<std::size_t>(200, 250 - deep.size()), 'd');
+        make_folder(deep);
+    }
+    write_file(join(sender, "x.c"), CLEAN_SOURCE);
+    write_file(join(parent, "y.c"), CLEAN_SOURCE);
+    write_file(join(sender, "z.c"), CLEAN_SOURCE);
+
+    Session first;
+    if (!first.open("", first_folder)) return finish(first.process);
+
+    // The second instance hands its directory and command line over and ends
+    // unseen; the first runs them relative to the sender's directory.
+    auto run = run_unseen("-ack:0 x.c", sender);
+    CHECK(run.ended);
+    CHECK(!run.seen);
+    CHECK(formatted(join(sender, "x.c")));
+    CHECK(text_of(item(first.dialog, IDC_FILE_LIST)) == "-ack:0 x.c");
+    auto lines = log_lines(first.dialog);
+    CHECK_MSG(find_line(lines, join(sender, "x.c")) >= 0, describe(lines));
+
+    // More than one chunk each: the command line (three) and the directory.
+    note("deep folder: %u characters", static_cast<unsigned>(deep.size()));
+    CHECK(deep.size() > 248);
+    const std::string long_line = "-ack:0 /comment:" + std::string(300, 'k') + " ..\\y.c";
+    run = run_unseen(long_line, deep);
+    CHECK(run.ended);
+    CHECK(!run.seen);
+    CHECK(formatted(join(parent, "y.c")));
+    CHECK(text_of(item(first.dialog, IDC_FILE_LIST)) == long_line);
+    lines = log_lines(first.dialog);
+    CHECK_MSG(find_line(lines, join(parent, "y.c")) >= 0, describe(lines));
+
+    // With /mp the second instance runs the batch itself.
+    run = run_unseen("/mp -ack:0 z.c", sender);
+    CHECK(run.ended);
+    CHECK(!run.seen);
+    CHECK(run.code == 0);
+    CHECK(formatted(join(sender, "z.c")));
+    CHECK(text_of(item(first.dialog, IDC_FILE_LIST)) == long_line);
+
+    // No instance that handed over or ran hidden wrote a setting.
+    CHECK_MSG(!file_exists(settings_path()), read_file(settings_path()));
+
+    // A command line of options only is not handed over: it opens a window.
+    Session options_only;
+    if (options_only.open("-ack:0", sender)) {
+        CHECK(text_of(item(options_only.dialog, IDC_FILE_LIST)) == "-ack:0");
+        options_only.close();
+    } else {
+        finish(options_only.process);
+    }
+    screenshot("handover-receiver");
+    first.close();
+}
+
+void layout_growth()
+{
+    const std::string folder = scenario_folder("layout");
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+
+    // Too narrow: it grows back at once to a label-wide gap between
+    // "Levels" and Beautify. Too low: until the log is four times as high as
+    // the file list box. (Narrowing first may wrap the menu bar, which gives
+    // back height once the window is wide again; so the heights are checked
+    // on their own.)
+    SIZE size = window_size(s.main);
+    SetWindowPos(s.main, nullptr, 0, 0, 120, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CHECK(wait_idle(s.main));
+    SIZE narrow = window_size(s.main);
+    CHECK_MSG(narrow.cx > 120, std::to_string(narrow.cx));
+    check_minimum_layout(s.dialog, false);
+    const RECT label = child_rect(s.dialog, IDC_LEVELS_LABEL);
+    const RECT beautify = child_rect(s.dialog, IDC_BEAUTIFY);
+    CHECK(beautify.left - label.right == label.right - label.left);
+
+    SetWindowPos(s.main, nullptr, 0, 0, narrow.cx + 100, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CHECK(wait_idle(s.main));
+    size = window_size(s.main);
+    CHECK_MSG(size.cy > 90 && size.cx == narrow.cx + 100, std::to_string(size.cx) + "x" + std::to_string(size.cy));
+    const RECT list = child_rect(s.dialog, IDC_FILE_LIST);
+    const RECT log = child_rect(s.dialog, IDC_LOG);
+    CHECK(log.bottom - log.top == 4 * (list.bottom - list.top));
+    check_minimum_layout(s.dialog, false);
+
+    // Larger than the minimum: the log and the file list take the room.
+    SetWindowPos(s.main, nullptr, 0, 0, size.cx + 200, size.cy + 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CHECK(wait_idle(s.main));
+    const SIZE large = window_size(s.main);
+    CHECK(large.cx == size.cx + 200 && large.cy == size.cy + 150);
+    check_minimum_layout(s.dialog, false);
+    screenshot("layout-larger");
+
+    // Minimized: the layout does not chase a minimum (the thread answers),
+    // and restoring gives back the size.
+    ShowWindow(s.main, SW_MINIMIZE);
+    CHECK(wait_idle(s.main));
+    CHECK(IsIconic(s.main));
+    ShowWindow(s.main, SW_RESTORE);
+    CHECK(wait_idle(s.main));
+    CHECK(!IsIconic(s.main));
+    const SIZE restored = window_size(s.main);
+    CHECK_MSG(restored.cx == large.cx && restored.cy == large.cy,
+              std::to_string(restored.cx) + "x" + std::to_string(restored.cy));
+    check_minimum_layout(s.dialog, false);
+
+    // Exit while minimized stores the size the window had before.
+    ShowWindow(s.main, SW_MINIMIZE);
+    CHECK(wait_idle(s.main));
+    s.close();
+    const std::string ini = read_file(settings_path());
+    const std::string size_text = "," + std::to_string(large.cx) + "," + std::to_string(large.cy) + ")";
+    CHECK_MSG(contains(ini, size_text), ini + " wants " + size_text);
+}
+
+void uninstall()
+{
+    // An extension with a class of its own, so that the context-menu entry is
+    // registered for it at start-up (".hs" is one of the C filter's).
+    const std::string classes = "Software\\Classes\\";
+    const std::string class_name = "VernoTest.hsfile";
+    const std::string verb = classes + class_name + "\\shell\\Beautify with VERNO";
+    set_key_default(HKEY_CURRENT_USER, classes + ".hs", class_name);
+    set_key_default(HKEY_CURRENT_USER, classes + class_name + "\\shell\\open\\command", "notepad \"%1\"");
+
+    const std::string folder = scenario_folder("uninstall");
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+    s.close();
+    CHECK(key_exists(HKEY_CURRENT_USER, verb + "\\command"));
+    CHECK_MSG(contains(key_default(HKEY_CURRENT_USER, verb + "\\command"), "VERNO"),
+              key_default(HKEY_CURRENT_USER, verb + "\\command"));
+
+    // "/uninst" removes what the install log names and ends unseen, whatever
+    // else the command line holds.
+    write_file(join(folder, "u.c"), CLEAN_SOURCE);
+    const auto run = run_unseen("/uninst u.c", folder);
+    CHECK(run.ended);
+    CHECK(!run.seen);
+    CHECK(!key_exists(HKEY_CURRENT_USER, verb + "\\command"));
+    CHECK(!key_exists(HKEY_CURRENT_USER, verb));
+    CHECK(key_exists(HKEY_CURRENT_USER, classes + class_name + "\\shell\\open\\command"));
+    CHECK(read_file(join(folder, "u.c")) == CLEAN_SOURCE);
+
+    SHDeleteKeyA(HKEY_CURRENT_USER, (classes + class_name).c_str());
+    SHDeleteKeyA(HKEY_CURRENT_USER, (classes + ".hs").c_str());
+}
+
+struct Scenario {
+    const char* name;
+    void (*run)();
+};
+
+constexpr Scenario scenarios[] = {
+    {"interactive start and exit", interactive_start_and_exit},
+    {"beautify reports under names", beautify_reports_under_names},
+    {"prompt answers", prompt_answers},
+    {"hidden batch, clean", hidden_batch_clean},
+    {"hidden batch, errors", hidden_batch_error},
+    {"hand-over", handover},
+    {"layout growth", layout_growth},
+    {"uninstall", uninstall},
+};
+
+bool parse_options(int argc, char** argv, std::string& only)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--program") options.program = value;
+        else if (key == "--work") options.work = value;
+        else if (key == "--artefacts") options.artefacts = value;
+        else if (key == "--only") only = value;
+        else if (key == "--fixtures") continue;
+        else return false;
+    }
+    return !options.program.empty() && !options.work.empty() && !options.artefacts.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string only;
+    if (!parse_options(argc, argv, only)) {
+        std::fprintf(stderr, "usage: ui_driver --program VERNO.exe --work DIR --artefacts DIR [--only NAME]\n");
+        return 2;
+    }
+    make_folder(options.work);
+    for (const auto& scenario : scenarios) {
+        if (!only.empty() && !contains(scenario.name, only)) continue;
+        current_scenario = scenario.name;
+        const int before = failures;
+        note("-- %s", scenario.name);
+        scenario.run();
+        note("%s %s", failures == before ? "ok  " : "FAILED", scenario.name);
+    }
+    delete_settings();
+    note("%d checks, %d failed", checks, failures);
+    return failures == 0 ? 0 : 1;
+}
