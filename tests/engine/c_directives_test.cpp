@@ -1,0 +1,96 @@
+// C formatter: pre-processor lines, the directive stack and its reports
+// (R6, R7, R8, R21, R22, and R4 for a brace closed in another #define).
+#include <gtest/gtest.h>
+
+#include "engine/c_format_harness.h"
+
+namespace verno::engine {
+namespace {
+
+using testing::Case;
+using testing::expect_case;
+using testing::lines;
+
+const Case directive_cases[] = {
+    {"every branch starts from the state at the #if",
+     lines({"#if A", "if (a) {", "#else", "if (b) {", "#endif", "x();", "}", "y();"}),
+     lines({"#if A", "if (a) {", "#else", "if (b) {", "#endif", "   x();", "}", "y();"}), ""},
+    {"directives at column 0 inside a block",
+     lines({"void f() {", "  #ifdef X", "x();", "  #endif", "}"}),
+     lines({"void f() {", "#ifdef X", "   x();", "#endif", "}"}), ""},
+    {"blanks between # and the name are kept",
+     lines({"  #  define X 1", "#   include <a.h>"}), lines({"#  define X 1", "#   include <a.h>"}), ""},
+    {"continued define: its lines at name length + 2 plus their nesting",
+     lines({"#define F \\", "g(1); \\", "if (a) \\", "b()", "x();"}),
+     lines({"#define F \\", "        g(1); \\", "        if (a) \\", "           b()", "x();"}), ""},
+    {"region lines at the code column, their text like a trailing comment",
+     lines({"class A {", "#region Fields", "int x;", "#endregion", "};"}),
+     lines({"class A {", "   #region Fields", "   int x;", "   #endregion", "};"}), ""},
+    {"directive text aligns with the trailing comments just before it",
+     lines({"int value = 1;   // c", "#pragma  pack", "x;"}),
+     lines({"int value = 1;   // c", "#pragma          pack", "x;"}), ""},
+    {"unknown directive copied at column 0, the next line no continuation",
+     lines({"  #nullable enable", "namespace N", "{", "}"}),
+     lines({"#nullable enable", "namespace N", "{", "}"}), ""},
+    {"include_next is one unknown name",
+     lines({"#include_next <a.h>", "int x;"}), lines({"#include_next <a.h>", "int x;"}), ""},
+    {"endregion text may hold keywords",
+     lines({"#region Helpers for X", "#endregion Helpers for X"}),
+     lines({"#region Helpers for X", "#endregion Helpers for X"}), ""},
+    {"elifdef is a further branch",
+     lines({"#ifdef A", "if (a) {", "#elifdef B", "if (b) {", "#endif", "}"}),
+     lines({"#ifdef A", "if (a) {", "#elifdef B", "if (b) {", "#endif", "}"}), ""},
+    {"a # that begins a continued define line is its text",
+     lines({"#define S(x) \\", "#x", "y;"}), lines({"#define S(x) \\", "           #x", "y;"}), ""},
+    {"#endif without #if: R7, nothing moves",
+     lines({"x();", "#endif", "if (a)", "y();"}), lines({"x();", "#endif", "if (a)", "   y();"}),
+     "\t#else / #endif without #if at line 2\n"},
+    {"#else without #if: R7, its line formatted on its own level",
+     lines({"{", "#else (", "x;", "}"}), lines({"{", "#else (", "   x;", "}"}),
+     "\t#else / #endif without #if at line 2\n"
+     "\topening bracket / brace at line 2 column 8\n\t\twas not closed before line 2 column 8\n"},
+    {"file ends inside #if: R8",
+     lines({"#if A", "x;"}), lines({"#if A", "x;"}),
+     "\t#if / #else at line 1\n\t\twas not terminated before line 3\n"},
+    {"file ends inside #region: R22",
+     lines({"#region A", "x;"}), lines({"#region A", "x;"}),
+     "\t#region at line 1\n\t\twas not terminated before line 3\n"},
+    {"#endregion without #region: R21",
+     lines({"x;", "#endregion"}), lines({"x;", "#endregion"}), "\t#endregion without #region at line 2\n"},
+    {"#endregion closing an #if: R21",
+     lines({"#region A", "#if B", "#endregion", "#endif", "#endregion"}),
+     lines({"#region A", "#if B", "#endregion", "#endif", "#endregion"}), "\t#endregion without #region at line 3\n"},
+    {"bracket left open in a directive line: R6",
+     lines({"#if (A", "x;", "#endif"}), lines({"#if (A", "x;", "#endif"}),
+     "\topening bracket / brace at line 1 column 6\n\t\twas not closed before line 1 column 7\n"},
+    {"... but not in a define line",
+     lines({"#define OPEN (", "x;"}), lines({"#define OPEN (", "x;"}), ""},
+    {"a brace opened in one define and closed in another: R4",
+     lines({"#define BEGIN {", "#define END }", "x;"}), lines({"#define BEGIN {", "#define END }", "x;"}),
+     "\tnon matching bracket/brace at line 2 column 13\n"},
+    {"keywords in a define line are code",
+     lines({"#define LOOP for (;;) if (a) b(); else c()", "x;"}),
+     lines({"#define LOOP for (;;) if (a) b(); else c()", "x;"}), ""},
+};
+
+TEST(CFormatDirectives, Table)
+{
+    for (const Case& c : directive_cases) expect_case(c);
+}
+
+// Deeply nested conditionals grow the directive stack beyond its first 8
+// entries and close again without a report.
+TEST(CFormatDirectives, DeepNesting)
+{
+    std::string in;
+    std::string out;
+    for (int i = 0; i < 40; ++i) in += "#if A\n{\n";
+    for (int i = 0; i < 40; ++i) in += "}\n#endif\n";
+    reset_profiles();
+    const auto r = testing::format_c(in);
+    EXPECT_EQ(r.log, "");
+    EXPECT_EQ(r.output.substr(0, 8), "#if A\n{\n");
+}
+
+}  // namespace
+}  // namespace verno::engine
