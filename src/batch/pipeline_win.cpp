@@ -17,6 +17,14 @@ bool nothing_moved(DWORD code)
     return code == ERROR_UNABLE_TO_REMOVE_REPLACED || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 }
 
+// The replaced file's attributes on its successor (not every ReplaceFileA
+// carries them over).
+void keep_attributes(const char* path, DWORD attributes)
+{
+    if (attributes != INVALID_FILE_ATTRIBUTES && GetFileAttributesA(path) != attributes)
+        SetFileAttributesA(path, attributes);
+}
+
 }  // namespace
 
 support::FsHandle create_new_file(const char* path)
@@ -32,12 +40,15 @@ int replace_file(const char* temp, const char* source)
 {
     if (int fault = support::detail::fs_fault(support::FS_OP_REPLACE, source)) return fault;
     const DWORD attributes = GetFileAttributesA(source);
-    if (ReplaceFileA(source, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return 0;
+    if (ReplaceFileA(source, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        keep_attributes(source, attributes);
+        return 0;
+    }
     const DWORD code = GetLastError();
     if (nothing_moved(code)) return error_of(code);
     // A volume without ReplaceFileA: the one-step move, then the attributes.
     if (!MoveFileExA(temp, source, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return error_of(GetLastError());
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(source, attributes);
+    keep_attributes(source, attributes);
     return 0;
 }
 
@@ -46,7 +57,10 @@ int replace_file_with_backup(const char* temp, const char* source, const char* b
     if (int fault = support::detail::fs_fault(support::FS_OP_RENAME, source)) return fault;
     if (int fault = support::detail::fs_fault(support::FS_OP_REPLACE, source)) return fault;
     const DWORD attributes = GetFileAttributesA(source);
-    if (ReplaceFileA(source, temp, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return 0;
+    if (ReplaceFileA(source, temp, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        keep_attributes(source, attributes);
+        return 0;
+    }
     const DWORD code = GetLastError();
     if (nothing_moved(code)) return error_of(code);
     if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
@@ -61,7 +75,7 @@ int replace_file_with_backup(const char* temp, const char* source, const char* b
         MoveFileA(backup, source);
         return error_of(failed);
     }
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(source, attributes);
+    keep_attributes(source, attributes);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -439,6 +440,40 @@ TEST_F(PipelineTest, TemporaryNames)
     ASSERT_TRUE(make_temp_name(tree.path("a.c").c_str(), out, sizeof out));
     EXPECT_EQ(std::string(out), tree.path("~veqh2jb.tmp")) << "counter 6, OR-ed with 0x11111111";
     EXPECT_EQ(pipeline_state.temp_counter, 0u);
+}
+
+}  // namespace
+}  // namespace verno::batch
+
+namespace verno::batch {
+namespace {
+
+// Memory exhaustion ends the process; the temporary file of the file being
+// formatted is deleted on the way out and the source is unchanged.
+TEST(PipelineDeathTest, MemoryExhaustionLeavesNoTemporaryFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    select_message_tables();
+    build_type_tables();
+    engine::reset_profiles();
+    testing::BatchTree tree("memory-exit");
+    tree.file("m.c", MESSY);
+    batch_options = BatchOptions();
+    batch_options.Ack = ACK_NEVER;
+    support::memory_set_reporter([](const char* text) { std::fprintf(stderr, "%s\n", text); });
+    pipeline_state.formatter_override = []() -> int {
+        engine::reset_reader();
+        engine::put_text("half a file");
+        engine::finish_output();
+        support::memory_error(support::MEM_ERR_ALLOC);
+    };
+    EXPECT_EXIT(beautify_file(tree.path("m.c").c_str()), ::testing::ExitedWithCode(3), "Memory request error \\(5\\)");
+    pipeline_state.formatter_override = nullptr;
+    support::memory_set_reporter(nullptr);
+    EXPECT_EQ(tree.read("m.c"), MESSY);
+    EXPECT_TRUE(tree.temp_files().empty());
+    EXPECT_EQ(tree.names(), std::vector<std::string>{"m.c"});
+    batch_options = BatchOptions();
 }
 
 }  // namespace
