@@ -919,6 +919,101 @@ void uninstall()
     SHDeleteKeyA(HKEY_CURRENT_USER, (classes + ".hs").c_str());
 }
 
+// The open-file dialog's file name field: a combo box in explorer-style
+// dialogs, an edit in older ones.
+HWND file_name_field(HWND dialog)
+{
+    HWND field = GetDlgItem(dialog, 0x47C);  // cmb13
+    return field ? field : GetDlgItem(dialog, 0x480);  // edt1
+}
+
+HWND wait_file_dialog(const Process& p)
+{
+    HWND dialog = nullptr;
+    wait_for([&] { return (dialog = find_box(p, "Select File(s)")) != nullptr; }, BOX_TIMEOUT);
+    return dialog;
+}
+
+HWND focus_of(const Process& p, HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+// Types a name into the dialog and presses its Open button.
+void choose(HWND dialog, const std::string& name)
+{
+    set_text(file_name_field(dialog), name);
+    SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+void file_selection()
+{
+    const std::string folder = scenario_folder("select");
+    for (const char* name : {"a.c", "b.c", "notes.txt"}) write_file(join(folder, name), CLEAN_SOURCE);
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+    s.beautify("-ack:0 nothing-here.c");  // a log line that the selection clears
+    CHECK(wait_idle(s.main));
+    CHECK(!log_lines(s.dialog).empty());
+
+    command(s.dialog, IDC_SELECT);
+    HWND dialog = wait_file_dialog(s.process);
+    if (!CHECK(dialog != nullptr)) return finish(s.process);
+    CHECK(GetWindow(dialog, GW_OWNER) == s.main);
+    CHECK_MSG(text_of(GetDlgItem(dialog, 0x470)) == "C/C++/C# Source Files(*.c;*.h;*.cpp;*.hpp;*.cs;*.hs)",
+              text_of(GetDlgItem(dialog, 0x470)));
+    screenshot("file-dialog");
+    choose(dialog, "a.c");
+    CHECK(gone(dialog));
+    CHECK(wait_idle(s.main));
+    const std::string one = "\"" + join(folder, "a.c") + "\"";
+    CHECK_MSG(equal_nocase(text_of(item(s.dialog, IDC_FILE_LIST)), one), text_of(item(s.dialog, IDC_FILE_LIST)));
+    CHECK(log_lines(s.dialog).empty());
+    HWND beautify = item(s.dialog, IDC_BEAUTIFY);
+    CHECK(focus_of(s.process, s.main) == beautify);
+    CHECK((GetWindowLongA(beautify, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON);
+
+    // Several names: the folder as a /dir: option, then the quoted names.
+    command(s.dialog, IDC_SELECT);
+    dialog = wait_file_dialog(s.process);
+    if (!CHECK(dialog != nullptr)) return finish(s.process);
+    choose(dialog, "\"a.c\" \"b.c\"");
+    CHECK(gone(dialog));
+    CHECK(wait_idle(s.main));
+    const std::string list = text_of(item(s.dialog, IDC_FILE_LIST));
+    CHECK_MSG(equal_nocase(list, "/dir:\"" + folder + "\" \"a.c\" \"b.c\"") ||
+                  equal_nocase(list, "/dir:\"" + folder + "\" \"b.c\" \"a.c\""),
+              list);
+
+    // A typed pattern becomes the custom filter of the next opening.
+    command(s.dialog, IDC_SELECT);
+    dialog = wait_file_dialog(s.process);
+    if (!CHECK(dialog != nullptr)) return finish(s.process);
+    choose(dialog, "*.txt");
+    CHECK(wait_idle(s.main));
+    CHECK(IsWindow(dialog));
+    choose(dialog, "notes.txt");
+    CHECK(gone(dialog));
+    CHECK(wait_idle(s.main));
+    CHECK(equal_nocase(text_of(item(s.dialog, IDC_FILE_LIST)), "\"" + join(folder, "notes.txt") + "\""));
+    command(s.dialog, IDC_SELECT);
+    dialog = wait_file_dialog(s.process);
+    if (!CHECK(dialog != nullptr)) return finish(s.process);
+    CHECK_MSG(text_of(GetDlgItem(dialog, 0x470)) == "Custom(*.txt)", text_of(GetDlgItem(dialog, 0x470)));
+
+    // Cancel leaves the file list box alone.
+    SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    CHECK(gone(dialog));
+    CHECK(wait_idle(s.main));
+    CHECK(equal_nocase(text_of(item(s.dialog, IDC_FILE_LIST)), "\"" + join(folder, "notes.txt") + "\""));
+    s.close();
+}
+
 struct Scenario {
     const char* name;
     void (*run)();
@@ -932,6 +1027,7 @@ constexpr Scenario scenarios[] = {
     {"hidden batch, errors", hidden_batch_error},
     {"hand-over", handover},
     {"layout growth", layout_growth},
+    {"file selection", file_selection},
     {"uninstall", uninstall},
 };
 
