@@ -1,0 +1,948 @@
+// Java formatter.
+//
+// Design notes: invariants this file keeps (the same as the C formatter's).
+//   1. One output line per input line: process_line writes the line's code and
+//      comment with flush_line and its line end with put_char, once; only a
+//      text block writes its inner lines itself, each with its own line end.
+//                                                            [process_line]
+//   2. Every pass of the line loop consumes at least one character or leaves
+//      the loop, so no input hangs the formatter.           [process_line]
+//   3. A fault is reported and repaired, never fatal.       [end_statement,
+//      close_brace, close_bracket, end_directive_line, format_java_file]
+//   4. Every #if branch starts from the nesting state at the #if.
+//                                                [process_directive, end_directive_line]
+//
+// Where Java differs from the C formatter (everything else is the C scheme,
+// on the shared steps of c_scan.h):
+//   - keywords: its own table with "with" handled as while; no __asm, no
+//     type declarations; "@" is never a word start nor a verbatim string.
+//                                                           [java_keywords, handle_word]
+//   - levels: the file level is entry 0, no sentinel; a bracket is a single
+//     level, so the lines inside brackets belong to the bracket level.
+//                                                           [open_bracket]
+//   - "=" and "]" set no INITIALIZER and no character clears it; "," starts a
+//     statement only on a level that carries INITIALIZER. [handle_character]
+//   - continuation lines: also on bracket levels, where the amount is added
+//     only without alignment; elsewhere always.          [add_continuation_indent]
+//   - brackets carry no keyword marks but FOR, and no clause counter; every
+//     ";" inside a for header belongs to it.   [open_bracket, close_bracket, end_statement]
+//   - braces: a brace that does not begin a statement opens a list whose
+//     commas start statements; a brace after a keyword's body column is
+//     placed like the body's brace.                        [open_brace]
+//   - backslash continuation keeps the blanks before the backslash.
+//                                                           [line_continuation]
+//   - directives: classes 5 and 6 are formatted as code in the directive
+//     line's own level; an unmatched #else / #endif / #endregion is read like
+//     a class 5 directive.                                  [process_directive]
+//
+// Mends of valid Java that the scheme read literally would misformat, each
+// the smallest change that leaves other code alone:
+//   - a completed braceless if is settled at the next statement (restricted
+//     flags exactly IF and IF_DONE), and the statement's column is taken after
+//     it, as in the C formatter.                           [settle_if, handle_word]
+//   - default is a case label only before ":" or "->" (interface default
+//     methods, annotation element defaults); inside a case label it is the
+//     label's value (case null, default ->).              [handle_word]
+//   - a keyword right after "." is a member name (date.with(...)).  [handle_word]
+//   - with is a keyword only before "(" (int with = 3;).    [handle_word]
+//   - the bracket after try holds resources like a for header holds clauses:
+//     its ";" end no statement.                            [handle_word, open_bracket]
+//   - a case label also ends at "->" (switch rules).        [handle_arrow]
+//   - a text block (""" ending its line) is copied through to its closing
+//     """, its inner lines not indented.                   [quote]
+//   - an initialiser list or anonymous class closed inside a braceless body
+//     does not end the body's statement; its ";" does.     [close_brace]
+#include "engine/java_format.h"
+
+#include <cstring>
+
+#include "batch/messages.h"
+
+namespace verno::engine {
+
+FormatterState java_state;
+
+namespace {
+
+constexpr WordClass java_keyword_entries[] = {
+    {"if", KW_IF},         {"else", KW_ELSE},       {"do", KW_DO},       {"for", KW_FOR},
+    {"while", KW_WHILE},   {"with", KW_WHILE},      {"switch", KW_SWITCH}, {"case", KW_CASE},
+    {"default", KW_CASE},  {"goto", KW_GOTO},
+};
+
+constexpr WordClass java_directive_entries[] = {
+    {"if", DIR_IF},         {"ifdef", DIR_IF},       {"ifndef", DIR_IF},     {"else", DIR_ELSE},
+    {"elif", DIR_ELSE},     {"endif", DIR_ENDIF},    {"define", DIR_DEFINE}, {"undef", DIR_OTHER},
+    {"warning", DIR_OTHER}, {"error", DIR_OTHER},    {"line", DIR_OTHER},    {"region", DIR_REGION},
+    {"endregion", DIR_ENDREGION},
+};
+
+}  // namespace
+
+const WordTable java_keywords = {java_keyword_entries, sizeof java_keyword_entries / sizeof java_keyword_entries[0]};
+const WordTable java_directives = {java_directive_entries,
+                                   sizeof java_directive_entries / sizeof java_directive_entries[0]};
+
+namespace {
+
+FormatterState& S = java_state;
+
+// ---- Small helpers --------------------------------------------------------------------
+
+const IndentProfile& profile() { return active_profile(); }
+Level& top() { return top_level(S.levels); }
+Level& parent() { return parent_level(S.levels); }
+
+const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
+
+// The character after the current one (the reader comes back).
+unsigned char peek_next()
+{
+    advance();
+    const unsigned char c = reader.at_end ? static_cast<unsigned char>(NEWLINE) : reader.current;
+    push_back();
+    return c;
+}
+
+// On a ":" that is not the first of a "::".
+bool colon_follows()
+{
+    if (reader.current != ':' || reader.at_end) return false;
+    return peek_next() != ':';
+}
+
+// On the "-" of a "->".
+bool arrow_follows()
+{
+    if (reader.current != '-' || reader.at_end) return false;
+    return peek_next() == '>';
+}
+
+bool word_is(const char* text) { return std::strcmp(S.word.text, text) == 0; }
+
+Level& push(std::uint32_t flags, std::int32_t indent)
+{
+    Level& level = push_level(S.levels, reader.line, reader.column);
+    level.flags = flags;
+    level.indent = indent;
+    return level;
+}
+
+bool is_for_header(const Level& level) { return (level.flags & PAREN) && (level.flags & FOR); }
+
+bool above_file_level() { return S.levels.depth > S.levels.file_level; }
+
+void report_misplaced_keyword(std::int32_t line, std::int32_t column)
+{
+    batch::log_error(report(batch::R_MISPLACED_KEYWORD), S.word.text, line, column + 1);
+}
+
+void report_misplaced_brace()
+{
+    batch::log_error(report(batch::R_MISPLACED_BRACKET), reader.line, reader.column + 1);
+}
+
+void end_statement();
+void process_directive();
+void end_directive_line();
+
+// ---- Bodies and statements ----------------------------------------------------------------
+
+// The condition of if, for, while or switch is complete (or missing): the
+// body follows, unless this was the while of a do.
+void open_body()
+{
+    Level& t = top();
+    t.flags &= ~IN_CONDITION;
+    if (t.flags & DO_WHILE) {
+        t.flags &= STATEMENTS | BODY;
+        return;
+    }
+    const std::int32_t indent = t.indent + ((t.flags & SWITCH) ? profile().IndentSwitch : profile().IndentBlock);
+    push(BODY, indent);
+    S.statement_start = true;
+}
+
+// R17: a keyword that wants a condition met something else; the body opens
+// as if the condition had been there.
+void missing_condition(std::int32_t line, std::int32_t column)
+{
+    batch::log_error(report(batch::R_ROUND_BRACKET_MISSING), line, column + 1);
+    Level& t = top();
+    t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
+    open_body();
+}
+
+// An if whose statement is complete and that is not followed by else is
+// finished at the next statement; when it was itself a braceless body, that
+// body ends with it. (Tested as IF with IF_DONE: end_statement leaves both.)
+void settle_if()
+{
+    for (;;) {
+        Level& t = top();
+        if ((t.flags & SETTLE_MASK) != (IF | IF_DONE)) return;
+        if (!(t.flags & BODY)) {
+            t.flags &= ~(IF | IF_DONE);
+            return;
+        }
+        const std::int32_t depth = S.levels.depth;
+        end_statement();
+        if (S.levels.depth >= depth) return;  // nothing could close: stop rather than loop
+    }
+}
+
+void end_statement()
+{
+    LevelStack& L = S.levels;
+    // Brackets still open end here, but a for header's own: its ";" are
+    // part of it.
+    while ((top().flags & BRACKET_LEVELS) && !is_for_header(top()) && above_file_level()) {
+        report_not_closed(top());
+        pop_level(L);
+    }
+    if (is_for_header(top())) return;
+    S.statement_start = true;
+    // Bodies that end with this statement.
+    for (;;) {
+        Level& t = top();
+        if (!(t.flags & BODY)) {
+            t.flags &= STATEMENTS | BODY;
+            return;
+        }
+        const std::int32_t depth = L.depth;
+        pop_level(L);
+        if (L.depth == depth) return;
+        Level& k = top();
+        const std::uint32_t keyword = k.flags & BODY_END_MASK;
+        if (keyword == IF) {
+            k.flags |= IF_DONE;
+            return;
+        }
+        if (keyword == DO) {
+            k.flags |= DO_BODY_DONE;
+            return;
+        }
+        if (!(k.flags & BODY)) {
+            k.flags &= ~(IF | ELSE | DO | WHILE | FOR | SWITCH);
+            return;
+        }
+    }
+}
+
+// ---- Braces ---------------------------------------------------------------------------------
+
+void open_brace()
+{
+    WriterState& w = writer;
+    const IndentProfile& p = profile();
+    // 1. A brace that does not begin a statement opens a list (an array
+    // initialiser, a class or method body) whose commas start statements.
+    std::uint32_t marks = INITIALIZER;
+    if (!in_define(S) && S.statement_start) marks = top().flags & INITIALIZER;
+    // 2.-4. Columns.
+    std::int32_t brace_indent;
+    std::int32_t inner;
+    if (top().flags & PAREN) {
+        // A brace inside round brackets is placed at once, to learn its column.
+        place_token(S);
+        text_push(w.code_text, '{');
+        advance();
+        flush_line();
+        S.pending_char = false;
+        brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
+        inner = brace_indent + p.IndentBlock;
+    } else if ((top().flags & BODY) && above_file_level()) {
+        // The body of a keyword: its column holds the block's statements.
+        inner = top().indent;
+        const Level& keyword = parent();
+        S.current_indent =
+            keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
+        brace_indent = S.current_indent;
+    } else {
+        S.current_indent = top().indent;
+        brace_indent = S.current_indent;
+        inner = S.current_indent + p.IndentBlock;
+    }
+    // 5.
+    push(BRACE | STATEMENTS | marks, brace_indent);
+    push(STATEMENTS | marks, inner);
+    S.statement_start = true;
+}
+
+void close_brace()
+{
+    LevelStack& L = S.levels;
+    // 1. Brackets open on top of the block are reported and removed.
+    while ((top().flags & BRACKET_LEVELS) && above_file_level()) {
+        report_not_closed(top());
+        pop_level(L);
+    }
+    // 2.
+    const std::int32_t brace = find_level(L, BRACE, L.file_level);
+    if (brace < 0) {
+        report_non_matching();
+        return;
+    }
+    // 3. The closing brace stands at the column of its block.
+    cut_levels(L, brace);
+    S.current_indent = top().indent;
+    const std::uint32_t closed = top().flags;
+    pop_level(L);
+    if (top().flags & BODY) {
+        // A list closed inside a braceless body (if (a) x = new int[] { y };
+        // else ..., if (a) new Thread() { ... }.start(); else ...) is part of
+        // the body's statement, which ends at its ";".
+        if (!(closed & INITIALIZER)) end_statement();
+    } else {
+        S.statement_start = true;
+    }
+}
+
+// ---- Labels --------------------------------------------------------------------------------
+
+void case_label()
+{
+    if (!S.statement_start) return;
+    const std::int32_t indent = top().indent + profile().IndentCase;
+    push(CASE_LABEL, indent);
+    S.current_indent = indent;
+    S.statement_start = false;
+}
+
+void handle_colon()
+{
+    if (!((top().flags & CASE_LABEL) || S.label_candidate)) return;
+    if (peek_next() == ':') return;
+    if (top().flags & CASE_LABEL) pop_level(S.levels);
+    S.statement_start = true;
+}
+
+// On "-": the "->" of a switch rule (case A, B -> ..., default -> ...) ends
+// its case label as a colon does; both characters are taken here, so the
+// statement after the arrow begins a statement. Returns false for any other "-".
+bool handle_arrow()
+{
+    if (!(top().flags & CASE_LABEL) || !arrow_follows()) return false;
+    append_pending(S);
+    text_push(writer.code_text, '>');
+    advance();
+    pop_level(S.levels);
+    S.statement_start = true;
+    return true;
+}
+
+// ---- Keywords ------------------------------------------------------------------------------
+
+void keyword_action(int keyword, std::int32_t line, std::int32_t column)
+{
+    const IndentProfile& p = profile();
+    switch (keyword) {
+    case KW_IF:
+        if (S.statement_start && above_file_level() && (parent().flags & ELSE) && p.IndentElsif != 0) {
+            // else if: back on the level of the if that the else belongs to.
+            pop_level(S.levels);
+            top().flags &= ~ELSE;
+            if (S.line_start) S.current_indent = top().indent;
+        }
+        top().flags |= IF | EXPECT_CONDITION;
+        S.statement_start = false;
+        break;
+    case KW_ELSE:
+        if (top().flags & IF_DONE) {
+            Level& t = top();
+            t.flags = (t.flags & ~(IF | IF_DONE)) | ELSE;
+            push(BODY, t.indent + p.IndentBlock);
+            S.statement_start = true;
+        } else {
+            report_misplaced_keyword(line, column);
+            S.statement_start = false;
+        }
+        break;
+    case KW_DO: {
+        Level& t = top();
+        t.flags |= DO;
+        push(BODY, t.indent + p.IndentBlock);
+        S.statement_start = true;
+        break;
+    }
+    case KW_FOR:
+        top().flags |= FOR | EXPECT_CONDITION;
+        S.statement_start = false;
+        break;
+    case KW_WHILE: {
+        Level& t = top();
+        if (t.flags & DO)
+            t.flags = (t.flags & ~(DO | DO_BODY_DONE | DO_WHILE)) | DO_WHILE;
+        else
+            t.flags |= WHILE;
+        t.flags |= EXPECT_CONDITION;
+        S.statement_start = false;
+        break;
+    }
+    case KW_SWITCH:
+        top().flags |= SWITCH | EXPECT_CONDITION;
+        S.statement_start = false;
+        break;
+    case KW_CASE:
+        case_label();
+        break;
+    case KW_GOTO:
+        top().flags |= AFTER_GOTO;
+        S.statement_start = false;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Brackets ----------------------------------------------------------------------------
+
+// A bracket is one level; `resources` marks the bracket after try, which
+// holds its resources like a for header its clauses.
+void open_bracket(unsigned char c, bool resources)
+{
+    WriterState& w = writer;
+    // Place and append the bracket, and write the line so far to learn the
+    // column after it.
+    place_token(S);
+    text_push(w.code_text, static_cast<char>(c));
+    flush_line();
+    advance();
+    std::uint32_t marks = resources ? FOR : 0;
+    Level& t = top();
+    if (t.flags & EXPECT_CONDITION) {
+        t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
+        marks |= t.flags & FOR;
+    }
+    Level& bracket = push((c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    if (aligns_at_brackets(profile().IndentStatementCont)) bracket.indent = w.output_column;
+}
+
+void close_bracket(unsigned char c)
+{
+    LevelStack& L = S.levels;
+    const bool quiet = in_define(S);
+    const std::uint32_t kind = c == ')' ? PAREN : BRACKET;
+    const std::uint32_t other = BRACKET_LEVELS & ~kind;
+    // Brackets of the other kind left open inside this one.
+    while ((top().flags & other) && above_file_level()) {
+        if (!quiet) report_not_closed(top());
+        pop_level(L);
+    }
+    if (!(top().flags & kind) || !above_file_level()) {
+        if (!quiet) report_non_matching();
+        return;
+    }
+    // A line that begins with the closing bracket stands under the opening
+    // one when aligning, else at the enclosing column.
+    S.current_indent = top().indent - (aligns_at_brackets(profile().IndentStatementCont) ? 1 : 0);
+    pop_level(L);
+    if (!(top().flags & BRACKET_LEVELS) && (top().flags & IN_CONDITION)) open_body();
+}
+
+// ---- Line continuation ------------------------------------------------------------------------
+
+// On a backslash: before a line end it continues the line, and the
+// backslashes of a group of continued lines line up with the first one. The
+// blanks before a backslash are kept as they were, not turned into padding.
+void line_continuation()
+{
+    WriterState& w = writer;
+    advance();
+    const bool line_end = reader.current == NEWLINE;
+    push_back();
+    if (!line_end) return;
+    S.continued_line = true;
+    if (S.backslash_column == -1) {
+        if (S.line_start) {
+            S.line_start = false;
+            w.line_indent = reader.column;
+        } else {
+            text_append(w.code_text, w.blank_text);
+        }
+        flush_line();
+        S.backslash_column = w.output_column;
+    } else {
+        S.line_start = false;
+        flush_line();
+        if (w.output_column < S.backslash_column)
+            w.line_indent = S.backslash_column;
+        else
+            text_append(w.code_text, w.blank_text);
+    }
+    text_clear(w.blank_text);
+}
+
+// ---- Words -----------------------------------------------------------------------------------
+
+void handle_word()
+{
+    WriterState& w = writer;
+    const std::int32_t line = reader.line;
+    const std::int32_t column = reader.column;
+    const unsigned char before = reader.previous;
+    // 2.
+    if (top().flags & EXPECT_CONDITION) missing_condition(line, column);
+    // 3. A keyword right after "." is a member name (date.with(...)).
+    int keyword = read_word(S.word, S.word_chars, *S.keywords);
+    if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
+    // 4. The statement's column is taken after settle_if, which may have
+    // closed the braceless bodies that ended with a completed if.
+    if (S.statement_start) {
+        if (keyword != KW_ELSE) settle_if();
+        S.current_indent = top().indent;
+    }
+    // 5.
+    if (!S.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
+    text_clear(w.blank_text);
+    // Words whose meaning depends on what follows them, past the blanks.
+    bool blanks_read = false;
+    bool resources = false;
+    if (keyword == KW_CASE && word_is("default")) {
+        // A case label only before ":" or "->", and not as the value of a
+        // label (case null, default ->); else a method modifier or an
+        // annotation element's default.
+        if (top().flags & CASE_LABEL) {
+            keyword = KW_NONE;
+        } else {
+            read_blanks(&w.blank_text);
+            blanks_read = true;
+            if (!colon_follows() && !arrow_follows()) keyword = KW_NONE;
+        }
+    } else if (keyword == KW_WHILE && word_is("with")) {
+        // with is a keyword only before its condition (int with = 3;).
+        read_blanks(&w.blank_text);
+        blanks_read = true;
+        if (reader.current != '(' || reader.at_end) keyword = KW_NONE;
+    } else if (keyword == KW_NONE && before != '.' && word_is("try")) {
+        read_blanks(&w.blank_text);
+        blanks_read = true;
+        resources = reader.current == '(' && !reader.at_end;
+    }
+    if (keyword != KW_NONE) {
+        // 6.
+        if (keyword == KW_CASE && (top().flags & AFTER_GOTO)) {
+            top().flags &= ~AFTER_GOTO;
+        } else {
+            if (!S.statement_start) end_statement();
+            if (in_plain_directive(S)) {
+                report_misplaced_keyword(line, column);
+            } else {
+                top().flags &= ~AFTER_GOTO;
+                keyword_action(keyword, line, column);
+            }
+        }
+    } else if ((S.directive_flags & DEFINE) && !(S.directive_flags & MACRO_NAME_SEEN)) {
+        // 7. The macro name of a #define.
+        S.directive_flags |= MACRO_NAME_SEEN;
+    } else if (S.statement_start) {
+        S.statement_start = false;
+        S.label_candidate = true;
+        if (!blanks_read) read_blanks(&w.blank_text);
+        if (colon_follows()) {
+            // A label (outer: for ...): the word, its blanks and the colon.
+            S.statement_start = true;
+            S.label_candidate = false;
+            text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
+            text_append(w.code_text, w.blank_text);
+            text_clear(w.blank_text);
+            text_push(w.code_text, ':');
+            if (S.line_start) {
+                w.line_indent = label_column(profile().IndentLabel, column, S.current_indent);
+                S.line_start = false;
+            }
+            advance();
+            S.keyword_class = KW_NONE;
+            return;
+        }
+    } else {
+        S.label_candidate = false;
+        top().flags &= ~AFTER_GOTO;
+    }
+    // 8.
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = S.current_indent;
+    }
+    text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
+    S.keyword_class = keyword;
+    if (resources) {
+        // try (resources): the bracket is taken here, where the word knows it.
+        open_bracket('(', true);
+        S.label_candidate = false;
+    }
+}
+
+// ---- Strings ----------------------------------------------------------------------------------
+
+// On a double quote. Three quotes that end their line open a text block,
+// copied through to its closing """ with its inner lines as they are. Any
+// other run reads as the ordinary strings it always was: pairs are empty
+// strings, an odd last quote opens a string.
+void quote()
+{
+    WriterState& w = writer;
+    place_token(S);
+    std::int32_t run = 0;
+    while (reader.current == '"' && !reader.at_end) {
+        text_push(w.code_text, '"');
+        advance();
+        ++run;
+    }
+    const std::int32_t open_line = reader.line;
+    const std::int32_t open_column = reader.column;
+    auto open = [&]() {
+        Level& level = push(IN_STRING, top().indent);
+        level.open_line = open_line;
+        level.open_column = open_column;
+    };
+    if (run >= 3) {
+        read_blanks(&w.blank_text);
+        if (at_line_end() && !reader.at_end) {
+            text_clear(w.blank_text);
+            open();
+            read_quote_run_on(S, 3, true);
+            return;
+        }
+        if (run % 2 == 1) {
+            // The blanks are the content of the string the last quote opens.
+            text_append(w.code_text, w.blank_text);
+            text_clear(w.blank_text);
+        }
+    }
+    if (run % 2 == 1) {
+        open();
+        read_string_on(S);
+    }
+}
+
+// ---- Characters -------------------------------------------------------------------------------
+
+// Step 2.6 of the line loop: every character that is no word start, blank
+// or comment. No character sets or clears INITIALIZER here: only the end of
+// a statement does.
+void handle_character(unsigned char c)
+{
+    if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(reader.line, reader.column);
+    bool clears_label = true;
+    switch (c) {
+    case '{':
+        S.pending_char = true;
+        if (in_plain_directive(S))
+            report_misplaced_brace();
+        else
+            open_brace();
+        break;
+    case '"':
+        quote();
+        break;
+    case '\'':
+        read_char_literal(S);
+        break;
+    case '(':
+    case '[':
+        open_bracket(c, false);
+        break;
+    case ')':
+    case ']':
+        close_bracket(c);
+        S.pending_char = true;
+        break;
+    case ',':
+        if (top().flags & INITIALIZER) S.statement_start = true;
+        S.pending_char = true;
+        break;
+    case ':':
+        handle_colon();
+        S.pending_char = true;
+        break;
+    case ';':
+        end_statement();
+        S.pending_char = true;
+        break;
+    case '=':
+        S.pending_char = true;
+        break;
+    case '-':
+        if (!handle_arrow()) {
+            S.pending_char = true;
+            S.statement_start = false;
+        }
+        break;
+    case '\\':
+        line_continuation();
+        S.pending_char = true;
+        clears_label = false;
+        break;
+    case '}':
+        S.pending_char = true;
+        if (in_plain_directive(S))
+            report_misplaced_brace();
+        else
+            close_brace();
+        break;
+    default:
+        S.pending_char = true;
+        S.statement_start = false;
+        break;
+    }
+    if (clears_label) S.label_candidate = false;
+    if (S.pending_char) append_pending(S);
+}
+
+// ---- Lines ------------------------------------------------------------------------------------
+
+// Continuation lines get the continuation amount; inside brackets only when
+// they are not aligned at the bracket.
+void add_continuation_indent()
+{
+    const std::uint8_t cont = profile().IndentStatementCont;
+    if ((top().flags & BRACKET_LEVELS) && aligns_at_brackets(cont)) return;
+    S.current_indent += continuation_indent(cont);
+}
+
+// The start-of-line handling: the line's column, and what its first
+// non-blank character begins.
+void start_of_line()
+{
+    WriterState& w = writer;
+    S.current_indent = top().indent;
+    if (!S.statement_start && (top().flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent();
+    if (is_string_level(top().flags)) {
+        // A string continued from the line before: its blanks are content.
+        w.line_indent = 0;
+        S.line_start = false;
+        read_string_on(S);
+        return;
+    }
+    read_blanks(&w.blank_text);
+    if (at_line_end()) {
+        text_clear(w.blank_text);
+    } else if (is_comment_level(top().flags)) {
+        w.comment_column = top().indent + profile().IndentCommentCont;
+        S.line_start = false;
+        read_comment(S);
+        flush_line();
+        text_clear(w.blank_text);
+    } else if (reader.current == '/') {
+        w.comment_input_column = reader.column;
+        if (read_comment(S)) {
+            flush_line();
+            text_clear(w.blank_text);
+            S.line_start = false;
+        }
+    } else if (reader.current == '#') {
+        process_directive();
+    }
+}
+
+// Step 2.7: only a pre-processor line ends with its line.
+void end_of_code_line()
+{
+    if (reader.previous == '\\' || is_block_comment_level(top().flags)) return;
+    if (S.directive_flags & IN_DIRECTIVE) end_directive_line();
+}
+
+void process_line()
+{
+    WriterState& w = writer;
+    // 1.
+    w.line_indent = -1;
+    w.comment_column = -1;
+    S.line_start = true;
+    w.output_column = 0;
+    S.comment_seen = false;
+    S.continued_line = false;
+    text_clear(w.blank_text);
+    // 2.
+    for (;;) {
+        S.pending_char = false;
+        if (S.line_start) start_of_line();
+        if (at_line_end()) {
+            end_of_code_line();
+            break;
+        }
+        const unsigned char c = reader.current;
+        if (S.word_chars.is_word[c]) {
+            handle_word();
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            read_blanks(&w.blank_text);
+            continue;
+        }
+        if (c == '/') {
+            w.comment_input_column = reader.column;
+            if (read_comment(S)) {
+                const bool written = flush_line();
+                text_clear(w.blank_text);
+                if (!written) break;
+                continue;
+            }
+        }
+        handle_character(c);
+    }
+    // 3.
+    flush_line();
+    if (reader.current == NEWLINE && !reader.at_end) {
+        put_char(NEWLINE);
+        advance();
+    }
+    // 4.
+    if (!S.comment_seen) w.trailing_column = -1;
+    if (!S.continued_line) S.backslash_column = -1;
+}
+
+// ---- Pre-processor ----------------------------------------------------------------------------
+
+void process_directive()
+{
+    WriterState& w = writer;
+    // 1.
+    append_code("#");
+    text_clear(w.blank_text);
+    advance();
+    read_blanks(&w.blank_text);
+    const int directive = read_directive_word(S.word, *S.directive_names);
+    // 2.
+    if (S.line_start) {
+        w.line_indent = directive >= DIR_REGION ? S.current_indent : 0;
+        S.line_start = false;
+    }
+    // 3.
+    S.directive_line = reader.line;
+    S.directive_column = reader.column;
+    S.directive_indent = S.word.length + 2;
+    // 4. An unknown name: the rest of the line is code.
+    if (directive == DIR_NONE) {
+        text_append(w.code_text, w.blank_text);
+        text_clear(w.blank_text);
+        text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
+        return;
+    }
+    // 5.
+    const std::uint32_t at_start = S.statement_start ? AT_STATEMENT_START : 0;
+    DirectiveEntry* entry = top_directive(S);
+    bool matched = true;
+    switch (directive) {
+    case DIR_ELSE:
+        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
+            S.directive_flags = (entry->flags & ~(OPEN_IF | OPEN_ELSE)) | OPEN_ELSE;
+            entry->flags = S.directive_flags;
+        } else {
+            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
+            matched = false;
+        }
+        break;
+    case DIR_ENDIF:
+        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
+            S.directive_flags = IN_DIRECTIVE | ENDIF | at_start;
+            refresh_directive(S);
+            entry->flags = S.directive_flags;
+        } else {
+            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
+            matched = false;
+        }
+        break;
+    case DIR_ENDREGION:
+        if (entry && (entry->flags & OPEN_REGION)) {
+            S.directive_flags = IN_DIRECTIVE | ENDREGION | at_start;
+            refresh_directive(S);
+            entry->flags = S.directive_flags;
+        } else {
+            batch::log_error(report(batch::R_ENDREGION_WITHOUT_REGION), reader.line);
+            matched = false;
+        }
+        break;
+    default:
+        S.directive_flags = IN_DIRECTIVE | at_start;
+        if (directive == DIR_IF) S.directive_flags |= OPEN_IF;
+        if (directive == DIR_DEFINE) S.directive_flags |= DEFINE;
+        if (directive == DIR_REGION) S.directive_flags |= OPEN_REGION;
+        push_directive(S, S.directive_flags);
+        break;
+    }
+    // An unmatched closer is read like an other directive: an entry of its
+    // own brings the surrounding state back at its line end.
+    if (!matched) {
+        S.directive_flags = IN_DIRECTIVE | at_start;
+        push_directive(S, S.directive_flags);
+    }
+    // 7. The rest of the line is code on a level of its own (also the text
+    // of the other directives and of regions).
+    S.statement_start = true;
+    S.label_candidate = false;
+    const Level own = {S.directive_indent, STATEMENTS, S.directive_line, S.directive_column};
+    reset_to_single_level(S.levels, own);
+    text_append(w.code_text, w.blank_text);
+    text_clear(w.blank_text);
+    text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
+}
+
+// The line end of a pre-processor line: back to the nesting state of the
+// surrounding code (or, after #endif, of the last branch).
+void end_directive_line()
+{
+    LevelStack& L = S.levels;
+    if (!(S.directive_flags & DEFINE)) {
+        while (L.depth > L.file_level) {
+            if (top().flags & NESTING_LEVELS) report_not_closed(top());
+            pop_level(L);
+        }
+    }
+    const std::uint32_t flags = S.directive_flags;
+    restore_directive(S);
+    if (!(flags & OPEN_DIRECTIVES)) pop_directive(S);
+    S.directive_flags = 0;
+}
+
+}  // namespace
+
+// ---- Entry ----------------------------------------------------------------------------------------
+
+int format_java_file()
+{
+    FormatterState& s = java_state;
+    WriterState& w = writer;
+    init_levels(s.levels, 0);
+    init_directives(s);
+    reset_reader();
+    s.keywords = &java_keywords;
+    s.directive_names = &java_directives;
+    build_word_chars(s.word_chars);
+    s.keyword_class = KW_NONE;
+    s.statement_start = true;
+    s.label_candidate = false;
+    s.pending_char = false;
+    s.levels.levels[0] = Level{0, STATEMENTS, 0, 0};
+    s.current_indent = 0;
+    s.directive_flags = 0;
+    w.trailing_column = -1;
+    s.backslash_column = -1;
+    s.word_end_line = s.number_end_line = s.interpolated_line = -1;
+    s.word_end_column = s.number_end_column = s.interpolated_column = -1;
+    s.unknown_directive = false;
+    s.word.text[0] = 0;
+    s.word.length = 0;
+    install_writer_hooks(s);
+    for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
+        if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
+        text_clear(*t);
+    }
+    advance();
+    s.levels.levels[0].open_line = reader.line;
+    s.levels.levels[0].open_column = reader.column;
+    while (!reader.at_end) process_line();
+    // Levels still open at the end of the file.
+    while (s.levels.depth > s.levels.file_level) {
+        if (top().flags & NESTING_LEVELS) report_not_closed(top());
+        pop_level(s.levels);
+    }
+    check_directives_at_end(s);
+    release_levels(s.levels);
+    release_directives(s);
+    finish_output();
+    return batch::error_count();
+}
+
+}  // namespace verno::engine
