@@ -56,8 +56,7 @@ TEST_F(StreamsTest, WholeBufferUpToOneMebibyteWindowBeyond)
             Stream* s = stream_open(tree.path("f.bin").c_str(), "rb");
             ASSERT_NE(s, nullptr);
             EXPECT_EQ((s->header.flags & STREAM_WINDOW) != 0, c.window) << c.size;
-            if (!c.window) EXPECT_EQ(s->buffer.size, c.size);
-            else EXPECT_EQ(s->buffer.size, STREAM_WINDOW_SIZE);
+            EXPECT_EQ(s->buffer.size, c.window ? STREAM_WINDOW_SIZE : c.size);
             EXPECT_EQ(read_all(s, chunk), content) << c.size << " in pieces of " << chunk;
             stream_close(s);
         }

@@ -1,0 +1,161 @@
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/filetypes.h"
+#include "batch/message_sinks.h"
+#include "batch/messages.h"
+#include "batch/pipeline.h"
+#include "batch_tree.h"
+#include "engine/profile.h"
+
+namespace verno::batch {
+namespace {
+
+using testing::BatchTree;
+
+const std::string MESSY = "void f()\n{\nreturn;\n}\n";
+const std::string TIDY = "void f()\n{\n   return;\n}\n";
+const std::string FAULTY = "void f()\n{\n}\n}\n";
+const std::string R2 = "\tfile not updated\n\n";
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        select_message_tables();
+        build_type_tables();
+        engine::reset_profiles();
+        batch_options = BatchOptions();
+        batch_options.Ack = ACK_NEVER;
+        batch_options.Backup = 0;
+        pipeline_state.output_mode = OUTPUT_TO_FILE;
+        state = create_batch_state();
+        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
+        set_start_directory(*state, tree.root().c_str());
+    }
+    void TearDown() override
+    {
+        free_batch_state(state);
+        batch_options = BatchOptions();
+    }
+
+    int run(const std::string& command)
+    {
+        state->command_text = Text::adopt(support::mem_dup_string(BatchTree::native(command).c_str()));
+        EXPECT_EQ(tokenize(*state), 0);
+        EXPECT_EQ(expand_command_files(*state), 0);
+        EXPECT_EQ(parse_arguments(*state), 0);
+        const int result = run_batch(*state, &counts);
+        if (state->spec_count) {
+            EXPECT_TRUE(state->entries.empty()) << "the run consumes the entry list";
+        }
+        return result;
+    }
+
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : capture.entries) out.push_back(e.text);
+        return out;
+    }
+
+    BatchTree tree;
+    BatchState* state = nullptr;
+    BatchRunCounts counts;
+    CaptureSink capture;
+    ScopedMessageSink scope{capture};
+};
+
+TEST_F(BatchRunTest, NoSpecificationDoesNothing)
+{
+    EXPECT_EQ(run("-s:1"), 0);
+    EXPECT_TRUE(capture.entries.empty());
+    EXPECT_TRUE(capture.boxes.empty());
+}
+
+TEST_F(BatchRunTest, AllGoodReturnsZeroWithoutBox)
+{
+    tree.file("a.c", MESSY);
+    tree.file("sub/b.c", MESSY);
+    EXPECT_EQ(run("-s *.c"), 0);
+    EXPECT_EQ(tree.read("a.c"), TIDY);
+    EXPECT_EQ(tree.read("sub/b.c"), TIDY);
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("a.c") + "\n", tree.path("sub/b.c") + "\n"}));
+    EXPECT_TRUE(capture.boxes.empty());
+    EXPECT_EQ(counts.found, 2u);
+    EXPECT_EQ(counts.done, 2u);
+}
+
+// A specification without files gives B0 and the result 1; the next
+// specification is still processed.
+TEST_F(BatchRunTest, EmptySpecificationReported)
+{
+    tree.file("a.c", MESSY);
+    EXPECT_EQ(run("*.none a.c"), 1);
+    EXPECT_EQ(log(), (std::vector<std::string>{"\nno files found for: " + tree.path("*.none") + "\n",
+                                               tree.path("a.c") + "\n"}));
+    EXPECT_EQ(tree.read("a.c"), TIDY);
+    EXPECT_TRUE(capture.boxes.empty()) << "every file found was done";
+}
+
+// Error lines of one file make the result 1; files with errors are replaced.
+TEST_F(BatchRunTest, ErrorLinesOfOneFile)
+{
+    tree.file("1.c", FAULTY);
+    tree.file("2.c", MESSY);
+    tree.file("3.c", MESSY);
+    EXPECT_EQ(run("*.c"), 1);
+    EXPECT_EQ(counts.error_lines, 1u);
+    EXPECT_EQ(counts.done, 3u);
+    EXPECT_TRUE(capture.boxes.empty());
+}
+
+// Cancel on the second of five: the first is replaced, the second not, the
+// rest neither yielded nor reported, no B0 for later specifications, and the
+// R3 box for the file not done.
+TEST_F(BatchRunTest, CancelStopsTheBatch)
+{
+    for (const char* f : {"1.c", "2.c", "3.c", "4.c", "5.c"}) tree.file(f, MESSY);
+    batch_options.Ack = ACK_ALWAYS;
+    capture.answers = {ANSWER_YES, ANSWER_CANCEL};
+    EXPECT_EQ(run("*.c nothing*.h"), 0);
+    EXPECT_EQ(tree.read("1.c"), TIDY);
+    for (const char* f : {"2.c", "3.c", "4.c", "5.c"}) EXPECT_EQ(tree.read(f), MESSY) << f;
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("1.c") + "\n", tree.path("2.c") + "\n", R2}));
+    EXPECT_EQ(capture.boxes, std::vector<std::string>{"some files were not updated"});
+    EXPECT_EQ(counts.found, 2u);
+    EXPECT_EQ(counts.done, 1u);
+    EXPECT_TRUE(tree.temp_files().empty());
+}
+
+// A failed file does not stop the run; it is told once, by the R3 box.
+TEST_F(BatchRunTest, FailedFileGivesBox)
+{
+    tree.file("a.c", MESSY);
+    tree.file("b.c", MESSY);
+    tree.set_read_only("a.c", true);
+    EXPECT_EQ(run("*.c"), 1);
+    EXPECT_EQ(tree.read("a.c"), MESSY);
+    EXPECT_EQ(tree.read("b.c"), TIDY);
+    EXPECT_EQ(capture.boxes, std::vector<std::string>{"some files were not updated"});
+}
+
+// Answer All lasts for the rest of the run.
+TEST_F(BatchRunTest, AnswerAllForTheRun)
+{
+    for (const char* f : {"1.c", "2.c", "3.c"}) tree.file(f, MESSY);
+    batch_options.Ack = ACK_ALWAYS;
+    capture.answers = {ANSWER_NO, ANSWER_ALL};
+    EXPECT_EQ(run("*.c"), 0);
+    EXPECT_EQ(capture.questions.size(), 2u);
+    EXPECT_EQ(tree.read("1.c"), MESSY);
+    EXPECT_EQ(tree.read("3.c"), TIDY);
+    EXPECT_TRUE(capture.boxes.empty()) << "No counts as done";
+}
+
+}  // namespace
+}  // namespace verno::batch
