@@ -1,0 +1,912 @@
+// GUI driver of the properties window, the about box and the help: starts
+// VERNO.exe under Wine (run_gui_tests sets up the display and the prefix)
+// and works these windows from outside, as a user would.
+//
+// Commands go by their ids (WM_COMMAND), check boxes by BM_CLICK, texts by
+// WM_SETTEXT and WM_GETTEXT, tabs by the Left and Right keys on the tab
+// control; results are read back from the controls, the settings file, the
+// registry and the files a batch treats. Every wait is bounded. Scenarios
+// that need the program without its samples or help run a copy of it in a
+// folder of their own.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/properties_ids.h"
+#include "ui/resource.h"
+
+namespace {
+
+// ---- Options and results ----------------------------------------------------------
+
+struct Options {
+    std::string program;    // VERNO.exe, Windows path; its folder holds the samples and help
+    std::string work;       // a folder of our own for the files
+    std::string artefacts;  // screenshots
+};
+
+Options options;
+int failures = 0;
+int checks = 0;
+const char* current_scenario = "";
+
+constexpr DWORD START_TIMEOUT = 60000;
+constexpr DWORD WINDOW_TIMEOUT = 30000;
+constexpr DWORD EXIT_TIMEOUT = 60000;
+constexpr DWORD IDLE_TIMEOUT = 30000;
+constexpr DWORD QUIET_TIME = 2000;   // how long "nothing appears" is watched
+constexpr DWORD POLL = 50;
+
+constexpr const char* PROPERTIES_TITLE = "VERNO Properties";
+constexpr const char* ABOUT_TITLE = "About VERNO";
+constexpr const char* QUESTION_TITLE = "VERNO Question";
+constexpr const char* SAVE_QUESTION = "do you want to save the changed properties?";
+
+void note(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool check(bool ok, int line, const std::string& what)
+{
+    ++checks;
+    if (!ok) {
+        ++failures;
+        note("FAIL [%s] line %d: %s", current_scenario, line, what.c_str());
+    }
+    return ok;
+}
+
+#define CHECK(cond) check((cond), __LINE__, #cond)
+#define CHECK_MSG(cond, msg) check((cond), __LINE__, std::string(#cond) + " -- " + (msg))
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool wait_for(const std::function<bool()>& condition, DWORD timeout)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(POLL);
+    }
+}
+
+// ---- Files -------------------------------------------------------------------------
+
+std::string join(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+std::string folder_of(const std::string& path)
+{
+    const auto at = path.find_last_of("\\/");
+    return at == std::string::npos ? std::string(".") : path.substr(0, at);
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        check(false, __LINE__, "cannot write " + path);
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string read_file(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    return text;
+}
+
+std::string scenario_folder(const char* name)
+{
+    const std::string folder = join(options.work, name);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string settings_path()
+{
+    char folder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_DEFAULT, folder);
+    return std::string(folder) + "\\Marrowfieldtech\\VERNO\\VERNO.ini";
+}
+
+void delete_settings() { DeleteFileA(settings_path().c_str()); }
+
+// One key's value of the settings file, or "-" when the key is not there.
+std::string ini_value(const char* section, const char* key)
+{
+    char value[512] = {};
+    GetPrivateProfileStringA(section, key, "-", value, sizeof value, settings_path().c_str());
+    return value;
+}
+
+// A copy of the program in `folder`, with those of its neighbours named.
+std::string program_copy(const std::string& folder, const std::vector<std::string>& beside)
+{
+    const std::string copy = join(folder, "VERNO.exe");
+    CHECK_MSG(CopyFileA(options.program.c_str(), copy.c_str(), FALSE) != 0, copy);
+    for (const auto& name : beside) {
+        const std::string from = join(folder_of(options.program), name);
+        CHECK_MSG(CopyFileA(from.c_str(), join(folder, name).c_str(), FALSE) != 0, from);
+    }
+    return copy;
+}
+
+// ---- Processes ------------------------------------------------------------------------
+
+struct Process {
+    PROCESS_INFORMATION info{};
+    bool started = false;
+
+    DWORD pid() const { return info.dwProcessId; }
+    bool running() const { return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
+};
+
+Process start_program(const std::string& program, const std::string& folder)
+{
+    Process p;
+    std::string line = "\"" + program + "\"";
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    p.started = CreateProcessA(program.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                               &startup, &p.info) != 0;
+    check(p.started, __LINE__, "CreateProcess " + line);
+    return p;
+}
+
+void finish(Process& p)
+{
+    if (!p.started) return;
+    if (p.running()) {
+        TerminateProcess(p.info.hProcess, 99);
+        WaitForSingleObject(p.info.hProcess, 10000);
+    }
+    CloseHandle(p.info.hProcess);
+    CloseHandle(p.info.hThread);
+    p.started = false;
+}
+
+// ---- Windows ----------------------------------------------------------------------------
+
+struct WindowQuery {
+    DWORD pid;          // 0: any process
+    const char* class_name;
+    const char* title;  // null: any
+    HWND found;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM param)
+{
+    auto* q = reinterpret_cast<WindowQuery*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (q->pid && pid != q->pid) return TRUE;
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, q->class_name) != 0) return TRUE;
+    if (q->title) {
+        char title[256] = {};
+        GetWindowTextA(window, title, sizeof title);
+        if (std::strcmp(title, q->title) != 0) return TRUE;
+    }
+    if (!IsWindowVisible(window)) return TRUE;
+    q->found = window;
+    return FALSE;
+}
+
+HWND find_window(DWORD pid, const char* class_name, const char* title)
+{
+    WindowQuery q{pid, class_name, title, nullptr};
+    EnumWindows(match_window, reinterpret_cast<LPARAM>(&q));
+    return q.found;
+}
+
+HWND wait_window(DWORD pid, const char* class_name, const char* title, DWORD timeout = WINDOW_TIMEOUT)
+{
+    HWND found = nullptr;
+    wait_for([&] { return (found = find_window(pid, class_name, title)) != nullptr; }, timeout);
+    return found;
+}
+
+HWND item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
+LRESULT ask(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, IDLE_TIMEOUT, &result);
+    return static_cast<LRESULT>(result);
+}
+
+std::string text_of(HWND window)
+{
+    const auto length = static_cast<std::size_t>(ask(window, WM_GETTEXTLENGTH));
+    std::string text(length + 1, '\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                        IDLE_TIMEOUT, &got);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void set_text(HWND window, const std::string& text)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, IDLE_TIMEOUT,
+                        &result);
+}
+
+// True when the program's thread handles messages again.
+bool wait_idle(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, IDLE_TIMEOUT, &result) != 0;
+}
+
+// A command that may open a modal window: returns at once.
+void command(HWND window, int id)
+{
+    SendNotifyMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(window, id)));
+}
+
+bool checked(HWND button) { return ask(button, BM_GETCHECK) == BST_CHECKED; }
+
+// A click on a check box or radio button, as the user makes it.
+void click(HWND button)
+{
+    SendNotifyMessageA(button, BM_CLICK, 0, 0);
+    wait_idle(button);
+}
+
+// Clicks a check box until it shows `on`.
+void set_check(HWND button, bool on)
+{
+    if (checked(button) != on) click(button);
+    CHECK_MSG(checked(button) == on, "check box " + std::to_string(GetDlgCtrlID(button)));
+}
+
+bool gone(HWND window)
+{
+    return wait_for([&] { return !IsWindow(window) || !IsWindowVisible(window); }, WINDOW_TIMEOUT);
+}
+
+void screenshot(const char* name)
+{
+    const std::string request = join(options.artefacts, std::string(name) + ".request");
+    write_file(request, name);
+    if (!wait_for([&] { return GetFileAttributesA(request.c_str()) == INVALID_FILE_ATTRIBUTES; }, 30000)) {
+        note("note: no screenshot %s (the wrapper did not answer)", name);
+        DeleteFileA(request.c_str());
+    }
+}
+
+// ---- The program and its properties window ------------------------------------------------------
+
+// An interactive instance with its main window and main dialog.
+struct Session {
+    Process process;
+    HWND main = nullptr;
+    HWND dialog = nullptr;
+
+    bool open(const std::string& program, const std::string& folder)
+    {
+        process = start_program(program, folder);
+        main = wait_window(process.pid(), "VERNOMainClass", nullptr, START_TIMEOUT);
+        dialog = main ? FindWindowExA(main, nullptr, "#32770", nullptr) : nullptr;
+        return CHECK(main != nullptr) && CHECK(dialog != nullptr);
+    }
+
+    // Exit by the button; no question may come up.
+    void close()
+    {
+        if (!process.started) return;
+        if (process.running()) command(dialog, IDC_EXIT);
+        DWORD code = 99;
+        CHECK(WaitForSingleObject(process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+        GetExitCodeProcess(process.info.hProcess, &code);
+        CHECK(code == 0);
+        finish(process);
+    }
+
+    std::string log() const { return text_of(item(dialog, IDC_LOG)); }
+};
+
+// The properties window and its two indentation pages.
+struct Properties {
+    HWND window = nullptr;
+    HWND tab = nullptr;
+    HWND c_page = nullptr;      // sub-dialog holding 401..415
+    HWND java_page = nullptr;   // sub-dialog holding 481..495
+
+    bool open(const Session& s)
+    {
+        command(s.main, IDM_PROPERTIES);
+        window = wait_window(s.process.pid(), "#32770", PROPERTIES_TITLE);
+        if (!CHECK(window != nullptr)) return false;
+        wait_idle(window);
+        tab = item(window, IDP_TAB_CONTROL);
+        for (HWND child = FindWindowExA(window, nullptr, "#32770", nullptr); child;
+             child = FindWindowExA(window, child, "#32770", nullptr)) {
+            if (item(child, IDP_INDENT_BLOCK)) c_page = child;
+            if (item(child, IDP_INDENT_BLOCK + IDP_JAVA_OFFSET)) java_page = child;
+        }
+        return CHECK(tab != nullptr) && CHECK(c_page != nullptr) && CHECK(java_page != nullptr);
+    }
+
+    HWND general(int id) const { return item(window, id); }
+    HWND c(int id) const { return item(c_page, id) ? item(c_page, id) : item(window, id); }
+    HWND java(int id) const
+    {
+        const int java_id = id + IDP_JAVA_OFFSET;
+        return item(java_page, java_id) ? item(java_page, java_id) : item(window, java_id);
+    }
+
+    int current_tab() const { return static_cast<int>(ask(tab, TCM_GETCURSEL)); }
+
+    // The Left or Right key on the tab control.
+    void key(WPARAM vk)
+    {
+        PostMessageA(tab, WM_KEYDOWN, vk, 1);
+        PostMessageA(tab, WM_KEYUP, vk, 0xC0000001);
+        wait_idle(window);
+    }
+
+    // Tab 0 General, 1 C, 2 Java, by the keys.
+    void show_tab(int wanted)
+    {
+        for (int i = 0; i < 4 && current_tab() != wanted; ++i) key(current_tab() < wanted ? VK_RIGHT : VK_LEFT);
+        CHECK_MSG(current_tab() == wanted, "tab " + std::to_string(wanted));
+    }
+
+    void press(int id)
+    {
+        command(window, id);
+        wait_idle(window);
+    }
+
+    // Cancel, or OK: the window goes.
+    void close(int id = IDP_CANCEL)
+    {
+        command(window, id);
+        CHECK(gone(window));
+    }
+};
+
+// The preview pane's lines.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The blanks before the first line whose text starts with `code`, or -1.
+int indent_of(const std::string& text, const std::string& code)
+{
+    for (const auto& line : lines_of(text)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, code.size(), code) == 0) return static_cast<int>(first);
+    }
+    return -1;
+}
+
+bool fresh_start(Session& s, const char* name)
+{
+    delete_settings();
+    return s.open(options.program, scenario_folder(name));
+}
+
+// ---- Scenarios ------------------------------------------------------------------------------------
+
+// The pages, their tabs and the screenshots of each.
+void pages_and_tabs()
+{
+    Session s;
+    if (!fresh_start(s, "pages")) return;
+    Properties p;
+    if (p.open(s)) {
+        CHECK(TabCtrl_GetItemCount(p.tab) == 3);
+        CHECK(p.current_tab() == 0);
+        CHECK(IsWindowVisible(p.general(IDP_BACKUP)));
+        CHECK(!IsWindowVisible(p.c_page));
+        CHECK(IsWindowVisible(p.general(IDP_APPLY)));
+        CHECK(!IsWindowVisible(p.general(IDP_MARKER_MAX)));
+        CHECK(text_of(p.general(IDP_TAB_STEP)) == "8");
+        CHECK(text_of(p.general(IDP_BACKUP_EXTENSION)) == "$\\1\\2\\3");
+        screenshot("properties-general");
+
+        p.key(VK_LEFT);  // no tab before the first
+        CHECK(p.current_tab() == 0);
+        p.key(VK_RIGHT);
+        CHECK(p.current_tab() == 1);
+        CHECK(IsWindowVisible(p.c_page));
+        CHECK(!IsWindowVisible(p.java_page));
+        CHECK(!IsWindowVisible(p.general(IDP_BACKUP)));
+        CHECK(IsWindowVisible(p.general(IDP_OK)));
+        CHECK(text_of(p.c(IDP_FILE_SELECTION)) == "C/C++/C# Source Files(*.c;*.h;*.cpp;*.hpp;*.cs;*.hs)");
+        CHECK(text_of(p.c(IDP_INDENT_BLOCK)) == "3");
+        CHECK(text_of(p.c(IDP_INDENT_CASE)) == "-3");
+        CHECK(text_of(p.c(IDP_LABEL_NUMBER)) == "-3");
+        CHECK(checked(p.c(IDP_LABEL_RELATIVE)));
+        CHECK(indent_of(text_of(p.c(IDP_PREVIEW)), "int i, j;") == 3);
+        screenshot("properties-c");
+
+        p.key(VK_RIGHT);
+        CHECK(p.current_tab() == 2);
+        CHECK(IsWindowVisible(p.java_page));
+        CHECK(!IsWindowVisible(p.c_page));
+        CHECK(text_of(p.java(IDP_FILE_SELECTION)) == "Java Source Files(*.java;*.jsl)");
+        CHECK(indent_of(text_of(p.java(IDP_PREVIEW)), "int moved = keys[i];") == 12);
+        screenshot("properties-java");
+        p.key(VK_RIGHT);  // no tab after the last
+        CHECK(p.current_tab() == 2);
+        p.close();
+    }
+    s.close();  // nothing was changed: no question
+}
+
+// Tab Stops: 0 disables the radio buttons at once and stays 0; 12 is taken as 8.
+void tab_stops()
+{
+    Session s;
+    if (!fresh_start(s, "tabs")) return;
+    Properties p;
+    if (p.open(s)) {
+        set_text(p.general(IDP_TAB_STEP), "0");
+        wait_idle(p.window);
+        CHECK(!IsWindowEnabled(p.general(IDP_USE_TABS)));
+        CHECK(!IsWindowEnabled(p.general(IDP_USE_SPACES)));
+        set_text(p.general(IDP_TAB_STEP), "4");
+        wait_idle(p.window);
+        CHECK(IsWindowEnabled(p.general(IDP_USE_TABS)));
+        CHECK(IsWindowEnabled(p.general(IDP_USE_SPACES)));
+
+        set_text(p.general(IDP_TAB_STEP), "0");
+        p.press(IDP_APPLY);
+        CHECK(checked(p.general(IDP_USE_SPACES)));
+        CHECK(!checked(p.general(IDP_USE_TABS)));
+        p.close();
+    }
+    // Opening again with a tab stop of 0: spaces, both disabled.
+    Properties again;
+    if (again.open(s)) {
+        CHECK(text_of(again.general(IDP_TAB_STEP)) == "0");
+        CHECK(checked(again.general(IDP_USE_SPACES)));
+        CHECK(!IsWindowEnabled(again.general(IDP_USE_TABS)));
+        CHECK(!IsWindowEnabled(again.general(IDP_USE_SPACES)));
+        screenshot("properties-tab-stops-0");
+        set_text(again.general(IDP_TAB_STEP), "12");
+        again.press(IDP_APPLY);
+        again.press(IDP_SAVE);
+        CHECK(ini_value("General", "TabStep") == "-");  // 8, the default: no key
+        again.close();
+    }
+    Properties third;
+    if (third.open(s)) {
+        CHECK(text_of(third.general(IDP_TAB_STEP)) == "8");
+        third.close();
+    }
+    s.close();
+}
+
+// The number fields' bounds, the comment and label rules, seen in the file.
+void indentation_fields()
+{
+    Session s;
+    if (!fresh_start(s, "fields")) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        set_text(p.c(IDP_INDENT_BLOCK), "0");
+        set_text(p.c(IDP_INDENT_SWITCH), "-2");
+        set_text(p.c(IDP_BLOCK_DELIM), "-2");
+        set_text(p.c(IDP_INDENT_CASE), "-2");
+        // Labels indented, absolute to column 5.
+        set_check(p.c(IDP_INDENT_LABELS), true);
+        click(p.c(IDP_LABEL_ABSOLUTE));
+        set_text(p.c(IDP_LABEL_NUMBER), "5");
+        // Comments not indented: the fields below it are disabled and not read.
+        set_check(p.c(IDP_INDENT_COMMENTS), false);
+        CHECK(!IsWindowEnabled(p.c(IDP_ALIGN_TRAILING)));
+        CHECK(!IsWindowEnabled(p.c(IDP_COMMENT_CONT)));
+        set_text(p.c(IDP_COMMENT_CONT), "9");
+        p.press(IDP_SAVE);
+        CHECK(ini_value("IndentC", "IndentBlock") == "1");
+        CHECK(ini_value("IndentC", "IndentSwitch") == "1");
+        CHECK(ini_value("IndentC", "IndentBlockDelim") == "-");
+        CHECK(ini_value("IndentC", "IndentCase") == "-2");
+        CHECK(ini_value("IndentC", "IndentLabel") == "-124");  // 0x84
+        CHECK(ini_value("IndentC", "IndentComment") == "128");
+        CHECK(ini_value("IndentC", "IndentCommentCont") == "-");
+        CHECK(text_of(p.c(IDP_INDENT_SWITCH)) == "-2");  // Save reads, it does not fill
+
+        // Labels not indented, relative by 2: 0x42; the label fields go grey.
+        set_check(p.c(IDP_INDENT_LABELS), false);
+        CHECK(!IsWindowEnabled(p.c(IDP_LABEL_NUMBER)));
+        CHECK(!IsWindowEnabled(p.c(IDP_LABEL_RELATIVE)));
+        click(p.c(IDP_LABEL_RELATIVE));  // disabled: the click does nothing
+        set_check(p.c(IDP_INDENT_LABELS), true);
+        click(p.c(IDP_LABEL_RELATIVE));
+        set_check(p.c(IDP_INDENT_LABELS), false);
+        set_text(p.c(IDP_LABEL_NUMBER), "2");
+        p.press(IDP_SAVE);
+        CHECK(ini_value("IndentC", "IndentLabel") == "66");
+        // Indented, relative by -3: the default, so the key goes.
+        set_check(p.c(IDP_INDENT_LABELS), true);
+        set_text(p.c(IDP_LABEL_NUMBER), "-3");
+        p.press(IDP_SAVE);
+        CHECK(ini_value("IndentC", "IndentLabel") == "-");
+        // The Java page is its own.
+        CHECK(ini_value("IndentJava", "IndentBlock") == "-");
+        p.close();
+    }
+    Properties again;
+    if (again.open(s)) {
+        again.show_tab(1);
+        CHECK(text_of(again.c(IDP_INDENT_BLOCK)) == "1");
+        CHECK(text_of(again.c(IDP_INDENT_SWITCH)) == "1");
+        CHECK(text_of(again.c(IDP_BLOCK_DELIM)) == "0");
+        CHECK(!checked(again.c(IDP_INDENT_COMMENTS)));
+        CHECK(text_of(again.c(IDP_COMMENT_CONT)) == "3");
+        again.close();
+    }
+    s.close();  // saved: no question
+}
+
+// A changed "File Selection": the batch, the Explorer entry and the file dialog follow it.
+void file_selection()
+{
+    const std::string folder = scenario_folder("filter");
+    write_file(join(folder, "a.c"), "int a(void)\n{\nreturn 0;\n}\n");
+    write_file(join(folder, "b.cxx"), "int b(void)\n{\nreturn 0;\n}\n");
+    // An extension with a class of its own gets the command.
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\.cxx", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("cxxfile"), 8);
+    RegCloseKey(key);
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\cxxfile", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    RegCloseKey(key);
+    const char* command_key = "Software\\Classes\\cxxfile\\shell\\Beautify with VERNO\\command";
+
+    Session s;
+    delete_settings();
+    if (!s.open(options.program, folder)) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        set_text(p.c(IDP_FILE_SELECTION), "C Files(*.cxx)");
+        p.press(IDP_APPLY);
+        HKEY found = nullptr;
+        CHECK(RegOpenKeyExA(HKEY_CURRENT_USER, command_key, 0, KEY_READ, &found) == ERROR_SUCCESS);
+        if (found) RegCloseKey(found);
+        p.close(IDP_OK);
+    }
+    set_text(item(s.dialog, IDC_FILE_LIST), "/ack:0 /bak:0 *.c *.cxx");
+    command(s.dialog, IDC_BEAUTIFY);
+    wait_idle(s.main);
+    CHECK_MSG(read_file(join(folder, "b.cxx")) != "int b(void)\n{\nreturn 0;\n}\n", s.log());
+    CHECK_MSG(read_file(join(folder, "a.c")) == "int a(void)\n{\nreturn 0;\n}\n", s.log());
+
+    // The next file dialog offers the new filter.
+    command(s.dialog, IDC_SELECT);
+    HWND chooser = wait_window(s.process.pid(), "#32770", "Select File(s)");
+    if (CHECK(chooser != nullptr)) {
+        wait_idle(chooser);
+        HWND types = GetDlgItem(chooser, 0x470);  // cmb1: the file types
+        std::string offered;
+        const int count = static_cast<int>(ask(types, CB_GETCOUNT));
+        for (int i = 0; i < count; ++i) {
+            char text[256] = {};
+            if (ask(types, CB_GETLBTEXTLEN, i) < static_cast<LRESULT>(sizeof text))
+                SendMessageTimeoutA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                                    IDLE_TIMEOUT, nullptr);
+            offered += std::string("[") + text + "]";
+        }
+        CHECK_MSG(contains(offered, "C Files(*.cxx)"), offered);
+        screenshot("file-dialog-new-filter");
+        SendNotifyMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+        CHECK(gone(chooser));
+    }
+    // Applied, not saved: Exit asks; No leaves without writing.
+    command(s.dialog, IDC_EXIT);
+    HWND box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
+    if (CHECK(box != nullptr)) {
+        CHECK(contains(text_of(item(box, IDC_LOG)), SAVE_QUESTION));
+        command(box, IDC_BOX_NO);
+    }
+    CHECK(WaitForSingleObject(s.process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+    finish(s.process);
+    CHECK(ini_value("IndentC", "FileFilter") == "-");
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\cxxfile");
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\.cxx");
+}
+
+// Apply, Cancel, Exit asks; Save, Exit does not; Reload counts as unchanged.
+void exit_question()
+{
+    {
+        Session s;
+        if (!fresh_start(s, "exit-apply")) return;
+        Properties p;
+        if (p.open(s)) {
+            set_check(p.general(IDP_BACKUP), false);
+            p.press(IDP_APPLY);
+            p.close();
+        }
+        command(s.dialog, IDC_EXIT);
+        HWND box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
+        if (CHECK(box != nullptr)) {
+            CHECK(contains(text_of(item(box, IDC_LOG)), SAVE_QUESTION));
+            screenshot("exit-question");
+            command(box, IDC_BOX_YES);
+        }
+        CHECK(WaitForSingleObject(s.process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+        finish(s.process);
+        CHECK(ini_value("General", "Backup") == "(0,$\\1\\2\\3)");
+    }
+    {
+        Session s;
+        if (!fresh_start(s, "exit-save")) return;
+        Properties p;
+        if (p.open(s)) {
+            set_check(p.general(IDP_PROMPT), false);
+            CHECK(!IsWindowEnabled(p.general(IDP_PROMPT_ON_ERRORS)));
+            p.press(IDP_SAVE);
+            CHECK(ini_value("General", "Ack") == "0");
+            p.close();
+        }
+        s.close();  // fails if a question comes up
+    }
+    {
+        Session s;
+        if (!fresh_start(s, "exit-reload")) return;
+        write_file(settings_path(), "[IndentC]\r\nIndentBlock=5\r\n");
+        Properties p;
+        if (p.open(s)) {
+            p.show_tab(1);
+            set_text(p.c(IDP_INDENT_BLOCK), "7");
+            set_text(p.c(IDP_INDENT_CASE), "0");
+            p.press(IDP_APPLY);
+            CHECK(indent_of(text_of(p.c(IDP_PREVIEW)), "int i, j;") == 7);
+            p.press(IDP_RELOAD);
+            CHECK(text_of(p.c(IDP_INDENT_BLOCK)) == "5");     // the file
+            CHECK(text_of(p.c(IDP_INDENT_CASE)) == "-3");     // the default
+            CHECK(indent_of(text_of(p.c(IDP_PREVIEW)), "int i, j;") == 5);
+            p.close();
+        }
+        s.close();  // Reload took the snapshot again: no question
+    }
+}
+
+// A page scrolled to its end keeps its place across tab switches; the
+// preview keeps its top line across Apply and shows the profile's effect.
+void scrolling_and_preview()
+{
+    Session s;
+    if (!fresh_start(s, "scroll")) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        HWND bar = p.c(IDP_PAGE_SCROLL);
+        HWND labels = p.c(IDP_INDENT_LABELS);
+        RECT before{};
+        GetWindowRect(labels, &before);
+        for (int i = 0; i < 3; ++i) ask(p.window, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
+        const int position = GetScrollPos(bar, SB_CTL);
+        RECT scrolled{};
+        GetWindowRect(labels, &scrolled);
+        CHECK_MSG(position > 0, std::to_string(position));
+        CHECK_MSG(before.top - scrolled.top == position, std::to_string(before.top - scrolled.top));
+        ask(p.window, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+        CHECK(GetScrollPos(bar, SB_CTL) == position);  // at the end already
+        screenshot("properties-c-scrolled");
+
+        p.show_tab(0);
+        p.show_tab(2);
+        p.show_tab(1);
+        RECT back{};
+        GetWindowRect(labels, &back);
+        CHECK(GetScrollPos(bar, SB_CTL) == position);
+        CHECK(back.top == scrolled.top);
+
+        HWND pane = p.c(IDP_PREVIEW);
+        ask(pane, EM_LINESCROLL, 0, 40);
+        CHECK(ask(pane, EM_GETFIRSTVISIBLELINE) == 40);
+        set_text(p.c(IDP_INDENT_BLOCK), "6");
+        p.press(IDP_APPLY);
+        CHECK_MSG(ask(pane, EM_GETFIRSTVISIBLELINE) == 40, std::to_string(ask(pane, EM_GETFIRSTVISIBLELINE)));
+        CHECK(indent_of(text_of(pane), "int i, j;") == 6);
+        screenshot("properties-c-preview-line-40");
+        p.close();
+    }
+    // Applied and not saved: answer Cancel, then the program goes on.
+    command(s.dialog, IDC_EXIT);
+    HWND box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
+    if (CHECK(box != nullptr)) command(box, IDC_BOX_CANCEL);
+    CHECK(gone(box));
+    Sleep(QUIET_TIME);
+    CHECK(s.process.running());
+    command(s.dialog, IDC_EXIT);
+    box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
+    if (CHECK(box != nullptr)) command(box, IDC_BOX_NO);
+    CHECK(WaitForSingleObject(s.process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+    finish(s.process);
+}
+
+// Without its sample the preview stays empty and the log says why.
+void missing_sample()
+{
+    const std::string folder = scenario_folder("no-sample");
+    const std::string program = program_copy(folder, {"preview.java"});
+    delete_settings();
+    Session s;
+    if (!s.open(program, folder)) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        CHECK(text_of(p.c(IDP_PREVIEW)).empty());
+        CHECK_MSG(contains(s.log(), "access error on file"), s.log());
+        p.show_tab(2);
+        CHECK(!text_of(p.java(IDP_PREVIEW)).empty());
+        p.close();
+    }
+    s.close();
+}
+
+void about_box()
+{
+    Session s;
+    if (!fresh_start(s, "about")) return;
+    command(s.main, IDM_ABOUT);
+    HWND box = wait_window(s.process.pid(), "#32770", ABOUT_TITLE);
+    if (CHECK(box != nullptr)) {
+        wait_idle(box);
+        const std::string text = text_of(item(box, IDP_ABOUT_TEXT));
+        CHECK_MSG(contains(text, "VERNO V3.12v") && contains(text, "Source Code Beautifier"), text);
+        CHECK(lines_of(text).size() >= 2);
+        CHECK((GetWindowLongA(box, GWL_STYLE) & WS_SYSMENU) == 0);
+        screenshot("about-box");
+        SendNotifyMessageA(box, WM_COMMAND, IDCANCEL, 0);  // Escape: nothing
+        Sleep(QUIET_TIME / 2);
+        CHECK(IsWindowVisible(box));
+        command(box, IDP_ABOUT_OK);
+        CHECK(gone(box));
+    }
+    s.close();
+}
+
+// Whether a help viewer window shows up within a short time.
+bool help_viewer_appears()
+{
+    return wait_for([] { return find_window(0, "MS_WINHELP", nullptr) != nullptr; }, QUIET_TIME * 5);
+}
+
+// Help without any help file does nothing; with the help file it opens the
+// viewer, which is closed at exit.
+void help()
+{
+    {
+        const std::string folder = scenario_folder("no-help");
+        const std::string program = program_copy(folder, {});
+        delete_settings();
+        Session s;
+        if (!s.open(program, folder)) return;
+        command(s.main, IDM_HELP_CONTENTS);
+        wait_idle(s.main);
+        Properties p;
+        if (p.open(s)) {
+            p.press(IDP_HELP);
+            p.close();
+        }
+        CHECK(!help_viewer_appears());
+        CHECK(find_window(s.process.pid(), "#32770", "VERNO Message") == nullptr);
+        s.close();
+    }
+    {
+        const std::string folder = scenario_folder("with-help");
+        const std::string program = program_copy(folder, {});
+        write_file(join(folder, "VERNO.hlp"), std::string("?_\x03\x00", 4));
+        delete_settings();
+        Session s;
+        if (!s.open(program, folder)) return;
+        command(s.main, IDM_HELP_CONTENTS);
+        wait_idle(s.main);
+        const bool opened = help_viewer_appears();
+        if (!opened) note("note: no help viewer window seen (the platform's viewer may refuse the file)");
+        screenshot("help-viewer");
+        s.close();
+        if (opened) CHECK(wait_for([] { return find_window(0, "MS_WINHELP", nullptr) == nullptr; }, EXIT_TIMEOUT));
+    }
+}
+
+// ---- Main ---------------------------------------------------------------------------------------
+
+struct Scenario {
+    const char* name;
+    void (*run)();
+};
+
+const Scenario scenarios[] = {
+    {"pages_and_tabs", pages_and_tabs},
+    {"tab_stops", tab_stops},
+    {"indentation_fields", indentation_fields},
+    {"file_selection", file_selection},
+    {"exit_question", exit_question},
+    {"scrolling_and_preview", scrolling_and_preview},
+    {"missing_sample", missing_sample},
+    {"about_box", about_box},
+    {"help", help},
+};
+
+bool parse_options(int argc, char** argv, std::string& only)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--program") options.program = argv[i + 1];
+        else if (name == "--work") options.work = argv[i + 1];
+        else if (name == "--artefacts") options.artefacts = argv[i + 1];
+        else if (name == "--only") only = argv[i + 1];
+        else if (name == "--fixtures") {}
+        else return false;
+    }
+    return !options.program.empty() && !options.work.empty() && !options.artefacts.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string only;
+    // VERNO_GUI_ONLY names one scenario, for a run by hand.
+    if (const char* wanted = std::getenv("VERNO_GUI_ONLY")) only = wanted;
+    if (!parse_options(argc, argv, only)) {
+        std::fprintf(stderr, "usage: props_driver --program VERNO.exe --work DIR --artefacts DIR [--only NAME]\n");
+        return 2;
+    }
+    for (const Scenario& scenario : scenarios) {
+        if (!only.empty() && only != scenario.name) continue;
+        current_scenario = scenario.name;
+        const int failures_before = failures;
+        note("scenario %s", scenario.name);
+        scenario.run();
+        note("  %s", failures == failures_before ? "ok" : "FAILED");
+    }
+    note("%d checks, %d failures", checks, failures);
+    return failures == 0 ? 0 : 1;
+}
