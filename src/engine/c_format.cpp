@@ -184,14 +184,12 @@ void end_statement()
 
 // ---- Braces ---------------------------------------------------------------------------------
 
-// A brace glued to a name or a template's ">" (T{...}, std::vector<int>{...})
-// or after return opens a braced initialiser, not a block.
+// A brace after a word (T{...}, return {...}, new Token { ... }, a lambda's
+// mutable { ... }) or glued to a template's ">" (std::vector<int>{...}) that
+// does not begin a statement opens a braced initialiser, not a block.
 bool is_brace_initializer()
 {
-    const unsigned char before = reader.previous;
-    if (S.word_chars.is_word[before] || before == '>') return true;
-    return std::strcmp(S.word.text, "return") == 0 && reader.line == S.word_end_line &&
-           reader.column == advance_over_blanks(S.word_end_column, writer.blank_text);
+    return S.after_word || reader.previous == '>';
 }
 
 void open_brace()
@@ -484,9 +482,6 @@ void handle_word()
         top().flags |= TYPE_DECLARATION;
         keyword = KW_NONE;
     }
-    // A switch after an expression on the same line is a C# switch
-    // expression (x switch { ... }): an ordinary word.
-    if (keyword == KW_SWITCH && !S.statement_start && !S.line_start) keyword = KW_NONE;
     // 4.
     if (S.statement_start) {
         if (keyword != KW_ELSE) settle_if();
@@ -505,6 +500,17 @@ void handle_word()
             read_blanks(&w.blank_text);
             blanks_read = true;
             if (!colon_follows()) keyword = KW_NONE;
+        }
+    }
+    // A switch after other code on its line and not followed by "(" is a C#
+    // switch expression (x switch { ... }): an ordinary word, whose arms,
+    // like the elements of an initialiser list, each begin a statement.
+    if (keyword == KW_SWITCH && !S.line_start) {
+        read_blanks(&w.blank_text);
+        blanks_read = true;
+        if (reader.current != '(') {
+            keyword = KW_NONE;
+            top().flags |= INITIALIZER;
         }
     }
     if (keyword != KW_NONE) {
@@ -542,6 +548,7 @@ void handle_word()
             }
             advance();
             S.keyword_class = KW_NONE;
+            S.after_word = false;
             return;
         }
     } else {
@@ -555,6 +562,7 @@ void handle_word()
     }
     text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
     S.keyword_class = keyword;
+    S.after_word = true;
 }
 
 // ---- Strings ----------------------------------------------------------------------------------
@@ -758,6 +766,7 @@ void handle_character(unsigned char c)
         }
     }
     if (clears_label) S.label_candidate = false;
+    if (c != '\f') S.after_word = false;
     if (S.pending_char) append_pending(S);
 }
 
@@ -1040,6 +1049,7 @@ int format_c_file()
     s.word_end_line = s.number_end_line = s.interpolated_line = -1;
     s.word_end_column = s.number_end_column = s.interpolated_column = -1;
     s.unknown_directive = false;
+    s.after_word = false;
     s.word.text[0] = 0;
     s.word.length = 0;
     install_writer_hooks(s);

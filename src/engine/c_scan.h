@@ -107,6 +107,7 @@ struct FormatterState {
     std::int32_t number_end_line, number_end_column;
     std::int32_t interpolated_line, interpolated_column;
 
+    bool after_word;                // the last token was a word (a brace after it is no block)
     bool unknown_directive;         // a line with an unknown directive name is being processed
     bool unknown_statement_start;   // statement_start before that line
 
