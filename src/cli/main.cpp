@@ -1,0 +1,244 @@
+// verno: the console front end.
+//
+// The start-up sequence of the desktop program without its window: the
+// message tables, the file type table, the general settings, the starting
+// directory, then the command line through the common parser, and the batch
+// run with the log on standard output and questions on the terminal.
+#include "batch/batch_run.h"
+#include "batch/cmdline.h"
+#include "batch/filetypes.h"
+#include "batch/message_sinks.h"
+#include "batch/messages.h"
+#include "batch/pipeline.h"
+#include "cli/console.h"
+#include "engine/profile.h"
+#include "settings/settings_file.h"
+#include "support/fs.h"
+#include "support/memory.h"
+#include "support/version.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace verno::cli {
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: verno [options] file-specifications...\n"
+    "\n"
+    "Re-indents C, C++, C# and Java source files in place. Only blanks change;\n"
+    "the old file is kept under a backup name (prog.c -> prog.$c).\n"
+    "\n"
+    "A file specification is a path with wildcards, several separated by \";\":\n"
+    "  verno -ack:0 \"src/*.c;src/*.h\"        every .c and .h file of src\n"
+    "  verno -ack:0 -s \"*.cpp\"                also in all subdirectories\n"
+    "  verno -ack:0 \"src/*/test/*.c\"          wildcard directories\n"
+    "Quote specifications so that the shell leaves the wildcards alone.\n"
+    "\n"
+    "Options (case-insensitive):\n"
+    "  -ack:N      0 never ask, 1 ask for files with errors, 2 ask for every file (default)\n"
+    "  -ack        ask before every file is replaced\n"
+    "  -bak, -bak:0  keep (default) or do not keep backup files\n"
+    "  -s, -s:N    search subdirectories, down to N levels (99)\n"
+    "  -x:PATTERNS exclude files (\"*.inc\") or directories (\"*/gen/\") from later specifications;\n"
+    "              -x alone clears the exclusions\n"
+    "  -dir:PATHS  starting directories for the specifications after it (\";\" repeats them)\n"
+    "  -a, -a:LIST attribute filter: + take, - skip, ! require; r h s a n (read-only,\n"
+    "              hidden, system, archive, normal); hidden files are skipped by default\n"
+    "  -c:FILE     read more arguments from a command file\n"
+    "  -oem, -ebcdic, -cc:NAME  character set of the following arguments\n"
+    "\n"
+    "Console options:\n"
+    "  -filter:NAME  format standard input as a file named NAME to standard output\n"
+    "                (the input comes back unchanged if it cannot be formatted)\n"
+    "  -check        change nothing; list the files whose text would change (exit 1)\n"
+    "  -help, -version\n"
+    "\n"
+    "Exit status: 0 every file done and no error line; 1 error lines, files not\n"
+    "updated or none found; 2 invalid command line; 3 memory exhausted.\n";
+
+constexpr const char* NO_TERMINAL_TEXT =
+    "verno: no terminal to ask whether to replace the file; stopped before changing it.\n"
+    "verno: -ack:0 runs without questions.\n";
+
+// What the console options asked for.
+struct ConsoleRequest {
+    bool help = false;
+    bool version = false;
+    bool check = false;
+    bool filter = false;
+    std::string filter_name;           // the NAME of -filter:NAME
+    std::vector<std::string> rest;     // arguments for the common parser
+};
+
+bool is_option_start(char c) { return c == '-' || (c == '/' && batch::path_rules.separator != '/'); }
+
+// Compares an option word case-insensitively (ASCII: the console's own words).
+bool option_is(const std::string& argument, const char* word, bool prefix = false)
+{
+    if (argument.size() < 2 || !is_option_start(argument[0])) return false;
+    const std::size_t n = std::strlen(word);
+    if (argument.size() - 1 < n || (!prefix && argument.size() - 1 != n)) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (batch::fold_lower(static_cast<unsigned char>(argument[i + 1])) != static_cast<unsigned char>(word[i]))
+            return false;
+    return true;
+}
+
+// An argument in the platform's separators: the part after an option's
+// colon, or the whole of a file argument.
+std::string native(const std::string& argument)
+{
+    if (argument.empty() || !is_option_start(argument[0])) return native_argument(argument.c_str());
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string::npos) return argument;
+    return argument.substr(0, colon + 1) + native_argument(argument.c_str() + colon + 1);
+}
+
+ConsoleRequest take_console_options(int argc, char** argv)
+{
+    ConsoleRequest r;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (option_is(a, "help") || option_is(a, "h") || option_is(a, "?") || a == "--help") {
+            r.help = true;
+        } else if (option_is(a, "version") || a == "--version") {
+            r.version = true;
+        } else if (option_is(a, "check")) {
+            r.check = true;
+        } else if (option_is(a, "filter:", true)) {
+            r.filter = true;
+            r.filter_name = a.substr(8);
+        } else {
+            r.rest.push_back(native(a));
+        }
+    }
+    return r;
+}
+
+void report_memory_error(const char* text) { std::fprintf(stderr, "verno: %s\n", text); }
+
+// The start-up steps before the command line: tables, settings, the
+// starting directory.
+void start_up(batch::BatchState& state, const char* argv0)
+{
+    support::memory_set_reporter(&report_memory_error);
+    batch::select_message_tables();
+    batch::build_type_tables();
+    settings::reset_general_settings();
+    // FIXME: settings::load_settings(settings::GROUP_OPTIONS) belongs here once
+    // the console reads the settings file; until then the built-in defaults
+    // hold, and the default file filters give the type patterns.
+    batch::set_type_patterns(batch::TYPE_C, settings::default_filter(engine::PROFILE_C));
+    batch::set_type_patterns(batch::TYPE_JAVA, settings::default_filter(engine::PROFILE_JAVA));
+
+    // The batch options are this run's copy of the general options.
+    const settings::GeneralOptions general = settings::general_options();
+    batch::BatchOptions& options = batch::batch_options;
+    options.Backup = general.Backup;
+    std::memcpy(options.BackupExtension, general.BackupExtension, sizeof options.BackupExtension);
+    options.BackupExtension[sizeof options.BackupExtension - 1] = '\0';
+    options.Ack = general.Ack;
+    options.SearchDir = general.SearchDir;
+    options.SearchDirMax = general.SearchDirMax;
+    options.TabStep = general.TabStep;
+    options.UseTabs = general.UseTabs;
+    state.levels = general.SearchDir ? general.SearchDirMax : 0;
+
+    state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(program_path(argv0).c_str())));
+    char current[batch::START_DIRECTORY_SIZE];
+    if (support::fs_current_directory(current, sizeof current) > 0) batch::set_start_directory(state, current);
+}
+
+// -filter:NAME: standard input to standard output; the reports, exactly
+// their texts, to standard error. Whatever cannot be formatted comes back
+// unchanged, so that an editor buffer is never emptied.
+int run_filter(const ConsoleRequest& request)
+{
+    set_binary_stdio();
+    std::string input;
+    char block[65536];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) input.append(block, n);
+
+    char absolute[batch::PATH_BUFFER_SIZE];
+    int type = batch::TYPE_NONE;
+    if (support::fs_full_path(request.filter_name.c_str(), absolute, sizeof absolute) >= 0)
+        type = batch::classify_file(absolute).type;
+
+    batch::ConsoleSink sink(nullptr, stderr, stderr);
+    batch::ScopedMessageSink scope(sink);
+    std::string output;
+    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output);
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    std::fflush(stdout);
+    return result.formatted && batch::error_count() == 0 ? EXIT_DONE : EXIT_NOT_DONE;
+}
+
+int run_files(batch::BatchState& state, const ConsoleRequest& request)
+{
+    for (const std::string& a : request.rest)
+        state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(a.c_str())));
+
+    batch::ConsoleSink sink;
+    batch::ScopedMessageSink scope(sink);
+    // The shell has split the words already: the stages after tokenizing.
+    if (batch::expand_command_files(state) != 0 || batch::parse_arguments(state) != 0) return EXIT_INVALID;
+    if (state.spec_count == 0) {
+        std::fputs("verno: no file specification\n\n", stderr);
+        std::fputs(USAGE, stderr);
+        return EXIT_INVALID;
+    }
+
+    batch::pipeline_state.output_mode = request.check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
+    batch::pipeline_state.check_changed = 0;
+    batch::BatchRunCounts counts;
+    const int result = batch::run_batch(state, &counts);
+    std::fflush(stdout);
+    if (sink.question_refused()) {
+        std::fputs(NO_TERMINAL_TEXT, stderr);
+        return EXIT_NOT_DONE;
+    }
+    if (result != 0 || counts.found != counts.done) return EXIT_NOT_DONE;
+    if (request.check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+int console_main(int argc, char** argv)
+{
+    const ConsoleRequest request = take_console_options(argc, argv);
+    if (request.help) {
+        std::fputs(USAGE, stdout);
+        return EXIT_DONE;
+    }
+    if (request.version) {
+        std::printf("verno %s (%s)\n", support::program_version, support::program_title);
+        return EXIT_DONE;
+    }
+
+    batch::BatchState* state = batch::create_batch_state();
+    batch::batch_state = state;
+    start_up(*state, argc > 0 ? argv[0] : "verno");
+    int status;
+    if (request.filter) {
+        if (!request.rest.empty() || request.check) {
+            std::fputs("verno: -filter takes no other arguments\n", stderr);
+            status = EXIT_INVALID;
+        } else {
+            status = run_filter(request);
+        }
+    } else {
+        status = run_files(*state, request);
+    }
+    batch::batch_state = nullptr;
+    batch::free_batch_state(state);
+    return status;
+}
+
+}  // namespace verno::cli
+
+int main(int argc, char** argv) { return verno::cli::console_main(argc, argv); }
