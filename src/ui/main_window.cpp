@@ -202,6 +202,11 @@ void on_handover_directory(ATOM atom)
     GlobalDeleteAtom(atom);
     const auto chunk = read_handover_atom(name);
     if (!join_handover_chunk(main_state.received_directory, chunk)) return;
+    // A running batch still searches from its own starting directory.
+    if (main_state.batch_running) {
+        main_state.directory_pending = true;
+        return;
+    }
     store_starting_place(main_state.received_directory.c_str());
 }
 
@@ -491,11 +496,23 @@ int parse_file_list(batch::BatchState& state)
 
 }  // namespace
 
+// A hand-over (or a drop) may arrive while a box of a running batch runs its
+// message loop. Running a second batch inside the first would take the batch
+// state from under it, so the second waits and runs once the first is done.
 void beautify()
 {
     auto& s = main_state;
     auto* state = batch::batch_state;
     if (!state || !s.main_dialog) return;
+    if (s.batch_running) {
+        s.run_pending = true;
+        return;
+    }
+    if (s.directory_pending) {
+        store_starting_place(s.received_directory.c_str());
+        s.directory_pending = false;
+    }
+    s.batch_running = true;
 
     // 1. The batch starts from the general options; four values come back.
     copy_general_options_to_batch();
@@ -550,11 +567,19 @@ void beautify()
 
     // 11.
     batch::clean_batch_state(*state);
+    s.batch_running = false;
+    if (s.run_pending) {
+        s.run_pending = false;
+        PostMessageA(s.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
+    }
 }
 
 void exit_program()
 {
     auto& s = main_state;
+    // The windows must outlive a batch whose box is open; Exit then waits
+    // for the user to leave again.
+    if (s.batch_running) return;
     bool save = false;
     if (properties_changed()) {
         if (IsIconic(s.main_window)) ShowWindow(s.main_window, SW_RESTORE);

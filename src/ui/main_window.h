@@ -46,6 +46,9 @@ struct MainWindowState {
     bool uninstall_requested = false;  // "/uninst": WM_CREATE runs the uninstall
     std::string file_list_text;     // last text built by a drop or the file selection
     std::string received_directory; // hand-over receiver: directory chunks assembled
+    bool batch_running = false;     // inside Beautify; a box's loop may deliver more commands
+    bool run_pending = false;       // a Beautify that arrived while one ran: run it afterwards
+    bool directory_pending = false; // received_directory arrived while a batch ran: not yet stored
 };
 
 extern MainWindowState main_state;

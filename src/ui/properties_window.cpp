@@ -301,6 +301,9 @@ void create_tab_control(HWND window)
         !GetObjectA(properties_state.dialog_font, sizeof face, &face))
         GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
     lstrcpynA(face.lfFaceName, PREVIEW_FONT_FACE, LF_FACESIZE);
+    // Where that face is missing the font mapper must still pick a fixed
+    // pitch: the preview is about columns.
+    face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     properties_state.preview_font = CreateFontIndirectA(&face);
 }
 

@@ -803,13 +803,35 @@ void handover()
     lines = log_lines(first.dialog);
     CHECK_MSG(find_line(lines, join(parent, "y.c")) >= 0, describe(lines));
 
+    // A hand-over that arrives while a question of a running batch is open
+    // waits for that batch to end, and then runs.
+    const std::string asked = join(first_folder, "q.c");
+    write_file(asked, CLEAN_SOURCE);
+    write_file(join(sender, "w.c"), CLEAN_SOURCE);
+    first.beautify("\"" + asked + "\"");
+    HWND box = wait_box(first.process, "VERNO Question", "q.c");
+    if (CHECK(box != nullptr)) {
+        run = run_unseen("-ack:0 w.c", sender);
+        CHECK(run.ended);
+        CHECK(read_file(join(sender, "w.c")) == CLEAN_SOURCE);
+        CHECK(IsWindow(box) && contains(text_of(item(box, IDC_LOG)), "q.c"));
+        press(box, IDC_BOX_YES);
+        CHECK(gone(box));
+        CHECK(wait_for([&] { return formatted(join(sender, "w.c")); }, IDLE_TIMEOUT));
+        CHECK(wait_idle(first.main));
+        CHECK(formatted(asked));
+        lines = log_lines(first.dialog);
+        CHECK_MSG(find_line(lines, join(sender, "w.c")) >= 0, describe(lines));
+        CHECK(find_box(first.process, "VERNO Question") == nullptr);
+    }
+
     // With /mp the second instance runs the batch itself.
     run = run_unseen("/mp -ack:0 z.c", sender);
     CHECK(run.ended);
     CHECK(!run.seen);
     CHECK(run.code == 0);
     CHECK(formatted(join(sender, "z.c")));
-    CHECK(text_of(item(first.dialog, IDC_FILE_LIST)) == long_line);
+    CHECK(text_of(item(first.dialog, IDC_FILE_LIST)) == "-ack:0 w.c");
 
     // No instance that handed over or ran hidden wrote a setting.
     CHECK_MSG(!file_exists(settings_path()), read_file(settings_path()));
