@@ -1,0 +1,22 @@
+#pragma once
+// Runs the console tool as a separate process, the way a user or a script
+// does: no terminal (a new session on POSIX, no console on Windows), standard
+// input from a text, standard output and error collected.
+#include <string>
+#include <vector>
+
+namespace verno::cli::testing {
+
+struct ToolRun {
+    int status = -1;         // exit status; -1 when the tool did not run to its end
+    std::string out;         // standard output
+    std::string err;         // standard error
+};
+
+// The tool beside the test program ("verno", "verno-cli.exe"); empty when missing.
+std::string tool_path();
+
+// Runs the tool with `args` in the directory `cwd`, feeding `input`.
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "");
+
+}  // namespace verno::cli::testing
