@@ -52,6 +52,9 @@
 //     """, its inner lines not indented.                   [quote]
 //   - an initialiser list or anonymous class closed inside a braceless body
 //     does not end the body's statement; its ";" does.     [close_brace]
+//   - a switch expression inside brackets (f(switch (k) { ... })) ends no
+//     statement; its body opens when its condition closes.
+//                                                   [handle_word, close_bracket]
 #include "engine/java_format.h"
 
 #include <cstring>
@@ -291,8 +294,11 @@ void close_brace()
     if (top().flags & BODY) {
         // A list closed inside a braceless body (if (a) x = new int[] { y };
         // else ..., if (a) new Thread() { ... }.start(); else ...) is part of
-        // the body's statement, which ends at its ";".
-        if (!(closed & INITIALIZER)) end_statement();
+        // the body's statement, which goes on after it to its own ";".
+        if (closed & INITIALIZER)
+            S.statement_start = false;
+        else
+            end_statement();
     } else {
         S.statement_start = true;
     }
@@ -437,7 +443,9 @@ void close_bracket(unsigned char c)
     // one when aligning, else at the enclosing column.
     S.current_indent = top().indent - (aligns_at_brackets(profile().IndentStatementCont) ? 1 : 0);
     pop_level(L);
-    if (!(top().flags & BRACKET_LEVELS) && (top().flags & IN_CONDITION)) open_body();
+    // (A bracket level holds a condition only for a switch expression inside
+    // brackets, whose body opens as a switch statement's does.)
+    if ((top().flags & IN_CONDITION) && (!(top().flags & BRACKET_LEVELS) || (top().flags & SWITCH))) open_body();
 }
 
 // ---- Line continuation ------------------------------------------------------------------------
@@ -524,7 +532,16 @@ void handle_word()
         if (keyword == KW_CASE && (top().flags & AFTER_GOTO)) {
             top().flags &= ~AFTER_GOTO;
         } else {
-            if (!S.statement_start) end_statement();
+            // A keyword begins a statement; but a switch inside brackets is a
+            // switch expression (f(switch (k) { ... })), which ends nothing.
+            if (!S.statement_start && !(keyword == KW_SWITCH && (top().flags & BRACKET_LEVELS))) {
+                // When that closes bodies (else after a braceless body that
+                // ended with a block: if (a) try { } catch (E e) { } else),
+                // a keyword that begins its line stands at the column left.
+                const std::int32_t depth = S.levels.depth;
+                end_statement();
+                if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
+            }
             if (in_plain_directive(S)) {
                 report_misplaced_keyword(line, column);
             } else {
