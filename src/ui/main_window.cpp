@@ -18,6 +18,7 @@
 #include "ui/file_list_text.h"
 #include "ui/handover.h"
 #include "ui/layout.h"
+#include "ui/properties.h"
 #include "ui/properties_snapshot.h"
 #include "ui/resource.h"
 
@@ -269,8 +270,15 @@ LRESULT on_main_command(HWND window, WPARAM wparam, LPARAM lparam)
     case IDM_HANDOVER_DIRECTORY:
         on_handover_directory(static_cast<ATOM>(lparam));
         return 0;
-    // The properties window (115), help contents (107) and the about box (240)
-    // join here with their windows.
+    case IDM_PROPERTIES:
+        open_properties_window(window);
+        return 0;
+    case IDM_HELP_CONTENTS:
+        help_contents(window);
+        return 0;
+    case IDM_ABOUT:
+        show_about_box(window);
+        return 0;
     default:
         return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
@@ -589,7 +597,7 @@ void exit_program()
         if (answer == batch::ANSWER_CANCEL) return;
         save = answer != batch::ANSWER_NO;
     }
-    // Help, once it can be opened, is closed here.
+    close_help(s.main_window);
     if (save) settings::save_settings(settings::GROUP_OPTIONS);
     if (s.window_shown) settings::save_settings(settings::GROUP_WINDOWS);
 

@@ -1036,6 +1036,67 @@ void file_selection()
     s.close();
 }
 
+// Opens the properties window, sets "Tab Stops:" and applies it, then
+// closes the window by Cancel: the change stays live but unsaved.
+bool change_properties_unsaved(Session& s, const char* tab_stops)
+{
+    command(s.main, IDM_PROPERTIES);
+    HWND window = nullptr;
+    wait_for([&] { return (window = find_box(s.process, "VERNO Properties")) != nullptr; }, BOX_TIMEOUT);
+    if (!CHECK(window != nullptr)) return false;
+    set_text(GetDlgItem(window, 364), tab_stops);
+    press(window, 322);  // Apply
+    CHECK(wait_idle(s.main));
+    press(window, 204);  // Cancel
+    return CHECK(gone(window));
+}
+
+void exit_question()
+{
+    const std::string folder = scenario_folder("exit-question");
+
+    // No: the program ends without writing the changed properties.
+    delete_settings();
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+    if (!change_properties_unsaved(s, "4")) return finish(s.process);
+    command(s.dialog, IDC_EXIT);
+    HWND box = wait_box(s.process, "VERNO Question", "do you want to save the changed properties?");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    CHECK(text_of(item(box, IDC_LOG)) == "do you want to save the changed properties?");
+    CHECK(item(box, IDC_BOX_ALL) == nullptr);
+    CHECK(item(box, IDC_BOX_NO) != nullptr && item(box, IDC_BOX_CANCEL) != nullptr);
+    screenshot("question-box-yes-no-cancel");
+    // Cancel: the program goes on, nothing written.
+    press(box, IDC_BOX_CANCEL);
+    CHECK(gone(box));
+    CHECK(wait_idle(s.main));
+    CHECK(s.process.running());
+    CHECK(!contains(read_file(settings_path()), "TabStep"));
+    command(s.dialog, IDC_EXIT);
+    box = wait_box(s.process, "VERNO Question", "changed properties");
+    if (!CHECK(box != nullptr)) return finish(s.process);
+    press(box, IDC_BOX_NO);
+    DWORD code = 99;
+    CHECK(wait_exit(s.process, EXIT_TIMEOUT, &code));
+    finish(s.process);
+    CHECK_MSG(!contains(read_file(settings_path()), "TabStep="), read_file(settings_path()));
+    CHECK(contains(read_file(settings_path()), "MainWindowPosition=("));
+
+    // Yes writes them.
+    Session t;
+    if (!t.open("", folder)) return finish(t.process);
+    if (!change_properties_unsaved(t, "4")) return finish(t.process);
+    command(t.dialog, IDC_EXIT);
+    box = wait_box(t.process, "VERNO Question", "changed properties");
+    if (!CHECK(box != nullptr)) return finish(t.process);
+    press(box, IDC_BOX_YES);
+    CHECK(wait_exit(t.process, EXIT_TIMEOUT, &code));
+    finish(t.process);
+    CHECK_MSG(contains(read_file(settings_path()), "TabStep=4"), read_file(settings_path()));
+    delete_settings();
+}
+
 struct Scenario {
     const char* name;
     void (*run)();
@@ -1050,6 +1111,7 @@ constexpr Scenario scenarios[] = {
     {"hand-over", handover},
     {"layout growth", layout_growth},
     {"file selection", file_selection},
+    {"exit question", exit_question},
     {"uninstall", uninstall},
 };
 
