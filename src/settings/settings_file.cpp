@@ -268,7 +268,9 @@ void save_backup(const std::string& file)
         return;
     }
     const char* extension = s.BackupExtension[0] != 0 ? s.BackupExtension + 1 : s.BackupExtension;
-    char text[40];
+    // Room for the sign and digits of the flag and the whole extension: the
+    // stored value must never be a cut copy of it.
+    char text[BACKUP_EXTENSION_SIZE + 16];
     std::snprintf(text, sizeof text, "(%d,%s)", s.Backup, extension);
     write_key(file, SECTION_GENERAL, "Backup", text);
 }
