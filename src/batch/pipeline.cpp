@@ -34,6 +34,7 @@
 #include "batch/search.h"
 #include "batch/wildcard.h"
 #include "engine/c_format.h"
+#include "engine/java_format.h"
 #include "engine/profile.h"
 #include "engine/reader.h"
 #include "engine/writer.h"
@@ -56,9 +57,8 @@ using support::FsHandle;
 
 // ---- Formatters ---------------------------------------------------------------
 
-// The one place where a file type meets its formatter. The Java formatter is
-// not built yet: a JAVA file then has no formatter and gives R11, as any type
-// without one. FIXME: put engine::format_java_file here when it exists.
+// The one place where a file type meets its formatter; a type that is not
+// listed (BASIC) has none and gives R11.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
     int (*format)();        // entry of the formatter; null: none
@@ -67,7 +67,7 @@ struct FormatterEntry {
 
 const FormatterEntry formatter_table[] = {
     {"C", &engine::format_c_file, engine::PROFILE_C},
-    {"JAVA", nullptr, engine::PROFILE_JAVA},
+    {"JAVA", &engine::format_java_file, engine::PROFILE_JAVA},
 };
 
 const FormatterEntry* formatter_of(int type_index)

@@ -478,3 +478,36 @@ TEST(PipelineDeathTest, MemoryExhaustionLeavesNoTemporaryFile)
 
 }  // namespace
 }  // namespace verno::batch
+
+namespace verno::batch {
+namespace {
+
+// A Java file is formatted with the Java profile, which is active for exactly
+// that call: the C profile is in slot 0 again afterwards.
+TEST(PipelineJavaTest, JavaProfileActiveForTheJavaFormatterOnly)
+{
+    select_message_tables();
+    build_type_tables();
+    engine::reset_profiles();
+    engine::profile_state.UseTabs = false;
+    engine::profile_state.profiles[engine::PROFILE_JAVA].IndentBlock = 2;
+    CaptureSink capture;
+    ScopedMessageSink scope{capture};
+    testing::BatchTree tree;
+    batch_options = BatchOptions();
+    batch_options.Ack = ACK_NEVER;
+    tree.file("App.java", "class App {\nvoid run() {\nreturn;\n}\n}\n");
+    tree.file("app.c", "void run() {\nreturn;\n}\n");
+    EXPECT_EQ(beautify_file(tree.path("App.java").c_str()), BEAUTIFY_DONE);
+    EXPECT_EQ(beautify_file(tree.path("app.c").c_str()), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("App.java"), "class App {\n  void run() {\n    return;\n  }\n}\n");
+    EXPECT_EQ(tree.read("App.$jav"), "class App {\nvoid run() {\nreturn;\n}\n}\n");
+    EXPECT_EQ(tree.read("app.c"), "void run() {\n   return;\n}\n");
+    EXPECT_EQ(engine::active_profile().IndentBlock, 3);
+    EXPECT_EQ(engine::profile_state.profiles[engine::PROFILE_JAVA].IndentBlock, 2);
+    batch_options = BatchOptions();
+    engine::reset_profiles();
+}
+
+}  // namespace
+}  // namespace verno::batch
