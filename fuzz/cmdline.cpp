@@ -1,0 +1,89 @@
+// The three command-line stages on arbitrary text: tokenize, command-file
+// expansion and parse. The input is split into a command-line text and the
+// content of a command file "c.txt" that lives in a folder of the fuzzer's
+// own on a memory file system (/dev/shm where there is one), so "-c:c.txt"
+// in either part names it; a command file may name itself. Checked besides
+// no crash and no hang: the parse's result is 0 or 1, the entries are of
+// the known kinds, and a second run of the same text gives the same entries.
+#include "batch/cmdline.h"
+#include "batch/filetypes.h"
+#include "batch/messages.h"
+#include "batch/pipeline.h"
+#include "support/fs.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace verno;
+using namespace verno::batch;
+
+class QuietSink : public MessageSink {
+public:
+    void append_log(std::string_view, LogKind) override {}
+    void show_message(std::string_view) override {}
+    int ask_question(int, std::string_view) override { return ANSWER_CANCEL; }
+};
+
+QuietSink sink;
+BatchState* state = nullptr;
+
+std::vector<std::string> run_stages(const std::string& text, int* result)
+{
+    clean_batch_state(*state);
+    batch_options = BatchOptions();
+    state->command_text = Text::adopt(support::mem_dup_string(text.c_str()));
+    if (tokenize(*state) != 0 || expand_command_files(*state) != 0) std::abort();
+    *result = parse_arguments(*state);
+    std::vector<std::string> entries;
+    for (const Entry& e : state->entries) {
+        if (e.kind < ENTRY_FILE_SPEC || e.kind > ENTRY_CLEAR_EXCLUSIONS) std::abort();
+        entries.push_back(std::to_string(e.kind) + ":" + std::to_string(e.flags) + ":" + (e.text ? e.text.get() : ""));
+    }
+    // The parse may switch short names off ("nolfn"); the next input starts afresh.
+    support::fs_set_long_names(true);
+    return entries;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    select_message_tables();
+    build_type_tables();
+    install_message_sink(&sink);
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    std::string dir = std::string(base) + "/verno-fuzz-cmdline-" + std::to_string(getpid());
+    if (mkdir(dir.c_str(), 0700) != 0 || chdir(dir.c_str()) != 0) std::abort();
+    setenv("VERNO_FUZZ", "x.c;-bak:0", 1);
+    state = create_batch_state();
+    state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    const std::string command = in.ConsumeRandomLengthString(1024);
+    const std::string file = in.ConsumeRemainingBytesAsString();
+    if (std::FILE* f = std::fopen("c.txt", "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    // The token rules on their own, on the raw bytes (zeros included).
+    PoolVector<Text> tokens;
+    tokenize_text(command.data(), command.size(), tokens);
+
+    int first = 0, second = 0;
+    const std::vector<std::string> a = run_stages(command, &first);
+    const std::vector<std::string> b = run_stages(command, &second);
+    if (first < 0 || first > 1 || first != second || a != b) std::abort();
+    return 0;
+}
