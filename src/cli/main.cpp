@@ -12,7 +12,10 @@
 #include "batch/pipeline.h"
 #include "cli/console.h"
 #include "engine/profile.h"
+#include "settings/location.h"
 #include "settings/settings_file.h"
+#include "shell/context_menu.h"
+#include "shell/install_log.h"
 #include "support/fs.h"
 #include "support/memory.h"
 #include "support/version.h"
@@ -55,6 +58,7 @@ constexpr const char* USAGE =
     "  -filter:NAME  format standard input as a file named NAME to standard output\n"
     "                (the input comes back unchanged if it cannot be formatted)\n"
     "  -check        change nothing; list the files whose text would change (exit 1)\n"
+    "  -uninst       remove the Explorer entries that the install log names, and end\n"
     "  -help, -version\n"
     "\n"
     "Exit status: 0 every file done and no error line; 1 error lines, files not\n"
@@ -69,6 +73,7 @@ struct ConsoleRequest {
     bool help = false;
     bool version = false;
     bool check = false;
+    bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
     std::vector<std::string> rest;     // arguments for the common parser
@@ -109,6 +114,8 @@ ConsoleRequest take_console_options(int argc, char** argv)
             r.version = true;
         } else if (option_is(a, "check")) {
             r.check = true;
+        } else if (option_is(a, "uninst")) {
+            r.uninstall = true;
         } else if (option_is(a, "filter:", true)) {
             r.filter = true;
             r.filter_name = a.substr(8);
@@ -128,12 +135,13 @@ void start_up(batch::BatchState& state, const char* argv0)
     support::memory_set_reporter(&report_memory_error);
     batch::select_message_tables();
     batch::build_type_tables();
+    settings::prepare_environment(nullptr);
     settings::reset_general_settings();
-    // FIXME: settings::load_settings(settings::GROUP_OPTIONS) belongs here once
-    // the console reads the settings file; until then the built-in defaults
-    // hold, and the default file filters give the type patterns.
-    batch::set_type_patterns(batch::TYPE_C, settings::default_filter(engine::PROFILE_C));
-    batch::set_type_patterns(batch::TYPE_JAVA, settings::default_filter(engine::PROFILE_JAVA));
+    settings::find_settings_folders();
+    // The user's VERNO.ini steers console runs too; loading the options also
+    // sets the type patterns from the profiles' filters.
+    shell::context_menu_state.enabled = false;
+    settings::load_settings(settings::GROUP_OPTIONS);
 
     // The batch options are this run's copy of the general options.
     const settings::GeneralOptions general = settings::general_options();
@@ -224,7 +232,10 @@ int console_main(int argc, char** argv)
     batch::batch_state = state;
     start_up(*state, argc > 0 ? argv[0] : "verno");
     int status;
-    if (request.filter) {
+    if (request.uninstall) {
+        shell::run_uninstall();
+        status = EXIT_DONE;
+    } else if (request.filter) {
         if (!request.rest.empty() || request.check) {
             std::fputs("verno: -filter takes no other arguments\n", stderr);
             status = EXIT_INVALID;

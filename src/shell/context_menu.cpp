@@ -124,6 +124,8 @@ std::string menu_command_text(const char* program_path)
     return std::string("\"") + program_path + "\" \"%1\"";
 }
 
+ContextMenuState context_menu_state;
+
 int register_context_menu(const char* filter)
 {
     if (filter == nullptr) return 0;
@@ -135,7 +137,7 @@ int register_context_menu(const char* filter)
 
     // Without a program path there is no command to register.
     const char* program = settings::settings_location.program_path;
-    if (program == nullptr || program[0] == 0) return 1;
+    if (!context_menu_state.enabled || program == nullptr || program[0] == 0) return 1;
     const std::string command = menu_command_text(program);
 
     LogHandle log;

@@ -8,7 +8,7 @@
 // command: the system never registers an extension or a class. Without a
 // registry the registration does nothing.
 //
-// No state record (each call works on its own copy of the filter).
+// State record: ContextMenuState (context_menu_state), one switch.
 // Operations:
 //   register_context_menu   register the command for the filter's extensions
 //   menu_command_text       the command text for a program path
@@ -22,6 +22,14 @@ inline constexpr const char* MENU_VERB = "Beautify with VERNO";
 // Prefix of the extension and class keys below HKEY_LOCAL_MACHINE or
 // HKEY_CURRENT_USER.
 inline constexpr const char* CLASSES_PREFIX = "Software\\Classes\\";
+
+struct ContextMenuState {
+    // False in the console tool: the Explorer command names the desktop
+    // program, so a console run must never write its own path there.
+    bool enabled = true;
+};
+
+extern ContextMenuState context_menu_state;
 
 // Registers the command for every extension of `filter` (description "("
 // patterns separated by ";" ")"). Returns 1 if the filter holds a "(" with a

@@ -2,6 +2,7 @@
 // questions without a terminal, backups, -filter and -check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,24 @@ protected:
     void SetUp() override
     {
         if (testing::tool_path().empty()) FAIL() << "the console tool is not built next to the tests (target verno_cli)";
+        // The runs read the settings file: give them a folder of their own so
+        // that the user's own VERNO.ini never steers a test.
+        set_config_home(config.root().c_str());
     }
+
+    void TearDown() override { set_config_home(nullptr); }
+
+    static void set_config_home(const char* folder)
+    {
+#ifdef _WIN32
+        _putenv_s("XDG_CONFIG_HOME", folder != nullptr ? folder : "");
+#else
+        if (folder != nullptr) setenv("XDG_CONFIG_HOME", folder, 1);
+        else unsetenv("XDG_CONFIG_HOME");
+#endif
+    }
+
+    BatchTree config;  // the settings home, apart from the tree the runs work on
 
     ToolRun verno(const std::vector<std::string>& args, const std::string& input = "")
     {
@@ -122,6 +140,28 @@ TEST_F(ConsoleTest, FailedFilesAndBackupOptions)
     EXPECT_EQ(tree.read("open.c"), TIDY);
     EXPECT_FALSE(tree.exists("open.$c"));
     EXPECT_TRUE(tree.temp_files().empty());
+}
+
+// The settings file steers console runs; the uninstall removes its log. The
+// folder under XDG_CONFIG_HOME is where the settings live off Windows.
+TEST_F(ConsoleTest, SettingsFileSteersTheRunAndUninstallRemovesTheLog)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the settings in the application-data folder";
+#else
+    config.file("Marrowfieldtech/VERNO/VERNO.ini",
+              "[General]\nBackup=(0,$\\1\\2)\nUseTabs=0\n[IndentC]\nIndentBlock=2\n");
+    tree.file("a.c", MESSY);
+    ToolRun r = verno({"-ack:0", "a.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(tree.read("a.c"), "int main()\n{\n  if (x)\n    y();\n  return 0;\n}\n");
+    EXPECT_FALSE(tree.exists("a.$c"));
+
+    config.file("Marrowfieldtech/VERNO/VERNOInstLog.log", "NewRegKey:HKEY_CURRENT_USER,Software\\X\n");
+    r = verno({"-uninst"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(config.exists("Marrowfieldtech/VERNO/VERNOInstLog.log"));
+#endif
 }
 
 TEST_F(ConsoleTest, CommandFile)
