@@ -1036,6 +1036,48 @@ void file_selection()
     s.close();
 }
 
+void levels()
+{
+    const std::string folder = scenario_folder("levels");
+    const std::string one = folder + "\\one";
+    const std::string two = one + "\\two";
+    make_folder(one);
+    make_folder(two);
+    Session s;
+    if (!s.open("", folder)) return finish(s.process);
+    HWND box = item(s.dialog, IDC_SEARCH_SUBDIRS);
+    HWND levels = item(s.dialog, IDC_LEVELS);
+
+    // Levels as typed, with the check box checked: how deep the search goes.
+    struct Case {
+        const char* levels;
+        bool checked;
+        bool first, second;  // the files one and two levels down are formatted
+    };
+    const Case cases[] = {
+        {"1", true, true, false},
+        {"150", true, true, true},   // clamped to 99
+        {"0", true, false, false},   // 0: no subdirectory search
+        {"-5", true, false, false},  // clamped to 0
+        {"abc", true, false, false}, // no number: 0
+        {"5", false, false, false},  // unchecked: own folder only
+    };
+    for (const auto& c : cases) {
+        for (const auto& f : {folder, one, two}) write_file(join(f, "l.c"), CLEAN_SOURCE);
+        ask(box, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED);
+        set_text(levels, c.levels);
+        s.beautify("-ack:0 l.c");
+        CHECK(wait_idle(s.main));
+        CHECK(wait_for([&] { return formatted(join(folder, "l.c")); }, IDLE_TIMEOUT));
+        CHECK(wait_idle(s.main));
+        CHECK_MSG(formatted(join(one, "l.c")) == c.first, c.levels);
+        CHECK_MSG(formatted(join(two, "l.c")) == c.second, c.levels);
+        // The check box and the field keep what the user set.
+        CHECK(text_of(levels) == c.levels);
+    }
+    s.close();
+}
+
 // Opens the properties window, sets "Tab Stops:" and applies it, then
 // closes the window by Cancel: the change stays live but unsaved.
 bool change_properties_unsaved(Session& s, const char* tab_stops)
@@ -1111,6 +1153,7 @@ constexpr Scenario scenarios[] = {
     {"hand-over", handover},
     {"layout growth", layout_growth},
     {"file selection", file_selection},
+    {"levels", levels},
     {"exit question", exit_question},
     {"uninstall", uninstall},
 };
