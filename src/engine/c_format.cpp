@@ -20,6 +20,8 @@
 // is made; each such place says which construct it serves.
 #include "engine/c_format.h"
 
+#include "engine/statements.h"
+
 #include <cstring>
 
 #include "batch/messages.h"
@@ -41,91 +43,11 @@ Level& parent() { return parent_level(S.levels); }
 // The walks of the stack stop above the file level.
 std::int32_t lowest_walk_level() { return S.levels.file_level + 1; }
 
-const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
-
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The character after the current one (the reader comes back).
-unsigned char peek_next()
-{
-    advance();
-    const unsigned char c = reader.at_end ? static_cast<unsigned char>(NEWLINE) : reader.current;
-    push_back();
-    return c;
-}
-
-// On a ":" that is not the first of a "::".
-bool colon_follows()
-{
-    if (reader.current != ':' || reader.at_end) return false;
-    return peek_next() != ':';
-}
-
-Level& push(std::uint32_t flags, std::int32_t indent)
-{
-    Level& level = push_level(S.levels, reader.line, reader.column);
-    level.flags = flags;
-    level.indent = indent;
-    return level;
-}
-
-void report_misplaced_keyword(std::int32_t line, std::int32_t column)
-{
-    batch::log_error(report(batch::R_MISPLACED_KEYWORD), S.word.text, line, column + 1);
-}
-
-void report_misplaced_brace()
-{
-    batch::log_error(report(batch::R_MISPLACED_BRACKET), reader.line, reader.column + 1);
-}
-
 void end_statement();
-void process_directive();
-void end_directive_line();
 
 // ---- Bodies and statements ----------------------------------------------------------------
-
-// The condition of if, for, while or switch is complete (or missing): the
-// body follows, unless this was the while of a do.
-void open_body()
-{
-    Level& t = top();
-    t.flags &= ~IN_CONDITION;
-    if (t.flags & DO_WHILE) {
-        t.flags &= STATEMENTS | BODY;
-        return;
-    }
-    const std::int32_t indent = t.indent + ((t.flags & SWITCH) ? profile().IndentSwitch : profile().IndentBlock);
-    push(BODY, indent);
-    S.statement_start = true;
-}
-
-// R17: a keyword that wants a condition met something else; the body opens
-// as if the condition had been there.
-void missing_condition(std::int32_t line, std::int32_t column)
-{
-    batch::log_error(report(batch::R_ROUND_BRACKET_MISSING), line, column + 1);
-    Level& t = top();
-    t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
-    open_body();
-}
-
-// An if whose statement is complete and that is not followed by else is
-// finished at the next statement.
-void settle_if()
-{
-    for (;;) {
-        Level& t = top();
-        if ((t.flags & SETTLE_MASK) != (IF | IF_DONE)) return;
-        if (!(t.flags & BODY)) {
-            t.flags &= ~(IF | IF_DONE);
-            return;
-        }
-        const std::int32_t depth = S.levels.depth;
-        end_statement();
-        if (S.levels.depth >= depth) return;  // nothing could close: stop rather than loop
-    }
-}
 
 void end_statement()
 {
@@ -153,33 +75,8 @@ void end_statement()
         }
     }
     if (lowest >= 0) cut_levels(L, lowest - 1);
-    // 3. Bodies that end with this statement.
-    for (;;) {
-        Level& t = top();
-        if (!(t.flags & BODY)) {
-            t.flags &= STATEMENTS | BODY;
-            break;
-        }
-        const std::int32_t depth = L.depth;
-        pop_level(L);
-        if (L.depth == depth) break;
-        Level& k = top();
-        const std::uint32_t keyword = k.flags & BODY_END_MASK;
-        if (keyword == IF) {
-            k.flags |= IF_DONE;
-            break;
-        }
-        if (keyword == DO) {
-            k.flags |= DO_BODY_DONE;
-            break;
-        }
-        if (!(k.flags & BODY)) {
-            k.flags &= ~(IF | ELSE | DO | WHILE | FOR | SWITCH);
-            break;
-        }
-    }
-    // 4.
-    S.statement_start = true;
+    // 3.-4. Bodies that end with this statement.
+    end_bodies(S);
 }
 
 // ---- Braces ---------------------------------------------------------------------------------
@@ -223,8 +120,8 @@ void open_brace()
         if (is_brace_initializer()) marks |= BRACE_INIT;
     }
     // 3.
-    push(BRACE | STATEMENTS | marks, S.current_indent);
-    push(STATEMENTS | (after_asm ? ASM_LINE : 0), inner);
+    open_level(S, BRACE | STATEMENTS | marks, S.current_indent);
+    open_level(S, STATEMENTS | (after_asm ? ASM_LINE : 0), inner);
     S.statement_start = true;
 }
 
@@ -261,25 +158,6 @@ void close_brace()
 
 // ---- Labels --------------------------------------------------------------------------------
 
-void case_label()
-{
-    if (!S.statement_start) return;
-    const std::int32_t indent = top().indent + profile().IndentCase;
-    push(CASE_LABEL, indent);
-    S.current_indent = indent;
-    S.statement_start = false;
-}
-
-void handle_colon()
-{
-    if (!((top().flags & CASE_LABEL) || S.label_candidate)) return;
-    // The second colon of "::" ends nothing either (case ns::Kind::Value:).
-    if (reader.previous == ':') return;
-    if (peek_next() == ':') return;
-    if (top().flags & CASE_LABEL) pop_level(S.levels);
-    S.statement_start = true;
-}
-
 // ---- Brackets ----------------------------------------------------------------------------
 
 void open_bracket(unsigned char c)
@@ -300,7 +178,7 @@ void open_bracket(unsigned char c)
         if (marks & FOR) marks |= 1;  // the clause counter
     }
     // 3.
-    Level& bracket = push((c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
     // 4.
     std::int32_t inner;
     if (aligns_at_brackets(p.IndentStatementCont)) {
@@ -310,7 +188,7 @@ void open_bracket(unsigned char c)
         inner = bracket.indent + p.IndentBlock;
     }
     // 5.
-    push(STATEMENTS, inner);
+    open_level(S, STATEMENTS, inner);
     S.statement_start = true;
 }
 
@@ -333,7 +211,7 @@ void close_bracket(unsigned char c)
     S.current_indent = top().indent;
     pop_level(L);
     // 4.
-    if (c == ')' && (top().flags & IN_CONDITION)) open_body();
+    if (c == ')' && (top().flags & IN_CONDITION)) open_body(S);
 }
 
 // ---- Line continuation and assembler ----------------------------------------------------------
@@ -377,72 +255,17 @@ void asm_line_end()
 
 // ---- Keywords ---------------------------------------------------------------------------------
 
+// The shared keywords, and __asm: in a define line it does nothing.
 void keyword_action(int keyword, std::int32_t line, std::int32_t column)
 {
-    const IndentProfile& p = profile();
-    switch (keyword) {
-    case KW_IF:
-        if (S.statement_start && (parent().flags & ELSE) && p.IndentElsif) {
-            // else if: back to the level of the if the else belongs to.
-            pop_level(S.levels);
-            top().flags &= ~ELSE;
-            if (S.line_start) S.current_indent = top().indent;
-        }
-        top().flags |= IF | EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    case KW_ELSE:
-        if (top().flags & IF_DONE) {
-            Level& t = top();
-            t.flags = (t.flags & ~(IF | IF_DONE)) | ELSE;
-            push(BODY, t.indent + p.IndentBlock);
-            S.statement_start = true;
-        } else {
-            report_misplaced_keyword(line, column);
-            S.statement_start = false;
-        }
-        break;
-    case KW_DO: {
-        Level& t = top();
-        t.flags |= DO;
-        push(BODY, t.indent + p.IndentBlock);
-        S.statement_start = true;
-        break;
-    }
-    case KW_FOR:
-        top().flags |= FOR | EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    case KW_WHILE: {
-        Level& t = top();
-        if (t.flags & DO)
-            t.flags = (t.flags & ~(DO | DO_BODY_DONE | DO_WHILE)) | DO_WHILE;
-        else
-            t.flags |= WHILE;
-        t.flags |= EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    }
-    case KW_SWITCH:
-        top().flags |= SWITCH | EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    case KW_CASE:
-        case_label();
-        break;
-    case KW_GOTO:
-        top().flags |= AFTER_GOTO;
-        S.statement_start = false;
-        break;
-    case KW_ASM:
+    if (keyword == KW_ASM) {
         if (!in_define(S)) {
             top().flags |= ASM;
             S.statement_start = true;
         }
-        break;
-    default:
-        break;
+        return;
     }
+    engine::keyword_action(S, keyword, line, column);
 }
 
 // `default` inside a round bracket without a keyword (C11 _Generic).
@@ -473,7 +296,7 @@ void handle_word()
     if (top().flags & EXPECT_CONDITION) {
         const bool constexpr_after_if = keyword == KW_NONE && S.keyword_class == KW_IF && (top().flags & IF) &&
                                         std::strcmp(S.word.text, "constexpr") == 0;
-        if (!constexpr_after_if) missing_condition(line, column);
+        if (!constexpr_after_if) missing_condition(S, line, column);
     }
     // 3.
     if (top().flags & (ASM | ASM_LINE)) keyword = KW_NONE;
@@ -484,7 +307,7 @@ void handle_word()
     }
     // 4.
     if (S.statement_start) {
-        if (keyword != KW_ELSE) settle_if();
+        if (keyword != KW_ELSE) settle_if(S);
         S.current_indent = top().indent;
     }
     // 5.
@@ -520,7 +343,7 @@ void handle_word()
         } else {
             if (!S.statement_start) end_statement();
             if (in_plain_directive(S)) {
-                report_misplaced_keyword(line, column);
+                report_misplaced_keyword(S, line, column);
             } else {
                 top().flags &= ~AFTER_GOTO;
                 keyword_action(keyword, line, column);
@@ -536,19 +359,7 @@ void handle_word()
         if (!blanks_read) read_blanks(&w.blank_text);
         if (colon_follows()) {
             // A goto label: the word, its blanks and the colon.
-            S.statement_start = true;
-            S.label_candidate = false;
-            text_append(w.code_text, S.word.text, S.word.length);
-            text_append(w.code_text, w.blank_text);
-            text_clear(w.blank_text);
-            text_push(w.code_text, ':');
-            if (S.line_start) {
-                w.line_indent = label_column(profile().IndentLabel, column, S.current_indent);
-                S.line_start = false;
-            }
-            advance();
-            S.keyword_class = KW_NONE;
-            S.after_word = false;
+            place_label(S, column);
             return;
         }
     } else {
@@ -600,7 +411,7 @@ void raw_string()
     }
     delim[n] = 0;
     const bool raw = n <= 16 && reader.current == '(' && !reader.at_end;
-    Level& level = push(IN_STRING, top().indent);
+    Level& level = open_level(S, IN_STRING, top().indent);
     level.open_line = open_line;
     level.open_column = open_column;
     if (raw) {
@@ -639,7 +450,7 @@ void quote()
     const std::int32_t open_line = reader.line;
     const std::int32_t open_column = reader.column;
     auto open = [&]() {
-        Level& level = push(IN_STRING, top().indent);
+        Level& level = open_level(S, IN_STRING, top().indent);
         level.open_line = open_line;
         level.open_column = open_column;
     };
@@ -670,7 +481,7 @@ void quote()
 void handle_character(unsigned char c)
 {
     if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
-        missing_condition(reader.line, reader.column);
+        missing_condition(S, reader.line, reader.column);
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;
@@ -717,7 +528,7 @@ void handle_character(unsigned char c)
             break;
         }
         case ':':
-            handle_colon();
+            handle_colon(S);
             S.pending_char = true;
             break;
         case ';':
@@ -791,37 +602,9 @@ void add_continuation_indent()
 // non-blank character begins.
 void start_of_line()
 {
-    WriterState& w = writer;
     S.current_indent = top().indent;
     if (!S.statement_start && (top().flags & (STATEMENTS | BODY))) add_continuation_indent();
-    if (is_string_level(top().flags)) {
-        // A string continued from the line before: its blanks are content.
-        w.line_indent = 0;
-        S.line_start = false;
-        read_string_on(S);
-        return;
-    }
-    read_blanks(&w.blank_text);
-    if (at_line_end()) {
-        text_clear(w.blank_text);
-    } else if (is_comment_level(top().flags)) {
-        w.comment_column = top().indent + profile().IndentCommentCont;
-        S.line_start = false;
-        read_comment(S);
-        flush_line();
-        text_clear(w.blank_text);
-    } else if (reader.current == '/') {
-        w.comment_input_column = reader.column;
-        if (read_comment(S)) {
-            flush_line();
-            text_clear(w.blank_text);
-            S.line_start = false;
-        }
-    } else if (reader.current == '#' && !(S.directive_flags & IN_DIRECTIVE)) {
-        // (A "#" that begins a continued line of a directive is its text,
-        // such as the stringizing operator, not a directive of its own.)
-        process_directive();
-    }
+    read_line_start(S);
 }
 
 // Step 2.7: what the line end ends.
@@ -829,195 +612,25 @@ void end_of_code_line()
 {
     const Level& t = top();
     if (reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
-    if (t.flags & ASM_LINE) {
-        asm_line_end();
-    } else if (S.directive_flags & IN_DIRECTIVE) {
-        end_directive_line();
-    }
-    if (S.unknown_directive) {
-        // An unknown directive (#nullable enable, #include_next) leaves the
-        // statement state as it was, so the next line is no continuation.
-        S.statement_start = S.unknown_statement_start;
-        S.unknown_directive = false;
-    }
+    // (An assembler line is never a directive line.)
+    if (t.flags & ASM_LINE) asm_line_end();
+    finish_directive_line(S);
 }
 
-void process_line()
-{
-    WriterState& w = writer;
-    // 1.
-    w.line_indent = -1;
-    w.comment_column = -1;
-    S.line_start = true;
-    w.output_column = 0;
-    S.comment_seen = false;
-    S.continued_line = false;
-    text_clear(w.blank_text);
-    // 2.
-    for (;;) {
-        S.pending_char = false;
-        if (S.line_start) start_of_line();
-        if (at_line_end()) {
-            end_of_code_line();
-            break;
-        }
-        const unsigned char c = reader.current;
-        if (S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next()])) {
-            handle_word();
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            read_blanks(&w.blank_text);
-            continue;
-        }
-        if (c == '/') {
-            w.comment_input_column = reader.column;
-            if (read_comment(S)) {
-                const bool written = flush_line();
-                text_clear(w.blank_text);
-                if (!written) break;
-                continue;
-            }
-        }
-        handle_character(c);
+// The C formatter's steps of the line loop: a word starts at an identifier
+// character, or at an at sign directly followed by one (@if).
+struct CSteps {
+    static void start_of_line() { engine::start_of_line(); }
+    static bool is_word_start(unsigned char c)
+    {
+        return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next()]);
     }
-    // 3.
-    flush_line();
-    if (reader.current == NEWLINE && !reader.at_end) {
-        put_char(NEWLINE);
-        advance();
-    }
-    // 4.
-    if (!S.comment_seen) w.trailing_column = -1;
-    if (!S.continued_line) S.backslash_column = -1;
-}
+    static void handle_word() { engine::handle_word(); }
+    static void handle_character(unsigned char c) { engine::handle_character(c); }
+    static void end_of_code_line() { engine::end_of_code_line(); }
+};
 
-// ---- Pre-processor ----------------------------------------------------------------------------
-
-// The text after the name of #include, #pragma, #region ...: placed like a
-// trailing comment.
-void read_directive_text()
-{
-    WriterState& w = writer;
-    push(LINE_COMMENT | COMMENT_GOES_ON, top().indent);
-    read_blanks(&w.blank_text);
-    top().indent = reader.column - 1;
-    if (!at_line_end()) {
-        w.comment_input_column = reader.column;
-        read_comment(S);
-        flush_line();
-    }
-    text_clear(w.blank_text);
-}
-
-void process_directive()
-{
-    WriterState& w = writer;
-    // 1.
-    append_code("#");
-    text_clear(w.blank_text);
-    advance();
-    read_blanks(&w.blank_text);
-    const int directive = read_directive_word(S.word, *S.directive_names);
-    // 2.
-    if (S.line_start) {
-        w.line_indent = directive >= DIR_REGION ? S.current_indent : 0;
-        S.line_start = false;
-    }
-    // 3.
-    S.directive_line = reader.line;
-    S.directive_column = reader.column;
-    S.directive_indent = S.word.length + 2;
-    // 4. An unknown name: the rest of the line is code.
-    if (directive == DIR_NONE) {
-        text_append(w.code_text, w.blank_text);
-        text_clear(w.blank_text);
-        text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-        S.unknown_directive = true;
-        S.unknown_statement_start = S.statement_start;
-        return;
-    }
-    // 5.
-    const std::uint32_t at_start = S.statement_start ? AT_STATEMENT_START : 0;
-    DirectiveEntry* entry = top_directive(S);
-    bool matched = true;
-    switch (directive) {
-    case DIR_ELSE:
-        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
-            S.directive_flags = (entry->flags & ~(OPEN_IF | OPEN_ELSE)) | OPEN_ELSE;
-            entry->flags = S.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
-            matched = false;
-        }
-        break;
-    case DIR_ENDIF:
-        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
-            S.directive_flags = IN_DIRECTIVE | ENDIF | at_start;
-            refresh_directive(S);
-            entry->flags = S.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
-            matched = false;
-        }
-        break;
-    case DIR_ENDREGION:
-        if (entry && (entry->flags & OPEN_REGION)) {
-            S.directive_flags = IN_DIRECTIVE | ENDREGION | at_start;
-            refresh_directive(S);
-            entry->flags = S.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ENDREGION_WITHOUT_REGION), reader.line);
-            matched = false;
-        }
-        break;
-    default:
-        S.directive_flags = IN_DIRECTIVE | at_start;
-        if (directive == DIR_IF) S.directive_flags |= OPEN_IF;
-        if (directive == DIR_DEFINE) S.directive_flags |= DEFINE;
-        if (directive == DIR_REGION) S.directive_flags |= OPEN_REGION;
-        push_directive(S, S.directive_flags);
-        break;
-    }
-    // 6. An unmatched closer is read like an other directive without its
-    // text; an entry of its own brings the surrounding state back at its end.
-    if (!matched) {
-        S.directive_flags = IN_DIRECTIVE | at_start;
-        push_directive(S, S.directive_flags);
-    }
-    // 7. The rest of the line has a level of its own.
-    S.statement_start = true;
-    S.label_candidate = false;
-    const Level own = {S.directive_indent, STATEMENTS, S.directive_line, S.directive_column};
-    reset_to_single_level(S.levels, own);
-    text_append(w.code_text, w.blank_text);
-    text_clear(w.blank_text);
-    text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-    // 8. Text after the name (also after a matched #endregion, like #region).
-    if (matched && (directive == DIR_OTHER || directive == DIR_REGION || directive == DIR_ENDREGION))
-        read_directive_text();
-}
-
-// The line end of a pre-processor line: back to the nesting state of the
-// surrounding code (or, after #endif, of the last branch).
-void end_directive_line()
-{
-    LevelStack& L = S.levels;
-    // 1.
-    if (!(S.directive_flags & DEFINE)) {
-        while (L.depth > L.file_level) {
-            if (top().flags & NESTING_LEVELS) report_not_closed(top());
-            pop_level(L);
-        }
-    }
-    // 2.
-    const std::uint32_t flags = S.directive_flags;
-    restore_directive(S);
-    // 3.
-    if (!(flags & OPEN_DIRECTIVES)) pop_directive(S);
-    // 4.
-    S.directive_flags = 0;
-}
+const LanguageRules c_rules = {&c_keywords, &c_directives, 1, true, [] { end_statement(); }};
 
 }  // namespace
 
@@ -1025,57 +638,9 @@ void end_directive_line()
 
 int format_c_file()
 {
-    FormatterState& s = c_state;
-    WriterState& w = writer;
-    // 1.
-    init_levels(s.levels, 1);
-    init_directives(s);
-    // 2.
-    reset_reader();
-    // 3.
-    s.keywords = &c_keywords;
-    s.directive_names = &c_directives;
-    build_word_chars(s.word_chars);
-    s.keyword_class = KW_NONE;
-    s.statement_start = true;
-    s.label_candidate = false;
-    s.pending_char = false;
-    s.levels.levels[0] = Level{0, STATEMENTS, 0, 0};
-    s.levels.levels[1] = Level{0, STATEMENTS, 0, 0};
-    s.current_indent = 0;
-    s.directive_flags = 0;
-    w.trailing_column = -1;
-    s.backslash_column = -1;
-    s.word_end_line = s.number_end_line = s.interpolated_line = -1;
-    s.word_end_column = s.number_end_column = s.interpolated_column = -1;
-    s.unknown_directive = false;
-    s.after_word = false;
-    s.word.text[0] = 0;
-    s.word.length = 0;
-    install_writer_hooks(s);
-    // 4.
-    for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
-        if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
-        text_clear(*t);
-    }
-    // 5.
-    advance();
-    s.levels.levels[1].open_line = reader.line;
-    s.levels.levels[1].open_column = reader.column;
-    // 6.
-    while (!reader.at_end) process_line();
-    // 7. Levels still open at the end of the file.
-    while (s.levels.depth > 1) {
-        if (top().flags & NESTING_LEVELS) report_not_closed(top());
-        pop_level(s.levels);
-    }
-    // 8.
-    check_directives_at_end(s);
-    // 9.
-    release_levels(s.levels);
-    release_directives(s);
-    finish_output();
-    return batch::error_count();
+    begin_file(S, c_rules);
+    while (!reader.at_end) process_line<CSteps>(S);
+    return end_file(S);
 }
 
 }  // namespace verno::engine

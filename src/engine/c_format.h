@@ -18,11 +18,12 @@
 // State record: c_state (a FormatterState, c_scan.h), one process-wide.
 // Operations:
 //   format_c_file     the entry: the whole file; result the error count
-// Internal steps (c_format.cpp, in the order of a line): process_line, the
-// start-of-line handling, words and keyword actions, settle_if, open_body,
-// end_statement, open_brace, close_brace, case_label, handle_colon,
-// open_bracket, close_bracket, line continuation, inline assembler,
-// process_directive, end_directive_line.
+// Internal steps (c_format.cpp, in the order of a line): the start-of-line
+// handling, words, end_statement, open_brace, close_brace, open_bracket,
+// close_bracket, strings, line continuation, inline assembler. The steps the
+// Java formatter shares (the line loop, keyword actions, bodies, labels,
+// pre-processor lines, the file's start and end) are in statements.h, with
+// the values that differ in c_rules.
 
 #include "engine/c_scan.h"
 

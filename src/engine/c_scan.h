@@ -8,9 +8,10 @@
 // the comment reader, text strings and character literals (with the
 // multi-line string forms that are copied through unchanged), the placement
 // of a token on its line, the directive stack with its saved level copies,
-// and the reports of levels left open. What differs between the formatters
-// (keywords, braces, brackets, statement ends, directive lines) lives in
-// each formatter's own file.
+// and the reports of levels left open. The statement steps they share are
+// in statements.h; what differs between the formatters (words, braces,
+// brackets, statement ends, continuation lines) lives in each formatter's
+// own file.
 //
 // Invariants:
 //   1. Every character read between two line ends is appended to exactly one
@@ -77,7 +78,10 @@ struct DirectiveStack {
 
 // ---- Formatter state ---------------------------------------------------------------
 
+struct LanguageRules;  // what differs between the formatters (statements.h)
+
 struct FormatterState {
+    const LanguageRules* rules;     // the formatter's language; set by begin_file
     LevelStack levels;              // the nesting; levels.file_level tells the formatter's layout
     std::int32_t current_indent;    // column of the current line's code
     bool line_start;                // nothing placed on the current line yet

@@ -13,7 +13,8 @@
 //                                                [process_directive, end_directive_line]
 //
 // Where Java differs from the C formatter (everything else is the C scheme,
-// on the shared steps of c_scan.h):
+// on the shared steps of statements.h and c_scan.h; the differences in a
+// value only are in java_rules):
 //   - keywords: its own table with "with" handled as while; no __asm, no
 //     type declarations; "@" is never a word start nor a verbatim string.
 //                                                           [java_keywords, handle_word]
@@ -60,6 +61,7 @@
 #include <cstring>
 
 #include "batch/messages.h"
+#include "engine/statements.h"
 
 namespace verno::engine {
 
@@ -96,24 +98,6 @@ const IndentProfile& profile() { return active_profile(); }
 Level& top() { return top_level(S.levels); }
 Level& parent() { return parent_level(S.levels); }
 
-const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
-
-// The character after the current one (the reader comes back).
-unsigned char peek_next()
-{
-    advance();
-    const unsigned char c = reader.at_end ? static_cast<unsigned char>(NEWLINE) : reader.current;
-    push_back();
-    return c;
-}
-
-// On a ":" that is not the first of a "::".
-bool colon_follows()
-{
-    if (reader.current != ':' || reader.at_end) return false;
-    return peek_next() != ':';
-}
-
 // On the "-" of a "->".
 bool arrow_follows()
 {
@@ -123,76 +107,11 @@ bool arrow_follows()
 
 bool word_is(const char* text) { return std::strcmp(S.word.text, text) == 0; }
 
-Level& push(std::uint32_t flags, std::int32_t indent)
-{
-    Level& level = push_level(S.levels, reader.line, reader.column);
-    level.flags = flags;
-    level.indent = indent;
-    return level;
-}
-
 bool is_for_header(const Level& level) { return (level.flags & PAREN) && (level.flags & FOR); }
 
 bool above_file_level() { return S.levels.depth > S.levels.file_level; }
 
-void report_misplaced_keyword(std::int32_t line, std::int32_t column)
-{
-    batch::log_error(report(batch::R_MISPLACED_KEYWORD), S.word.text, line, column + 1);
-}
-
-void report_misplaced_brace()
-{
-    batch::log_error(report(batch::R_MISPLACED_BRACKET), reader.line, reader.column + 1);
-}
-
-void end_statement();
-void process_directive();
-void end_directive_line();
-
-// ---- Bodies and statements ----------------------------------------------------------------
-
-// The condition of if, for, while or switch is complete (or missing): the
-// body follows, unless this was the while of a do.
-void open_body()
-{
-    Level& t = top();
-    t.flags &= ~IN_CONDITION;
-    if (t.flags & DO_WHILE) {
-        t.flags &= STATEMENTS | BODY;
-        return;
-    }
-    const std::int32_t indent = t.indent + ((t.flags & SWITCH) ? profile().IndentSwitch : profile().IndentBlock);
-    push(BODY, indent);
-    S.statement_start = true;
-}
-
-// R17: a keyword that wants a condition met something else; the body opens
-// as if the condition had been there.
-void missing_condition(std::int32_t line, std::int32_t column)
-{
-    batch::log_error(report(batch::R_ROUND_BRACKET_MISSING), line, column + 1);
-    Level& t = top();
-    t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
-    open_body();
-}
-
-// An if whose statement is complete and that is not followed by else is
-// finished at the next statement; when it was itself a braceless body, that
-// body ends with it. (Tested as IF with IF_DONE: end_statement leaves both.)
-void settle_if()
-{
-    for (;;) {
-        Level& t = top();
-        if ((t.flags & SETTLE_MASK) != (IF | IF_DONE)) return;
-        if (!(t.flags & BODY)) {
-            t.flags &= ~(IF | IF_DONE);
-            return;
-        }
-        const std::int32_t depth = S.levels.depth;
-        end_statement();
-        if (S.levels.depth >= depth) return;  // nothing could close: stop rather than loop
-    }
-}
+// ---- Statements ---------------------------------------------------------------------------
 
 void end_statement()
 {
@@ -204,32 +123,7 @@ void end_statement()
         pop_level(L);
     }
     if (is_for_header(top())) return;
-    S.statement_start = true;
-    // Bodies that end with this statement.
-    for (;;) {
-        Level& t = top();
-        if (!(t.flags & BODY)) {
-            t.flags &= STATEMENTS | BODY;
-            return;
-        }
-        const std::int32_t depth = L.depth;
-        pop_level(L);
-        if (L.depth == depth) return;
-        Level& k = top();
-        const std::uint32_t keyword = k.flags & BODY_END_MASK;
-        if (keyword == IF) {
-            k.flags |= IF_DONE;
-            return;
-        }
-        if (keyword == DO) {
-            k.flags |= DO_BODY_DONE;
-            return;
-        }
-        if (!(k.flags & BODY)) {
-            k.flags &= ~(IF | ELSE | DO | WHILE | FOR | SWITCH);
-            return;
-        }
-    }
+    end_bodies(S);
 }
 
 // ---- Braces ---------------------------------------------------------------------------------
@@ -267,8 +161,8 @@ void open_brace()
         inner = S.current_indent + p.IndentBlock;
     }
     // 5.
-    push(BRACE | STATEMENTS | marks, brace_indent);
-    push(STATEMENTS | marks, inner);
+    open_level(S, BRACE | STATEMENTS | marks, brace_indent);
+    open_level(S, STATEMENTS | marks, inner);
     S.statement_start = true;
 }
 
@@ -306,23 +200,6 @@ void close_brace()
 
 // ---- Labels --------------------------------------------------------------------------------
 
-void case_label()
-{
-    if (!S.statement_start) return;
-    const std::int32_t indent = top().indent + profile().IndentCase;
-    push(CASE_LABEL, indent);
-    S.current_indent = indent;
-    S.statement_start = false;
-}
-
-void handle_colon()
-{
-    if (!((top().flags & CASE_LABEL) || S.label_candidate)) return;
-    if (peek_next() == ':') return;
-    if (top().flags & CASE_LABEL) pop_level(S.levels);
-    S.statement_start = true;
-}
-
 // On "-": the "->" of a switch rule (case A, B -> ..., default -> ...) ends
 // its case label as a colon does; both characters are taken here, so the
 // statement after the arrow begins a statement. Returns false for any other "-".
@@ -335,70 +212,6 @@ bool handle_arrow()
     pop_level(S.levels);
     S.statement_start = true;
     return true;
-}
-
-// ---- Keywords ------------------------------------------------------------------------------
-
-void keyword_action(int keyword, std::int32_t line, std::int32_t column)
-{
-    const IndentProfile& p = profile();
-    switch (keyword) {
-    case KW_IF:
-        if (S.statement_start && above_file_level() && (parent().flags & ELSE) && p.IndentElsif != 0) {
-            // else if: back on the level of the if that the else belongs to.
-            pop_level(S.levels);
-            top().flags &= ~ELSE;
-            if (S.line_start) S.current_indent = top().indent;
-        }
-        top().flags |= IF | EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    case KW_ELSE:
-        if (top().flags & IF_DONE) {
-            Level& t = top();
-            t.flags = (t.flags & ~(IF | IF_DONE)) | ELSE;
-            push(BODY, t.indent + p.IndentBlock);
-            S.statement_start = true;
-        } else {
-            report_misplaced_keyword(line, column);
-            S.statement_start = false;
-        }
-        break;
-    case KW_DO: {
-        Level& t = top();
-        t.flags |= DO;
-        push(BODY, t.indent + p.IndentBlock);
-        S.statement_start = true;
-        break;
-    }
-    case KW_FOR:
-        top().flags |= FOR | EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    case KW_WHILE: {
-        Level& t = top();
-        if (t.flags & DO)
-            t.flags = (t.flags & ~(DO | DO_BODY_DONE | DO_WHILE)) | DO_WHILE;
-        else
-            t.flags |= WHILE;
-        t.flags |= EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    }
-    case KW_SWITCH:
-        top().flags |= SWITCH | EXPECT_CONDITION;
-        S.statement_start = false;
-        break;
-    case KW_CASE:
-        case_label();
-        break;
-    case KW_GOTO:
-        top().flags |= AFTER_GOTO;
-        S.statement_start = false;
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- Brackets ----------------------------------------------------------------------------
@@ -420,7 +233,7 @@ void open_bracket(unsigned char c, bool resources)
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks |= t.flags & FOR;
     }
-    Level& bracket = push((c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
     if (aligns_at_brackets(profile().IndentStatementCont)) bracket.indent = w.output_column;
 }
 
@@ -445,7 +258,7 @@ void close_bracket(unsigned char c)
     pop_level(L);
     // (A bracket level holds a condition only for a switch expression inside
     // brackets, whose body opens as a switch statement's does.)
-    if ((top().flags & IN_CONDITION) && (!(top().flags & BRACKET_LEVELS) || (top().flags & SWITCH))) open_body();
+    if ((top().flags & IN_CONDITION) && (!(top().flags & BRACKET_LEVELS) || (top().flags & SWITCH))) open_body(S);
 }
 
 // ---- Line continuation ------------------------------------------------------------------------
@@ -490,14 +303,14 @@ void handle_word()
     const std::int32_t column = reader.column;
     const unsigned char before = reader.previous;
     // 2.
-    if (top().flags & EXPECT_CONDITION) missing_condition(line, column);
+    if (top().flags & EXPECT_CONDITION) missing_condition(S, line, column);
     // 3. A keyword right after "." is a member name (date.with(...)).
     int keyword = read_word(S.word, S.word_chars, *S.keywords);
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
     // 4. The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
     if (S.statement_start) {
-        if (keyword != KW_ELSE) settle_if();
+        if (keyword != KW_ELSE) settle_if(S);
         S.current_indent = top().indent;
     }
     // 5.
@@ -543,10 +356,10 @@ void handle_word()
                 if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
             }
             if (in_plain_directive(S)) {
-                report_misplaced_keyword(line, column);
+                report_misplaced_keyword(S, line, column);
             } else {
                 top().flags &= ~AFTER_GOTO;
-                keyword_action(keyword, line, column);
+                keyword_action(S, keyword, line, column);
             }
         }
     } else if ((S.directive_flags & DEFINE) && !(S.directive_flags & MACRO_NAME_SEEN)) {
@@ -558,18 +371,7 @@ void handle_word()
         if (!blanks_read) read_blanks(&w.blank_text);
         if (colon_follows()) {
             // A label (outer: for ...): the word, its blanks and the colon.
-            S.statement_start = true;
-            S.label_candidate = false;
-            text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-            text_append(w.code_text, w.blank_text);
-            text_clear(w.blank_text);
-            text_push(w.code_text, ':');
-            if (S.line_start) {
-                w.line_indent = label_column(profile().IndentLabel, column, S.current_indent);
-                S.line_start = false;
-            }
-            advance();
-            S.keyword_class = KW_NONE;
+            place_label(S, column);
             return;
         }
     } else {
@@ -609,7 +411,7 @@ void quote()
     const std::int32_t open_line = reader.line;
     const std::int32_t open_column = reader.column;
     auto open = [&]() {
-        Level& level = push(IN_STRING, top().indent);
+        Level& level = open_level(S, IN_STRING, top().indent);
         level.open_line = open_line;
         level.open_column = open_column;
     };
@@ -640,7 +442,7 @@ void quote()
 // a statement does.
 void handle_character(unsigned char c)
 {
-    if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(reader.line, reader.column);
+    if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, reader.line, reader.column);
     bool clears_label = true;
     switch (c) {
     case '{':
@@ -670,7 +472,7 @@ void handle_character(unsigned char c)
         S.pending_char = true;
         break;
     case ':':
-        handle_colon();
+        handle_colon(S);
         S.pending_char = true;
         break;
     case ';':
@@ -722,196 +524,31 @@ void add_continuation_indent()
 // non-blank character begins.
 void start_of_line()
 {
-    WriterState& w = writer;
     S.current_indent = top().indent;
     if (!S.statement_start && (top().flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent();
-    if (is_string_level(top().flags)) {
-        // A string continued from the line before: its blanks are content.
-        w.line_indent = 0;
-        S.line_start = false;
-        read_string_on(S);
-        return;
-    }
-    read_blanks(&w.blank_text);
-    if (at_line_end()) {
-        text_clear(w.blank_text);
-    } else if (is_comment_level(top().flags)) {
-        w.comment_column = top().indent + profile().IndentCommentCont;
-        S.line_start = false;
-        read_comment(S);
-        flush_line();
-        text_clear(w.blank_text);
-    } else if (reader.current == '/') {
-        w.comment_input_column = reader.column;
-        if (read_comment(S)) {
-            flush_line();
-            text_clear(w.blank_text);
-            S.line_start = false;
-        }
-    } else if (reader.current == '#') {
-        process_directive();
-    }
+    read_line_start(S);
 }
 
 // Step 2.7: only a pre-processor line ends with its line.
 void end_of_code_line()
 {
     if (reader.previous == '\\' || is_block_comment_level(top().flags)) return;
-    if (S.directive_flags & IN_DIRECTIVE) end_directive_line();
+    finish_directive_line(S);
 }
 
-void process_line()
-{
-    WriterState& w = writer;
-    // 1.
-    w.line_indent = -1;
-    w.comment_column = -1;
-    S.line_start = true;
-    w.output_column = 0;
-    S.comment_seen = false;
-    S.continued_line = false;
-    text_clear(w.blank_text);
-    // 2.
-    for (;;) {
-        S.pending_char = false;
-        if (S.line_start) start_of_line();
-        if (at_line_end()) {
-            end_of_code_line();
-            break;
-        }
-        const unsigned char c = reader.current;
-        if (S.word_chars.is_word[c]) {
-            handle_word();
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            read_blanks(&w.blank_text);
-            continue;
-        }
-        if (c == '/') {
-            w.comment_input_column = reader.column;
-            if (read_comment(S)) {
-                const bool written = flush_line();
-                text_clear(w.blank_text);
-                if (!written) break;
-                continue;
-            }
-        }
-        handle_character(c);
-    }
-    // 3.
-    flush_line();
-    if (reader.current == NEWLINE && !reader.at_end) {
-        put_char(NEWLINE);
-        advance();
-    }
-    // 4.
-    if (!S.comment_seen) w.trailing_column = -1;
-    if (!S.continued_line) S.backslash_column = -1;
-}
+// The Java formatter's steps of the line loop: a word starts only at an
+// identifier character ("@" is an other character).
+struct JavaSteps {
+    static void start_of_line() { engine::start_of_line(); }
+    static bool is_word_start(unsigned char c) { return S.word_chars.is_word[c] != 0; }
+    static void handle_word() { engine::handle_word(); }
+    static void handle_character(unsigned char c) { engine::handle_character(c); }
+    static void end_of_code_line() { engine::end_of_code_line(); }
+};
 
-// ---- Pre-processor ----------------------------------------------------------------------------
-
-void process_directive()
-{
-    WriterState& w = writer;
-    // 1.
-    append_code("#");
-    text_clear(w.blank_text);
-    advance();
-    read_blanks(&w.blank_text);
-    const int directive = read_directive_word(S.word, *S.directive_names);
-    // 2.
-    if (S.line_start) {
-        w.line_indent = directive >= DIR_REGION ? S.current_indent : 0;
-        S.line_start = false;
-    }
-    // 3.
-    S.directive_line = reader.line;
-    S.directive_column = reader.column;
-    S.directive_indent = S.word.length + 2;
-    // 4. An unknown name: the rest of the line is code.
-    if (directive == DIR_NONE) {
-        text_append(w.code_text, w.blank_text);
-        text_clear(w.blank_text);
-        text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-        return;
-    }
-    // 5.
-    const std::uint32_t at_start = S.statement_start ? AT_STATEMENT_START : 0;
-    DirectiveEntry* entry = top_directive(S);
-    bool matched = true;
-    switch (directive) {
-    case DIR_ELSE:
-        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
-            S.directive_flags = (entry->flags & ~(OPEN_IF | OPEN_ELSE)) | OPEN_ELSE;
-            entry->flags = S.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
-            matched = false;
-        }
-        break;
-    case DIR_ENDIF:
-        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
-            S.directive_flags = IN_DIRECTIVE | ENDIF | at_start;
-            refresh_directive(S);
-            entry->flags = S.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
-            matched = false;
-        }
-        break;
-    case DIR_ENDREGION:
-        if (entry && (entry->flags & OPEN_REGION)) {
-            S.directive_flags = IN_DIRECTIVE | ENDREGION | at_start;
-            refresh_directive(S);
-            entry->flags = S.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ENDREGION_WITHOUT_REGION), reader.line);
-            matched = false;
-        }
-        break;
-    default:
-        S.directive_flags = IN_DIRECTIVE | at_start;
-        if (directive == DIR_IF) S.directive_flags |= OPEN_IF;
-        if (directive == DIR_DEFINE) S.directive_flags |= DEFINE;
-        if (directive == DIR_REGION) S.directive_flags |= OPEN_REGION;
-        push_directive(S, S.directive_flags);
-        break;
-    }
-    // An unmatched closer is read like an other directive: an entry of its
-    // own brings the surrounding state back at its line end.
-    if (!matched) {
-        S.directive_flags = IN_DIRECTIVE | at_start;
-        push_directive(S, S.directive_flags);
-    }
-    // 7. The rest of the line is code on a level of its own (also the text
-    // of the other directives and of regions).
-    S.statement_start = true;
-    S.label_candidate = false;
-    const Level own = {S.directive_indent, STATEMENTS, S.directive_line, S.directive_column};
-    reset_to_single_level(S.levels, own);
-    text_append(w.code_text, w.blank_text);
-    text_clear(w.blank_text);
-    text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-}
-
-// The line end of a pre-processor line: back to the nesting state of the
-// surrounding code (or, after #endif, of the last branch).
-void end_directive_line()
-{
-    LevelStack& L = S.levels;
-    if (!(S.directive_flags & DEFINE)) {
-        while (L.depth > L.file_level) {
-            if (top().flags & NESTING_LEVELS) report_not_closed(top());
-            pop_level(L);
-        }
-    }
-    const std::uint32_t flags = S.directive_flags;
-    restore_directive(S);
-    if (!(flags & OPEN_DIRECTIVES)) pop_directive(S);
-    S.directive_flags = 0;
-}
+// What differs only in a value (LANGUAGE-RULES): the file level at entry 0,
+// and the rest of a directive line is code.
+const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, [] { end_statement(); }};
 
 }  // namespace
 
@@ -919,47 +556,9 @@ void end_directive_line()
 
 int format_java_file()
 {
-    FormatterState& s = java_state;
-    WriterState& w = writer;
-    init_levels(s.levels, 0);
-    init_directives(s);
-    reset_reader();
-    s.keywords = &java_keywords;
-    s.directive_names = &java_directives;
-    build_word_chars(s.word_chars);
-    s.keyword_class = KW_NONE;
-    s.statement_start = true;
-    s.label_candidate = false;
-    s.pending_char = false;
-    s.levels.levels[0] = Level{0, STATEMENTS, 0, 0};
-    s.current_indent = 0;
-    s.directive_flags = 0;
-    w.trailing_column = -1;
-    s.backslash_column = -1;
-    s.word_end_line = s.number_end_line = s.interpolated_line = -1;
-    s.word_end_column = s.number_end_column = s.interpolated_column = -1;
-    s.unknown_directive = false;
-    s.word.text[0] = 0;
-    s.word.length = 0;
-    install_writer_hooks(s);
-    for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
-        if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
-        text_clear(*t);
-    }
-    advance();
-    s.levels.levels[0].open_line = reader.line;
-    s.levels.levels[0].open_column = reader.column;
-    while (!reader.at_end) process_line();
-    // Levels still open at the end of the file.
-    while (s.levels.depth > s.levels.file_level) {
-        if (top().flags & NESTING_LEVELS) report_not_closed(top());
-        pop_level(s.levels);
-    }
-    check_directives_at_end(s);
-    release_levels(s.levels);
-    release_directives(s);
-    finish_output();
-    return batch::error_count();
+    begin_file(S, java_rules);
+    while (!reader.at_end) process_line<JavaSteps>(S);
+    return end_file(S);
 }
 
 }  // namespace verno::engine

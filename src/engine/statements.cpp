@@ -1,0 +1,457 @@
+// Statement steps both formatters share.
+#include "engine/statements.h"
+
+#include "batch/messages.h"
+#include "engine/profile.h"
+
+namespace verno::engine {
+
+namespace {
+
+const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
+
+const IndentProfile& profile() { return active_profile(); }
+
+bool above_file_level(const FormatterState& s) { return s.levels.depth > s.levels.file_level; }
+
+}  // namespace
+
+// ---- Helpers -----------------------------------------------------------------------------
+
+Level& open_level(FormatterState& s, std::uint32_t flags, std::int32_t indent)
+{
+    Level& level = push_level(s.levels, reader.line, reader.column);
+    level.flags = flags;
+    level.indent = indent;
+    return level;
+}
+
+unsigned char peek_next()
+{
+    advance();
+    const unsigned char c = reader.at_end ? static_cast<unsigned char>(NEWLINE) : reader.current;
+    push_back();
+    return c;
+}
+
+bool colon_follows()
+{
+    if (reader.current != ':' || reader.at_end) return false;
+    return peek_next() != ':';
+}
+
+void report_misplaced_keyword(const FormatterState& s, std::int32_t line, std::int32_t column)
+{
+    batch::log_error(report(batch::R_MISPLACED_KEYWORD), s.word.text, line, column + 1);
+}
+
+void report_misplaced_brace()
+{
+    batch::log_error(report(batch::R_MISPLACED_BRACKET), reader.line, reader.column + 1);
+}
+
+// ---- Entry -----------------------------------------------------------------------------------
+
+void begin_file(FormatterState& s, const LanguageRules& rules)
+{
+    WriterState& w = writer;
+    // 1.
+    init_levels(s.levels, rules.file_level);
+    init_directives(s);
+    // 2.
+    reset_reader();
+    // 3.
+    s.rules = &rules;
+    s.keywords = rules.keywords;
+    s.directive_names = rules.directives;
+    build_word_chars(s.word_chars);
+    s.keyword_class = KW_NONE;
+    s.statement_start = true;
+    s.label_candidate = false;
+    s.pending_char = false;
+    for (std::int32_t i = 0; i <= rules.file_level; ++i) s.levels.levels[i] = Level{0, STATEMENTS, 0, 0};
+    s.current_indent = 0;
+    s.directive_flags = 0;
+    w.trailing_column = -1;
+    s.backslash_column = -1;
+    s.word_end_line = s.number_end_line = s.interpolated_line = -1;
+    s.word_end_column = s.number_end_column = s.interpolated_column = -1;
+    s.unknown_directive = false;
+    s.after_word = false;
+    s.word.text[0] = 0;
+    s.word.length = 0;
+    install_writer_hooks(s);
+    // 4.
+    for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
+        if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
+        text_clear(*t);
+    }
+    // 5.
+    advance();
+    s.levels.levels[rules.file_level].open_line = reader.line;
+    s.levels.levels[rules.file_level].open_column = reader.column;
+}
+
+int end_file(FormatterState& s)
+{
+    // 7. Levels still open at the end of the file.
+    while (above_file_level(s)) {
+        if (top_level(s.levels).flags & NESTING_LEVELS) report_not_closed(top_level(s.levels));
+        pop_level(s.levels);
+    }
+    // 8.
+    check_directives_at_end(s);
+    // 9.
+    release_levels(s.levels);
+    release_directives(s);
+    finish_output();
+    return batch::error_count();
+}
+
+// ---- Bodies, statements, keywords, labels ----------------------------------------------------
+
+void open_body(FormatterState& s)
+{
+    Level& t = top_level(s.levels);
+    t.flags &= ~IN_CONDITION;
+    if (t.flags & DO_WHILE) {
+        t.flags &= STATEMENTS | BODY;
+        return;
+    }
+    const std::int32_t indent = t.indent + ((t.flags & SWITCH) ? profile().IndentSwitch : profile().IndentBlock);
+    open_level(s, BODY, indent);
+    s.statement_start = true;
+}
+
+void missing_condition(FormatterState& s, std::int32_t line, std::int32_t column)
+{
+    batch::log_error(report(batch::R_ROUND_BRACKET_MISSING), line, column + 1);
+    Level& t = top_level(s.levels);
+    t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
+    open_body(s);
+}
+
+void settle_if(FormatterState& s)
+{
+    for (;;) {
+        Level& t = top_level(s.levels);
+        if ((t.flags & SETTLE_MASK) != (IF | IF_DONE)) return;
+        if (!(t.flags & BODY)) {
+            t.flags &= ~(IF | IF_DONE);
+            return;
+        }
+        const std::int32_t depth = s.levels.depth;
+        s.rules->end_statement();
+        if (s.levels.depth >= depth) return;  // nothing could close: stop rather than loop
+    }
+}
+
+void end_bodies(FormatterState& s)
+{
+    LevelStack& L = s.levels;
+    for (;;) {
+        Level& t = top_level(L);
+        if (!(t.flags & BODY)) {
+            t.flags &= STATEMENTS | BODY;
+            break;
+        }
+        const std::int32_t depth = L.depth;
+        pop_level(L);
+        if (L.depth == depth) break;
+        Level& k = top_level(L);
+        const std::uint32_t keyword = k.flags & BODY_END_MASK;
+        if (keyword == IF) {
+            k.flags |= IF_DONE;
+            break;
+        }
+        if (keyword == DO) {
+            k.flags |= DO_BODY_DONE;
+            break;
+        }
+        if (!(k.flags & BODY)) {
+            k.flags &= ~(IF | ELSE | DO | WHILE | FOR | SWITCH);
+            break;
+        }
+    }
+    s.statement_start = true;
+}
+
+bool keyword_action(FormatterState& s, int keyword, std::int32_t line, std::int32_t column)
+{
+    const IndentProfile& p = profile();
+    switch (keyword) {
+    case KW_IF:
+        if (s.statement_start && above_file_level(s) && (parent_level(s.levels).flags & ELSE) && p.IndentElsif) {
+            // else if: back to the level of the if the else belongs to.
+            pop_level(s.levels);
+            top_level(s.levels).flags &= ~ELSE;
+            if (s.line_start) s.current_indent = top_level(s.levels).indent;
+        }
+        top_level(s.levels).flags |= IF | EXPECT_CONDITION;
+        s.statement_start = false;
+        return true;
+    case KW_ELSE:
+        if (top_level(s.levels).flags & IF_DONE) {
+            Level& t = top_level(s.levels);
+            t.flags = (t.flags & ~(IF | IF_DONE)) | ELSE;
+            open_level(s, BODY, t.indent + p.IndentBlock);
+            s.statement_start = true;
+        } else {
+            report_misplaced_keyword(s, line, column);
+            s.statement_start = false;
+        }
+        return true;
+    case KW_DO: {
+        Level& t = top_level(s.levels);
+        t.flags |= DO;
+        open_level(s, BODY, t.indent + p.IndentBlock);
+        s.statement_start = true;
+        return true;
+    }
+    case KW_FOR:
+        top_level(s.levels).flags |= FOR | EXPECT_CONDITION;
+        s.statement_start = false;
+        return true;
+    case KW_WHILE: {
+        Level& t = top_level(s.levels);
+        if (t.flags & DO)
+            t.flags = (t.flags & ~(DO | DO_BODY_DONE | DO_WHILE)) | DO_WHILE;
+        else
+            t.flags |= WHILE;
+        t.flags |= EXPECT_CONDITION;
+        s.statement_start = false;
+        return true;
+    }
+    case KW_SWITCH:
+        top_level(s.levels).flags |= SWITCH | EXPECT_CONDITION;
+        s.statement_start = false;
+        return true;
+    case KW_CASE:
+        case_label(s);
+        return true;
+    case KW_GOTO:
+        top_level(s.levels).flags |= AFTER_GOTO;
+        s.statement_start = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void case_label(FormatterState& s)
+{
+    if (!s.statement_start) return;
+    const std::int32_t indent = top_level(s.levels).indent + profile().IndentCase;
+    open_level(s, CASE_LABEL, indent);
+    s.current_indent = indent;
+    s.statement_start = false;
+}
+
+void handle_colon(FormatterState& s)
+{
+    if (!((top_level(s.levels).flags & CASE_LABEL) || s.label_candidate)) return;
+    // The second colon of "::" ends nothing either (case ns::Kind::Value:).
+    if (reader.previous == ':') return;
+    if (peek_next() == ':') return;
+    if (top_level(s.levels).flags & CASE_LABEL) pop_level(s.levels);
+    s.statement_start = true;
+}
+
+void place_label(FormatterState& s, std::int32_t column)
+{
+    WriterState& w = writer;
+    s.statement_start = true;
+    s.label_candidate = false;
+    text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
+    text_append(w.code_text, w.blank_text);
+    text_clear(w.blank_text);
+    text_push(w.code_text, ':');
+    if (s.line_start) {
+        w.line_indent = label_column(profile().IndentLabel, column, s.current_indent);
+        s.line_start = false;
+    }
+    advance();
+    s.keyword_class = KW_NONE;
+    s.after_word = false;
+}
+
+// ---- Lines ---------------------------------------------------------------------------------------
+
+void read_line_start(FormatterState& s)
+{
+    WriterState& w = writer;
+    const Level& t = top_level(s.levels);
+    if (is_string_level(t.flags)) {
+        // A string continued from the line before: its blanks are content.
+        w.line_indent = 0;
+        s.line_start = false;
+        read_string_on(s);
+        return;
+    }
+    read_blanks(&w.blank_text);
+    if (at_line_end()) {
+        text_clear(w.blank_text);
+    } else if (is_comment_level(top_level(s.levels).flags)) {
+        w.comment_column = top_level(s.levels).indent + profile().IndentCommentCont;
+        s.line_start = false;
+        read_comment(s);
+        flush_line();
+        text_clear(w.blank_text);
+    } else if (reader.current == '/') {
+        w.comment_input_column = reader.column;
+        if (read_comment(s)) {
+            flush_line();
+            text_clear(w.blank_text);
+            s.line_start = false;
+        }
+    } else if (reader.current == '#' && !(s.directive_flags & IN_DIRECTIVE)) {
+        // (A "#" that begins a continued line of a directive is its text,
+        // such as the stringizing operator, not a directive of its own.)
+        process_directive(s);
+    }
+}
+
+// ---- Pre-processor ---------------------------------------------------------------------------
+
+namespace {
+
+// The text after the name of #include, #pragma, #region ...: placed like a
+// trailing comment.
+void read_directive_text(FormatterState& s)
+{
+    WriterState& w = writer;
+    open_level(s, LINE_COMMENT | COMMENT_GOES_ON, top_level(s.levels).indent);
+    read_blanks(&w.blank_text);
+    top_level(s.levels).indent = reader.column - 1;
+    if (!at_line_end()) {
+        w.comment_input_column = reader.column;
+        read_comment(s);
+        flush_line();
+    }
+    text_clear(w.blank_text);
+}
+
+// The line end of a pre-processor line: back to the nesting state of the
+// surrounding code (or, after #endif, of the last branch).
+void end_directive_line(FormatterState& s)
+{
+    LevelStack& L = s.levels;
+    // 1.
+    if (!(s.directive_flags & DEFINE)) {
+        while (above_file_level(s)) {
+            if (top_level(L).flags & NESTING_LEVELS) report_not_closed(top_level(L));
+            pop_level(L);
+        }
+    }
+    // 2.
+    const std::uint32_t flags = s.directive_flags;
+    restore_directive(s);
+    // 3.
+    if (!(flags & OPEN_DIRECTIVES)) pop_directive(s);
+    // 4.
+    s.directive_flags = 0;
+}
+
+}  // namespace
+
+void process_directive(FormatterState& s)
+{
+    WriterState& w = writer;
+    // 1.
+    append_code("#");
+    text_clear(w.blank_text);
+    advance();
+    read_blanks(&w.blank_text);
+    const int directive = read_directive_word(s.word, *s.directive_names);
+    // 2.
+    if (s.line_start) {
+        w.line_indent = directive >= DIR_REGION ? s.current_indent : 0;
+        s.line_start = false;
+    }
+    // 3.
+    s.directive_line = reader.line;
+    s.directive_column = reader.column;
+    s.directive_indent = s.word.length + 2;
+    // 4. An unknown name: the rest of the line is code.
+    if (directive == DIR_NONE) {
+        text_append(w.code_text, w.blank_text);
+        text_clear(w.blank_text);
+        text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
+        s.unknown_directive = true;
+        s.unknown_statement_start = s.statement_start;
+        return;
+    }
+    // 5.
+    const std::uint32_t at_start = s.statement_start ? AT_STATEMENT_START : 0;
+    DirectiveEntry* entry = top_directive(s);
+    bool matched = true;
+    switch (directive) {
+    case DIR_ELSE:
+        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
+            s.directive_flags = (entry->flags & ~(OPEN_IF | OPEN_ELSE)) | OPEN_ELSE;
+            entry->flags = s.directive_flags;
+        } else {
+            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
+            matched = false;
+        }
+        break;
+    case DIR_ENDIF:
+        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
+            s.directive_flags = IN_DIRECTIVE | ENDIF | at_start;
+            refresh_directive(s);
+            entry->flags = s.directive_flags;
+        } else {
+            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
+            matched = false;
+        }
+        break;
+    case DIR_ENDREGION:
+        if (entry && (entry->flags & OPEN_REGION)) {
+            s.directive_flags = IN_DIRECTIVE | ENDREGION | at_start;
+            refresh_directive(s);
+            entry->flags = s.directive_flags;
+        } else {
+            batch::log_error(report(batch::R_ENDREGION_WITHOUT_REGION), reader.line);
+            matched = false;
+        }
+        break;
+    default:
+        s.directive_flags = IN_DIRECTIVE | at_start;
+        if (directive == DIR_IF) s.directive_flags |= OPEN_IF;
+        if (directive == DIR_DEFINE) s.directive_flags |= DEFINE;
+        if (directive == DIR_REGION) s.directive_flags |= OPEN_REGION;
+        push_directive(s, s.directive_flags);
+        break;
+    }
+    // 6. An unmatched closer is read like an other directive without its
+    // text; an entry of its own brings the surrounding state back at its end.
+    if (!matched) {
+        s.directive_flags = IN_DIRECTIVE | at_start;
+        push_directive(s, s.directive_flags);
+    }
+    // 7. The rest of the line has a level of its own.
+    s.statement_start = true;
+    s.label_candidate = false;
+    const Level own = {s.directive_indent, STATEMENTS, s.directive_line, s.directive_column};
+    reset_to_single_level(s.levels, own);
+    text_append(w.code_text, w.blank_text);
+    text_clear(w.blank_text);
+    text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
+    // 8. Text after the name (also after a matched #endregion, like #region).
+    if (s.rules->directive_text && matched &&
+        (directive == DIR_OTHER || directive == DIR_REGION || directive == DIR_ENDREGION))
+        read_directive_text(s);
+}
+
+void finish_directive_line(FormatterState& s)
+{
+    if (s.directive_flags & IN_DIRECTIVE) end_directive_line(s);
+    if (s.unknown_directive) {
+        // An unknown directive (#nullable enable, #include_next) leaves the
+        // statement state as it was, so the next line is no continuation.
+        s.statement_start = s.unknown_statement_start;
+        s.unknown_directive = false;
+    }
+}
+
+}  // namespace verno::engine

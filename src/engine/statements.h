@@ -1,0 +1,181 @@
+#pragma once
+// Statement steps both formatters share, and the table of what differs.
+//
+// The C formatter (c_format.cpp) and the Java formatter (java_format.cpp) run
+// the same scheme: the line loop, keyword actions, bodies, case and goto
+// labels, pre-processor lines and the start and end of a file are the steps
+// here, on the formatter state they are given. What differs only in a value
+// is in the formatter's LanguageRules; what differs in its steps (words,
+// characters, braces, brackets, the end of a statement, continuation lines,
+// strings) stays in the formatter's own file, which lists those differences
+// at its top. The line loop is a template over the formatter's steps, so the
+// per-character path makes no indirect call.
+//
+// State record: the formatter's FormatterState (c_scan.h), its rules.
+// Table: LanguageRules (one per formatter: c_rules, java_rules).
+// Operations:
+//   begin_file, end_file             the entry's set-up and its end (R6, R8, R22)
+//   process_line<Steps>              one input line
+//   read_line_start                  the start-of-line handling after the line's column
+//   open_body, missing_condition     a keyword's body (R17)
+//   settle_if, end_bodies            the end of a statement's bodies
+//   keyword_action                   if, else, do, for, while, switch, case, goto (R12)
+//   case_label, handle_colon, place_label   labels
+//   process_directive, finish_directive_line   pre-processor lines (R7, R21)
+// Helpers: open_level, peek_next, colon_follows, report_misplaced_keyword,
+// report_misplaced_brace.
+
+#include <cstdint>
+
+#include "engine/c_keywords.h"
+#include "engine/c_levels.h"
+#include "engine/c_scan.h"
+#include "engine/reader.h"
+#include "engine/writer.h"
+
+namespace verno::engine {
+
+// ---- What differs between the formatters (grep tag: LANGUAGE-RULES) -----------------
+
+struct LanguageRules {
+    const WordTable* keywords;       // statement keywords
+    const WordTable* directives;     // directive names
+    std::int32_t file_level;         // index of the file level: C 1 (a sentinel below it), Java 0
+    bool directive_text;             // C: the rest of an other directive, #region or matched #endregion
+                                     // is text placed like a trailing comment; Java: it is code
+    void (*end_statement)();         // the formatter's end of a statement (settle_if ends bodies with it)
+};
+
+// ---- Helpers -------------------------------------------------------------------------
+
+// A new level on top, opened at the reader's position, with `flags` and `indent`.
+Level& open_level(FormatterState& s, std::uint32_t flags, std::int32_t indent);
+
+// The character after the current one (the reader comes back); a newline at
+// the end of the input.
+unsigned char peek_next();
+
+// On a ":" that is not the first of a "::".
+bool colon_follows();
+
+// R12 for the word last read, at its position; R13 at the reader's.
+void report_misplaced_keyword(const FormatterState& s, std::int32_t line, std::int32_t column);
+void report_misplaced_brace();
+
+// ---- Entry -------------------------------------------------------------------------------
+
+// Steps 1-5 of the entry: both stacks, the reader, the statement state, the
+// file level (and the levels below it) with flags STATEMENTS, the pending
+// texts, and the first character.
+void begin_file(FormatterState& s, const LanguageRules& rules);
+
+// Steps 7-9: levels left open (R6), open directives (R8, R22), both stacks
+// given back, the output drained. Returns the error count of the file.
+int end_file(FormatterState& s);
+
+// ---- Bodies, statements, keywords, labels -----------------------------------------------
+
+// The condition of if, for, while or switch is complete (or missing): the body
+// follows, unless this was the while of a do.
+void open_body(FormatterState& s);
+
+// R17: a keyword that wants a condition met something else; the body opens
+// as if the condition had been there.
+void missing_condition(FormatterState& s, std::int32_t line, std::int32_t column);
+
+// A completed if without else is finished at the next statement; when it was
+// itself a braceless body, that body ends with it (restricted flags exactly
+// IF and IF_DONE: the end of a statement leaves both).
+void settle_if(FormatterState& s);
+
+// The bodies that end with a statement: each braceless body is popped and
+// its keyword finished, up to an if (else may follow), a do (its while is
+// due) or a level that is no body. Sets statement_start.
+void end_bodies(FormatterState& s);
+
+// The action of a keyword of classes 1 to 8. Returns false for any other
+// class (the formatter's own keywords).
+bool keyword_action(FormatterState& s, int keyword, std::int32_t line, std::int32_t column);
+
+void case_label(FormatterState& s);
+
+// At ":": a case label or a goto label ends, unless the colon is part of "::".
+void handle_colon(FormatterState& s);
+
+// A goto label read at a statement start, the reader on its colon: the word,
+// its blanks and the colon are appended, and a label that begins its line is
+// placed by IndentLabel. The reader ends after the colon.
+void place_label(FormatterState& s, std::int32_t column);
+
+// ---- Lines --------------------------------------------------------------------------------
+
+// The start-of-line handling after the line's column is known: a string
+// continued from the line before is read on; else the leading blanks are
+// read and what follows them decides: a blank line, a comment going on, a
+// comment, a pre-processor line.
+void read_line_start(FormatterState& s);
+
+// At the line end of a pre-processor line (not continued): back to the
+// nesting state of the surrounding code; after an unknown directive the
+// statement state is as before the line.
+void finish_directive_line(FormatterState& s);
+
+// A line whose first non-blank character is "#".
+void process_directive(FormatterState& s);
+
+// One input line: one output line (a string that keeps its line ends writes
+// its inner lines itself). Steps is the formatter's: start_of_line(),
+// is_word_start(c), handle_word(), handle_character(c), end_of_code_line().
+// Every pass consumes a character or leaves the loop.
+template <class Steps>
+void process_line(FormatterState& s)
+{
+    WriterState& w = writer;
+    // 1.
+    w.line_indent = -1;
+    w.comment_column = -1;
+    s.line_start = true;
+    w.output_column = 0;
+    s.comment_seen = false;
+    s.continued_line = false;
+    text_clear(w.blank_text);
+    // 2.
+    for (;;) {
+        s.pending_char = false;
+        if (s.line_start) Steps::start_of_line();
+        if (at_line_end()) {
+            Steps::end_of_code_line();
+            break;
+        }
+        const unsigned char c = reader.current;
+        if (Steps::is_word_start(c)) {
+            Steps::handle_word();
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            read_blanks(&w.blank_text);
+            continue;
+        }
+        if (c == '/') {
+            w.comment_input_column = reader.column;
+            if (read_comment(s)) {
+                const bool written = flush_line();
+                text_clear(w.blank_text);
+                if (!written) break;
+                continue;
+            }
+        }
+        Steps::handle_character(c);
+    }
+    // 3.
+    flush_line();
+    if (reader.current == NEWLINE && !reader.at_end) {
+        put_char(NEWLINE);
+        advance();
+    }
+    // 4.
+    if (!s.comment_seen) w.trailing_column = -1;
+    if (!s.continued_line) s.backslash_column = -1;
+}
+
+}  // namespace verno::engine
