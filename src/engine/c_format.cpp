@@ -429,7 +429,6 @@ void raw_string()
 // last quote opens a string.
 void quote()
 {
-    WriterState& w = writer;
     if (raw_prefix_before_quote()) {
         raw_string();
         return;
@@ -440,38 +439,8 @@ void quote()
         read_verbatim_on(S, true);
         return;
     }
-    place_token(S);
-    std::int32_t run = 0;
-    while (reader.current == '"' && !reader.at_end) {
-        text_push(w.code_text, '"');
-        advance();
-        ++run;
-    }
-    const std::int32_t open_line = reader.line;
-    const std::int32_t open_column = reader.column;
-    auto open = [&]() {
-        Level& level = open_level(S, IN_STRING, top().indent);
-        level.open_line = open_line;
-        level.open_column = open_column;
-    };
-    if (run >= 3) {
-        read_blanks(&w.blank_text);
-        if (at_line_end() && !reader.at_end) {
-            text_clear(w.blank_text);
-            open();
-            read_quote_run_on(S, run, false);
-            return;
-        }
-        if (run % 2 == 1) {
-            // The blanks are the content of the string the last quote opens.
-            text_append(w.code_text, w.blank_text);
-            text_clear(w.blank_text);
-        }
-    }
-    if (run % 2 == 1) {
-        open();
-        read_string_on(S);
-    }
+    // A C# raw string: closed by a run at least as long as the opening one.
+    read_quote_run(S, 0, false);
 }
 
 // ---- Characters -------------------------------------------------------------------------------

@@ -384,6 +384,42 @@ void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes)
     report_unterminated(s);
 }
 
+void read_quote_run(FormatterState& s, std::int32_t closing_run, bool escapes)
+{
+    WriterState& w = writer;
+    place_token(s);
+    std::int32_t run = 0;
+    while (reader.current == '"' && !reader.at_end) {
+        text_push(w.code_text, '"');
+        advance();
+        ++run;
+    }
+    const std::int32_t open_line = reader.line;
+    const std::int32_t open_column = reader.column;
+    auto open = [&]() {
+        Level& level = push_level(s.levels, open_line, open_column);
+        level.flags = IN_STRING;
+    };
+    if (run >= 3) {
+        read_blanks(&w.blank_text);
+        if (at_line_end() && !reader.at_end) {
+            text_clear(w.blank_text);
+            open();
+            read_quote_run_on(s, closing_run > 0 ? closing_run : run, escapes);
+            return;
+        }
+        if (run % 2 == 1) {
+            // The blanks are the content of the string the last quote opens.
+            text_append(w.code_text, w.blank_text);
+            text_clear(w.blank_text);
+        }
+    }
+    if (run % 2 == 1) {
+        open();
+        read_string_on(s);
+    }
+}
+
 void read_char_literal(FormatterState& s)
 {
     start_string(s, 1);

@@ -31,6 +31,7 @@
 //   read_comment                     comment text up to its end or the line end
 //   start_string, read_string_on     ordinary strings, continued by backslash
 //   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
+//   read_quote_run                   a run of quotes: ordinary or copied-through strings
 //   read_char_literal                character literals
 //   report_unterminated, report_not_closed   R14, R6
 //   push_directive, refresh_directive, restore_directive, pop_directive,
@@ -168,6 +169,14 @@ void read_raw_on(FormatterState& s, const char* delim, std::int32_t delim_length
 // run at least as long; copied through. With `escapes` a backslash escapes the
 // character after it.
 void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes);
+
+// With the reader on a double quote: a run of quotes. A run of three or more
+// that ends its line opens a string copied through to a closing run of
+// `closing_run` quotes (0: at least as long as the opening run), with
+// `escapes` a backslash escaping the character after it (C# raw strings,
+// Java text blocks). Any other run reads as the ordinary strings it always
+// was: pairs are empty strings, an odd last quote opens a string.
+void read_quote_run(FormatterState& s, std::int32_t closing_run, bool escapes);
 
 // With the reader on a single quote: a character literal, never continued.
 void read_char_literal(FormatterState& s);

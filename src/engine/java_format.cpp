@@ -400,39 +400,8 @@ void handle_word()
 // strings, an odd last quote opens a string.
 void quote()
 {
-    WriterState& w = writer;
-    place_token(S);
-    std::int32_t run = 0;
-    while (reader.current == '"' && !reader.at_end) {
-        text_push(w.code_text, '"');
-        advance();
-        ++run;
-    }
-    const std::int32_t open_line = reader.line;
-    const std::int32_t open_column = reader.column;
-    auto open = [&]() {
-        Level& level = open_level(S, IN_STRING, top().indent);
-        level.open_line = open_line;
-        level.open_column = open_column;
-    };
-    if (run >= 3) {
-        read_blanks(&w.blank_text);
-        if (at_line_end() && !reader.at_end) {
-            text_clear(w.blank_text);
-            open();
-            read_quote_run_on(S, 3, true);
-            return;
-        }
-        if (run % 2 == 1) {
-            // The blanks are the content of the string the last quote opens.
-            text_append(w.code_text, w.blank_text);
-            text_clear(w.blank_text);
-        }
-    }
-    if (run % 2 == 1) {
-        open();
-        read_string_on(S);
-    }
+    // A text block: closed by the next three quotes; a backslash escapes.
+    read_quote_run(S, 3, true);
 }
 
 // ---- Characters -------------------------------------------------------------------------------
