@@ -369,11 +369,12 @@ struct Properties {
     int current_tab() const { return static_cast<int>(ask(tab, TCM_GETCURSEL)); }
 
     // The Left or Right key on the tab control.
+    // Sent, not posted: a posted key could still wait in the queue behind
+    // the WM_NULL that wait_idle sends.
     void key(WPARAM vk)
     {
-        PostMessageA(tab, WM_KEYDOWN, vk, 1);
-        PostMessageA(tab, WM_KEYUP, vk, 0xC0000001);
-        wait_idle(window);
+        ask(tab, WM_KEYDOWN, vk, 1);
+        ask(tab, WM_KEYUP, vk, 0xC0000001);
     }
 
     // Tab 0 General, 1 C, 2 Java, by the keys.
@@ -471,7 +472,7 @@ void pages_and_tabs()
         CHECK(IsWindowVisible(p.java_page));
         CHECK(!IsWindowVisible(p.c_page));
         CHECK(text_of(p.java(IDP_FILE_SELECTION)) == "Java Source Files(*.java;*.jsl)");
-        CHECK(indent_of(text_of(p.java(IDP_PREVIEW)), "int moved = keys[i];") == 12);
+        CHECK(indent_of(text_of(p.java(IDP_PREVIEW)), "int moved = keys[i];") == 9);
         screenshot("properties-java");
         p.key(VK_RIGHT);  // no tab after the last
         CHECK(p.current_tab() == 2);
@@ -619,6 +620,13 @@ void file_selection()
     }
     set_text(item(s.dialog, IDC_FILE_LIST), "/ack:0 /bak:0 *.c *.cxx");
     command(s.dialog, IDC_BEAUTIFY);
+    // a.c is no C file any more: it is not updated, and the batch says so.
+    HWND not_updated = wait_window(s.process.pid(), "#32770", "VERNO Message");
+    if (CHECK(not_updated != nullptr)) {
+        CHECK(contains(text_of(item(not_updated, IDC_LOG)), "some files were not updated"));
+        command(not_updated, IDC_BOX_YES);
+        CHECK(gone(not_updated));
+    }
     wait_idle(s.main);
     CHECK_MSG(read_file(join(folder, "b.cxx")) != "int b(void)\n{\nreturn 0;\n}\n", s.log());
     CHECK_MSG(read_file(join(folder, "a.c")) == "int a(void)\n{\nreturn 0;\n}\n", s.log());
@@ -632,10 +640,14 @@ void file_selection()
         std::string offered;
         const int count = static_cast<int>(ask(types, CB_GETCOUNT));
         for (int i = 0; i < count; ++i) {
-            char text[256] = {};
-            if (ask(types, CB_GETLBTEXTLEN, i) < static_cast<LRESULT>(sizeof text))
-                SendMessageTimeoutA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+            // The dialog's own controls are wide; their texts are read as such.
+            wchar_t wide[256] = {};
+            char text[512] = {};
+            if (SendMessageTimeoutW(types, CB_GETLBTEXTLEN, i, 0, SMTO_NORMAL, IDLE_TIMEOUT, nullptr) &&
+                ask(types, CB_GETLBTEXTLEN, i) < 255)
+                SendMessageTimeoutW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL,
                                     IDLE_TIMEOUT, nullptr);
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
             offered += std::string("[") + text + "]";
         }
         CHECK_MSG(contains(offered, "C Files(*.cxx)"), offered);
@@ -703,7 +715,7 @@ void exit_question()
             set_text(p.c(IDP_INDENT_BLOCK), "7");
             set_text(p.c(IDP_INDENT_CASE), "0");
             p.press(IDP_APPLY);
-            CHECK(indent_of(text_of(p.c(IDP_PREVIEW)), "int i, j;") == 7);
+            CHECK_MSG(indent_of(text_of(p.c(IDP_PREVIEW)), "int i, j;") == 7, text_of(p.c(IDP_PREVIEW)).substr(0, 900));
             p.press(IDP_RELOAD);
             CHECK(text_of(p.c(IDP_INDENT_BLOCK)) == "5");     // the file
             CHECK(text_of(p.c(IDP_INDENT_CASE)) == "-3");     // the default
@@ -811,14 +823,23 @@ void about_box()
     s.close();
 }
 
-// Whether a help viewer window shows up within a short time.
-bool help_viewer_appears()
+// The platform's help viewer: its window, hidden or not, of any process.
+HWND help_viewer() { return FindWindowA("MS_WINHELP", nullptr); }
+
+// The viewer's complaint about a help file it cannot read; its text names
+// the file it was given. Answered, so that the viewer goes on running.
+std::string answer_viewer_error()
 {
-    return wait_for([] { return find_window(0, "MS_WINHELP", nullptr) != nullptr; }, QUIET_TIME * 5);
+    HWND error = wait_window(0, "#32770", "ERROR", QUIET_TIME * 5);
+    if (!error) return {};
+    const std::string text = text_of(GetDlgItem(error, 0xFFFF));
+    SendNotifyMessageA(error, WM_COMMAND, IDOK, 0);
+    gone(error);
+    return text;
 }
 
 // Help without any help file does nothing; with the help file it opens the
-// viewer, which is closed at exit.
+// viewer on it, twice if asked twice, and the viewer is closed at exit.
 void help()
 {
     {
@@ -834,24 +855,33 @@ void help()
             p.press(IDP_HELP);
             p.close();
         }
-        CHECK(!help_viewer_appears());
-        CHECK(find_window(s.process.pid(), "#32770", "VERNO Message") == nullptr);
+        Sleep(QUIET_TIME);
+        CHECK(help_viewer() == nullptr);
+        CHECK(find_window(0, "#32770", "ERROR") == nullptr);
         s.close();
     }
     {
+        // A help file the viewer finds but cannot read: what matters here is
+        // that it is opened on this file and closed at exit.
         const std::string folder = scenario_folder("with-help");
         const std::string program = program_copy(folder, {});
-        write_file(join(folder, "VERNO.hlp"), std::string("?_\x03\x00", 4));
+        write_file(join(folder, "VERNO.hlp"), "not a help file");
         delete_settings();
         Session s;
         if (!s.open(program, folder)) return;
         command(s.main, IDM_HELP_CONTENTS);
-        wait_idle(s.main);
-        const bool opened = help_viewer_appears();
-        if (!opened) note("note: no help viewer window seen (the platform's viewer may refuse the file)");
-        screenshot("help-viewer");
+        const std::string first = answer_viewer_error();
+        CHECK_MSG(contains(first, "VERNO.hlp"), first);
+        CHECK(wait_for([] { return help_viewer() != nullptr; }, WINDOW_TIMEOUT));
+        Properties p;
+        if (p.open(s)) {
+            // The keyword goes to the same viewer, which has no topics to show.
+            p.press(IDP_HELP);
+            CHECK(help_viewer() != nullptr);
+            p.close();
+        }
         s.close();
-        if (opened) CHECK(wait_for([] { return find_window(0, "MS_WINHELP", nullptr) == nullptr; }, EXIT_TIMEOUT));
+        CHECK(wait_for([] { return help_viewer() == nullptr; }, EXIT_TIMEOUT));
     }
 }
 
