@@ -10,9 +10,8 @@
 #include "engine/profile.h"
 #include "engine/reader.h"
 #include "engine/writer.h"
-#if __has_include("engine/java_format.h")
+#ifdef VERNO_BENCH_JAVA
 #include "engine/java_format.h"
-#define VERNO_BENCH_JAVA 1
 #endif
 
 #include "floor_common.h"
