@@ -1,16 +1,14 @@
 // Java formatter.
 //
-// Design notes: invariants this file keeps (the same as the C formatter's).
-//   1. One output line per input line: process_line writes the line's code and
-//      comment with flush_line and its line end with put_char, once; only a
-//      text block writes its inner lines itself, each with its own line end.
-//                                                            [process_line]
+// Design notes: the invariants of the C formatter hold here too.
+//   1. One output line per input line; only a text block writes its inner
+//      lines itself, each with its own line end.   [process_line, read_quote_run]
 //   2. Every pass of the line loop consumes at least one character or leaves
-//      the loop, so no input hangs the formatter.           [process_line]
-//   3. A fault is reported and repaired, never fatal.       [end_statement,
-//      close_brace, close_bracket, end_directive_line, format_java_file]
+//      the loop, so no input hangs the formatter.   [process_line, handle_word]
+//   3. A fault is reported and repaired, never fatal.   [end_statement,
+//      close_brace, close_bracket, statements.cpp]
 //   4. Every #if branch starts from the nesting state at the #if.
-//                                                [process_directive, end_directive_line]
+//                                                   [process_directive]
 //
 // Where Java differs from the C formatter (everything else is the C scheme,
 // on the shared steps of statements.h and c_scan.h; the differences in a
@@ -51,8 +49,11 @@
 //   - a case label also ends at "->" (switch rules).        [handle_arrow]
 //   - a text block (""" ending its line) is copied through to its closing
 //     """, its inner lines not indented.                   [quote]
-//   - an initialiser list or anonymous class closed inside a braceless body
-//     does not end the body's statement; its ";" does.     [close_brace]
+//   - a list, anonymous class or block closed inside a braceless body does
+//     not end the body's statement, which goes on after it (its ";", or the
+//     else after if (a) try { } catch (E e) { }); a keyword that then begins
+//     its line stands at the column of the bodies it closed.
+//                                                   [close_brace, handle_word]
 //   - a switch expression inside brackets (f(switch (k) { ... })) ends no
 //     statement; its body opens when its condition closes.
 //                                                   [handle_word, close_bracket]
@@ -60,7 +61,6 @@
 
 #include <cstring>
 
-#include "batch/messages.h"
 #include "engine/statements.h"
 
 namespace verno::engine {
