@@ -30,6 +30,9 @@ protected:
         batch::build_type_tables();
         general_settings.LoadedGroups = 0;
         reset_general_settings();
+        // Other tests change the type patterns; the samples are classified by them.
+        batch::set_type_patterns(batch::TYPE_C, default_filter(engine::PROFILE_C));
+        batch::set_type_patterns(batch::TYPE_JAVA, default_filter(engine::PROFILE_JAVA));
         batch::pipeline_state.output_mode = batch::OUTPUT_TO_FILE;
     }
     void TearDown() override
