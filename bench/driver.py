@@ -4,7 +4,7 @@ tools side by side in one run and reports ratios (the machine is shared and
 noisy, so only ratios measured together mean anything).
 
 Every timed program runs as a child; wall time by perf_counter around it, peak
-memory (max RSS) by wait4. Each figure is the median of ROUNDS runs taken in
+memory (max RSS) by GNU time. Each figure is the median of ROUNDS runs taken in
 rotated order, so that a burst of load hits all of them alike. The peers are
 slow and run once each. Inputs that a run changes are copied fresh before it,
 outside the timed span.
@@ -32,38 +32,21 @@ SETS = {  # set -> (formatter of the engine, extensions)
 
 
 def run_measured(cmd, env=None, cwd=None, ok=(0, 1)):
-    """Runs cmd with wait4: (seconds, max_rss_kb, returncode, stdout)."""
+    """Runs cmd: (seconds, max_rss_kb, returncode, stdout). The peak comes from
+    GNU time, a small C program: a child forked from this Python process would
+    count Python's own pages in its peak."""
+    rss_path = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"verno-bench-{os.getpid()}.rss")
     start = time.perf_counter()
-    read_fd, write_fd = os.pipe()
-    err_path = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"verno-bench-{os.getpid()}.err")
-    with open(err_path, "wb") as err_file:
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.close(read_fd)
-                os.dup2(write_fd, 1)
-                os.dup2(err_file.fileno(), 2)
-                if cwd:
-                    os.chdir(cwd)
-                os.execvpe(cmd[0], cmd, env if env is not None else os.environ)
-            finally:
-                os._exit(127)
-    os.close(write_fd)
-    chunks = []
-    while True:
-        data = os.read(read_fd, 65536)
-        if not data:
-            break
-        chunks.append(data)
-    os.close(read_fd)
-    _, status, usage = os.wait4(pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path] + cmd, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, cwd=cwd)
     seconds = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in ok:
-        sys.stderr.write(open(err_path, "rb").read().decode(errors="replace")[-4000:])
-        raise SystemExit(f"driver: {' '.join(cmd[:3])} ... failed with {code}")
-    os.unlink(err_path)
-    return seconds, usage.ru_maxrss, code, b"".join(chunks).decode(errors="replace")
+    if proc.returncode not in ok:
+        sys.stderr.write(proc.stderr.decode(errors="replace")[-4000:])
+        raise SystemExit(f"driver: {' '.join(cmd[:3])} ... failed with {proc.returncode}")
+    with open(rss_path) as f:
+        lines = [l for l in f.read().split() if l.isdigit()]
+    os.unlink(rss_path)
+    return seconds, int(lines[-1]) if lines else None, proc.returncode, proc.stdout.decode(errors="replace")
 
 
 def fresh_copy(src, dst):
@@ -210,16 +193,12 @@ class Bench:
         copy = os.path.join(self.work, "copy", "peer")
         files, nbytes = tree_bytes(root, C_EXT)
         peers_dir = os.path.join(self.args.source, "bench", "peers")
-        listing = os.path.join(self.work, "peer-files.txt")
 
         def file_list():
             paths = []
             for d, _, names in os.walk(copy):
                 paths += [os.path.join(d, n) for n in names if any(n.endswith(e) for e in C_EXT)]
-            paths.sort()
-            with open(listing, "w") as f:
-                f.write("\n".join(paths) + "\n")
-            return paths
+            return sorted(paths)
 
         def opts(name):
             with open(os.path.join(peers_dir, name)) as f:
@@ -227,21 +206,26 @@ class Bench:
 
         peers = {
             "astyle": lambda p: ["astyle"] + opts("astyle.opts") + p,
-            "uncrustify": lambda p: ["uncrustify", "-c", os.path.join(peers_dir, "uncrustify.cfg"),
-                                     "-l", "C", "--no-backup", "-q", "-F", listing],
+            # uncrustify gives up its whole list at the first file it cannot
+            # parse (a libc header does that): one process per file.
+            "uncrustify": lambda p: [os.path.join(peers_dir, "each"), "uncrustify", "-c",
+                                     os.path.join(peers_dir, "uncrustify.cfg"), "-l", "C", "--replace",
+                                     "--no-backup", "-q", "--"] + p,
             "indent": lambda p: ["indent"] + opts("indent.opts") + p,
             "clang-format": lambda p: ["clang-format", "--style=file:" + os.path.join(peers_dir, "clang-format.yaml"),
                                        "-i"] + p,
         }
         env = dict(os.environ, VERSION_CONTROL="simple")
         for name, cmd in peers.items():
-            if not shutil.which(cmd(["x"])[0]):
+            if not shutil.which(name):
                 self.note(f"peer {name} is not installed")
                 continue
             fresh_copy(root, copy)
             paths = file_list()
-            seconds, peak, code, _ = run_measured(cmd(paths), env=env, ok=tuple(range(256)))
+            seconds, peak, code, out = run_measured(cmd(paths), env=env, ok=tuple(range(256)))
             self.put(f"peer/{name}", seconds, nbytes, peak, {"exit": code, "files": files})
+            if out.startswith("refused"):
+                self.note(f"peer {name}: {out.strip()} files")
             if code != 0:
                 self.note(f"peer {name} exited with {code} (some files may have been refused)")
             if "batch/verno-bak0" in self.results["figures"]:
@@ -264,13 +248,17 @@ class Bench:
                 path = os.path.join(gdir, f"{kind}.c")
                 subprocess.run([self.tool("make_growth"), kind, str(size), path], check=True)
                 nbytes = os.path.getsize(path)
-                seconds, peak, code, out = run_measured([self.verno(), "-ack:0", "-bak:0", path], env=self.verno_env)
+                seconds, peak, code, out = run_measured([self.verno(), "-ack:0", "-bak:0", path], env=self.verno_env,
+                                                        ok=tuple(range(256)))
                 row = {"case": kind, "n": size, "bytes": nbytes, "seconds": seconds, "max_rss_kb": peak,
                        "ns_per_byte": seconds / nbytes * 1e9, "exit": code}
                 self.results["growth"].append(row)
                 print(f"driver: growth {kind} n={size}: {nbytes} bytes, {seconds:.3f} s, {peak} KB, exit {code}",
                       file=sys.stderr)
                 os.unlink(path)
+                if code not in (0, 1):
+                    self.note(f"growth {kind} n={size}: verno ended with exit code {code}")
+                    break
 
     # ---- ratios and report -----------------------------------------------------------------------
     def ratio(self, a, b, target, time_ratio=False):
@@ -285,7 +273,7 @@ class Bench:
 
     def report(self):
         r = self.results
-        lines = [f"Run of {r['date']} on {r['machine']}", ""]
+        lines = [f"Run of {r['date']} on {r['machine']}" + (f", {r['label']}" if r["label"] else ""), ""]
         lines += ["| figure | seconds | MB/s | max RSS (KB) |", "|---|---:|---:|---:|"]
         for key, f in r["figures"].items():
             lines.append(f"| {key} | {f['seconds']:.3f} | {f['mb_s']:.1f} | {f.get('max_rss_kb', '')} |")
@@ -326,12 +314,14 @@ def main():
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--growth-scale", type=float, default=1.0)
     p.add_argument("--only", default="engine,batch,tree,peers,growth")
+    p.add_argument("--label", default="", help="what was measured (a commit)")
     p.add_argument("--out")
     p.add_argument("--json")
     args = p.parse_args()
     b = Bench(args)
     b.results["date"] = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     b.results["machine"] = machine()
+    b.results["label"] = args.label
     only = args.only.split(",")
     if "engine" in only:
         b.engine_and_floors()
