@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/pipeline.h"
 #include "engine/profile.h"
 
 namespace verno::settings {
@@ -86,8 +87,9 @@ struct WindowPosition {
     std::int32_t height;  // >= 30 when read from the file
 };
 
-// Room for "." and at most 20 characters and the zero byte.
-inline constexpr int BACKUP_EXTENSION_SIZE = 22;
+// Room for "." and at most 20 characters and the zero byte: the batch
+// options' size, so that the general options copy into them whole.
+inline constexpr int BACKUP_EXTENSION_SIZE = static_cast<int>(batch::BACKUP_EXTENSION_SIZE);
 inline constexpr int BACKUP_EXTENSION_MAX = 20;  // characters after the "."
 
 struct GeneralSettings {
