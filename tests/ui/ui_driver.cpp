@@ -4,113 +4,25 @@
 // It drives the program only from outside: commands by their ids
 // (WM_COMMAND), texts by WM_SETTEXT and WM_GETTEXT, boxes found by their
 // titles and answered by their button ids, and then checks the files, the
-// settings file and the registry. Every wait is bounded. A screenshot is
-// asked of the wrapper script by a NAME.request file in the artefacts folder.
-//
-// Commands are sent with SendNotifyMessage: it returns at once (a batch may
-// open a box and wait for an answer), and it keeps its order with the
-// WM_NULL that wait_idle sends after it.
+// settings file and the registry. The helpers it shares with the properties
+// window's driver are in driver_support.h.
 #include <windows.h>
 #include <richedit.h>
-#include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "driver_support.h"
 #include "ui/resource.h"
 
 namespace {
 
-// ---- Options and results ----------------------------------------------------------
+using namespace verno::ui::driver;
 
-struct Options {
-    std::string program;    // VERNO.exe, Windows path
-    std::string work;       // a folder of our own for the files
-    std::string artefacts;  // screenshots
-};
-
-Options options;
-int failures = 0;
-int checks = 0;
-const char* current_scenario = "";
-
-constexpr DWORD START_TIMEOUT = 60000;   // a Wine process and its first window
-constexpr DWORD BOX_TIMEOUT = 30000;
-constexpr DWORD EXIT_TIMEOUT = 60000;
-constexpr DWORD IDLE_TIMEOUT = 30000;
-constexpr DWORD POLL = 50;
-
-void note(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-bool check(bool ok, int line, const std::string& what)
-{
-    ++checks;
-    if (!ok) {
-        ++failures;
-        note("FAIL [%s] line %d: %s", current_scenario, line, what.c_str());
-    }
-    return ok;
-}
-
-#define CHECK(cond) check((cond), __LINE__, #cond)
-#define CHECK_MSG(cond, msg) check((cond), __LINE__, std::string(#cond) + " -- " + (msg))
-
-// ---- Files ------------------------------------------------------------------------------
-
-std::string join(const std::string& folder, const std::string& name)
-{
-    return folder + "\\" + name;
-}
-
-void make_folder(const std::string& path)
-{
-    CreateDirectoryA(path.c_str(), nullptr);
-}
-
-void write_file(const std::string& path, const std::string& text)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        check(false, __LINE__, "cannot write " + path);
-        return;
-    }
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-bool file_exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string read_file(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    CloseHandle(file);
-    return text;
-}
+// ---- Sample sources -----------------------------------------------------------------------
 
 // The sample sources: one that formats cleanly, one with an unclosed brace.
 const std::string CLEAN_SOURCE = "int main(void)\n{\nreturn 0;\n}\n";
@@ -125,202 +37,18 @@ bool formatted(const std::string& path)
            (text[at - 1] == ' ' || text[at - 1] == '\t');
 }
 
-std::string settings_path()
-{
-    char folder[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_DEFAULT, folder);
-    return std::string(folder) + "\\Marrowfieldtech\\VERNO\\VERNO.ini";
-}
-
-void delete_settings()
-{
-    DeleteFileA(settings_path().c_str());
-}
-
 bool equal_nocase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1,
                                                   b.c_str(), -1) == CSTR_EQUAL;
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+// ---- The log ------------------------------------------------------------------------------
 
-// ---- Waiting ------------------------------------------------------------------------------
-
-bool wait_for(const std::function<bool()>& condition, DWORD timeout)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - start >= timeout) return false;
-        Sleep(POLL);
-    }
-}
-
-// ---- Processes ------------------------------------------------------------------------------
-
-struct Process {
-    PROCESS_INFORMATION info{};
-    bool started = false;
-
-    DWORD pid() const { return info.dwProcessId; }
-    bool running() const { return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
-};
-
-Process start_program(const std::string& arguments, const std::string& folder)
-{
-    Process p;
-    std::string line = "\"" + options.program + "\"";
-    if (!arguments.empty()) line += " " + arguments;
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    p.started = CreateProcessA(options.program.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.c_str(), &startup, &p.info) != 0;
-    check(p.started, __LINE__, "CreateProcess " + line);
-    return p;
-}
-
-bool wait_exit(Process& p, DWORD timeout, DWORD* code = nullptr)
-{
-    if (!p.started) return false;
-    if (WaitForSingleObject(p.info.hProcess, timeout) != WAIT_OBJECT_0) return false;
-    if (code) GetExitCodeProcess(p.info.hProcess, code);
-    return true;
-}
-
-void finish(Process& p)
-{
-    if (!p.started) return;
-    if (p.running()) {
-        TerminateProcess(p.info.hProcess, 99);
-        WaitForSingleObject(p.info.hProcess, 10000);
-    }
-    CloseHandle(p.info.hProcess);
-    CloseHandle(p.info.hThread);
-    p.started = false;
-}
-
-// ---- Windows --------------------------------------------------------------------------------
-
-struct WindowQuery {
-    DWORD pid;
-    const char* class_name;
-    const char* title;  // null: any
-    bool visible_only;
-    HWND found;
-};
-
-BOOL CALLBACK match_window(HWND window, LPARAM param)
-{
-    auto* q = reinterpret_cast<WindowQuery*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != q->pid) return TRUE;
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::strcmp(name, q->class_name) != 0) return TRUE;
-    if (q->title) {
-        char title[256] = {};
-        GetWindowTextA(window, title, sizeof title);
-        if (std::strcmp(title, q->title) != 0) return TRUE;
-    }
-    if (q->visible_only && !IsWindowVisible(window)) return TRUE;
-    q->found = window;
-    return FALSE;
-}
-
-HWND find_window(DWORD pid, const char* class_name, const char* title, bool visible_only)
-{
-    WindowQuery q{pid, class_name, title, visible_only, nullptr};
-    EnumWindows(match_window, reinterpret_cast<LPARAM>(&q));
-    return q.found;
-}
-
-HWND find_main(const Process& p, bool visible_only)
-{
-    return find_window(p.pid(), "VERNOMainClass", nullptr, visible_only);
-}
-
-HWND wait_main(const Process& p, DWORD timeout = START_TIMEOUT)
-{
-    HWND main = nullptr;
-    wait_for([&] { return (main = find_main(p, true)) != nullptr; }, timeout);
-    return main;
-}
-
-HWND main_dialog(HWND main)
-{
-    return FindWindowExA(main, nullptr, "#32770", nullptr);
-}
-
-HWND item(HWND dialog, int id)
-{
-    return GetDlgItem(dialog, id);
-}
-
-std::string text_of(HWND window)
-{
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, IDLE_TIMEOUT, &length)) return {};
-    std::string text(length + 1, '\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
-                        IDLE_TIMEOUT, &got);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-void set_text(HWND window, const std::string& text)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
-                        IDLE_TIMEOUT, &result);
-}
-
-LRESULT ask(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, IDLE_TIMEOUT, &result);
-    return static_cast<LRESULT>(result);
-}
-
-// A command that may run a batch: returns at once.
-void command(HWND window, int id)
-{
-    SendNotifyMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-}
-
-// True when the program's thread handles messages again (a batch ended, or
-// a box runs its loop).
-bool wait_idle(HWND window)
-{
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, IDLE_TIMEOUT, &result) != 0;
-}
-
-// The log as lines: "\r\n", "\r" and "\n" all end a line.
+// The log as lines.
 std::vector<std::string> log_lines(HWND dialog)
 {
-    const std::string text = text_of(item(dialog, IDC_LOG));
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
+    return lines_of(text_of(item(dialog, IDC_LOG)));
 }
 
 // Index of the line equal to `text` (letter case aside), or -1.
@@ -336,47 +64,6 @@ std::string describe(const std::vector<std::string>& lines)
     std::string all;
     for (const auto& line : lines) all += "[" + line + "]";
     return all;
-}
-
-HWND find_box(const Process& p, const char* title)
-{
-    return find_window(p.pid(), "#32770", title, true);
-}
-
-// The box of `title` whose text holds `part`.
-HWND wait_box(const Process& p, const char* title, const std::string& part, DWORD timeout = BOX_TIMEOUT)
-{
-    HWND box = nullptr;
-    wait_for(
-        [&] {
-            box = find_box(p, title);
-            return box && contains(text_of(item(box, IDC_LOG)), part);
-        },
-        timeout);
-    return box && contains(text_of(item(box, IDC_LOG)), part) ? box : nullptr;
-}
-
-void press(HWND box, int id)
-{
-    SendNotifyMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(item(box, id)));
-}
-
-bool gone(HWND window)
-{
-    return wait_for([&] { return !IsWindow(window) || !IsWindowVisible(window); }, BOX_TIMEOUT);
-}
-
-// ---- Screenshots ----------------------------------------------------------------------------
-
-void screenshot(const char* name)
-{
-    const std::string request = join(options.artefacts, std::string(name) + ".request");
-    write_file(request, name);
-    if (!wait_for([&] { return !file_exists(request); }, 30000)) {
-        note("note: no screenshot %s (the wrapper did not answer)", name);
-        DeleteFileA(request.c_str());
-    }
 }
 
 // ---- Layout measures -------------------------------------------------------------------------
@@ -461,38 +148,6 @@ void set_key_default(HKEY root, const std::string& path, const std::string& valu
 
 // ---- A running program ---------------------------------------------------------------------------
 
-// An interactive instance: started, its window found, its dialog known.
-struct Session {
-    Process process;
-    HWND main = nullptr;
-    HWND dialog = nullptr;
-
-    bool open(const std::string& arguments, const std::string& folder)
-    {
-        process = start_program(arguments, folder);
-        main = wait_main(process);
-        dialog = main ? main_dialog(main) : nullptr;
-        return CHECK(main != nullptr) && CHECK(dialog != nullptr);
-    }
-
-    void beautify(const std::string& file_list)
-    {
-        set_text(item(dialog, IDC_FILE_LIST), file_list);
-        command(dialog, IDC_BEAUTIFY);
-    }
-
-    // Exit by the button, and the process ends with 0.
-    void close()
-    {
-        if (!process.started) return;
-        if (process.running()) command(dialog, IDC_EXIT);
-        DWORD code = 99;
-        CHECK(wait_exit(process, EXIT_TIMEOUT, &code));
-        CHECK(code == 0);
-        finish(process);
-    }
-};
-
 // Runs a program that must end by itself; tells whether its main window was
 // ever seen visible while it ran.
 struct UnseenRun {
@@ -504,7 +159,7 @@ struct UnseenRun {
 UnseenRun run_unseen(const std::string& arguments, const std::string& folder)
 {
     UnseenRun run;
-    Process p = start_program(arguments, folder);
+    Process p = start_program(options.program, arguments, folder);
     const DWORD start = GetTickCount();
     while (p.started && GetTickCount() - start < EXIT_TIMEOUT) {
         if (find_main(p, true)) run.seen = true;
@@ -516,13 +171,6 @@ UnseenRun run_unseen(const std::string& arguments, const std::string& folder)
     }
     finish(p);
     return run;
-}
-
-std::string scenario_folder(const char* name)
-{
-    const std::string folder = join(options.work, name);
-    make_folder(folder);
-    return folder;
 }
 
 // Whether a rich edit of this platform keeps the simple line break option
@@ -622,7 +270,7 @@ void beautify_reports_under_names()
         CHECK_MSG(equal_nocase(lines[clean_at + 1], faulty), describe(lines));
     CHECK(formatted(clean));
     CHECK(file_exists(join(folder, "clean.$c")));
-    CHECK(find_box(s.process, "VERNO Question") == nullptr);
+    CHECK(find_box(s.process, QUESTION_TITLE) == nullptr);
     screenshot("log-with-reports");
     s.close();
 }
@@ -637,7 +285,7 @@ void prompt_answers()
 
     // The default prompt mode asks before every file.
     s.beautify("*.c");
-    HWND box = wait_box(s.process, "VERNO Question", "a.c");
+    HWND box = wait_box(s.process, QUESTION_TITLE, "a.c");
     if (!CHECK(box != nullptr)) return finish(s.process);
     CHECK_MSG(text_of(item(box, IDC_LOG)) == "write updates to file " + join(folder, "a.c") + " ?" ||
                   equal_nocase(text_of(item(box, IDC_LOG)), "write updates to file " + join(folder, "a.c") + " ?"),
@@ -654,11 +302,11 @@ void prompt_answers()
 
     press(box, IDC_BOX_YES);
     CHECK(gone(box));
-    box = wait_box(s.process, "VERNO Question", "b.c");
+    box = wait_box(s.process, QUESTION_TITLE, "b.c");
     if (!CHECK(box != nullptr)) return finish(s.process);
     press(box, IDC_BOX_NO);
     CHECK(gone(box));
-    box = wait_box(s.process, "VERNO Question", "c.c");
+    box = wait_box(s.process, QUESTION_TITLE, "c.c");
     if (!CHECK(box != nullptr)) return finish(s.process);
     press(box, IDC_BOX_ALL);
     CHECK(gone(box));
@@ -666,8 +314,8 @@ void prompt_answers()
     // All: no further question in this run.
     CHECK(wait_for([&] { return formatted(join(folder, "e.c")); }, IDLE_TIMEOUT));
     CHECK(wait_idle(s.main));
-    CHECK(find_box(s.process, "VERNO Question") == nullptr);
-    CHECK(find_box(s.process, "VERNO Message") == nullptr);
+    CHECK(find_box(s.process, QUESTION_TITLE) == nullptr);
+    CHECK(find_box(s.process, MESSAGE_TITLE) == nullptr);
     for (const char* name : {"a.c", "c.c", "d.c", "e.c"}) CHECK_MSG(formatted(join(folder, name)), name);
     CHECK(read_file(join(folder, "b.c")) == CLEAN_SOURCE);
     CHECK(!file_exists(join(folder, "b.$c")));
@@ -684,15 +332,15 @@ void prompt_answers()
     const std::string second = scenario_folder("prompt2");
     for (const char* name : {"f1.c", "f2.c", "f3.c"}) write_file(join(second, name), CLEAN_SOURCE);
     s.beautify("\"" + second + "\\*.c\"");
-    box = wait_box(s.process, "VERNO Question", "f1.c");
+    box = wait_box(s.process, QUESTION_TITLE, "f1.c");
     if (!CHECK(box != nullptr)) return finish(s.process);
     SendNotifyMessageA(box, WM_CLOSE, 0, 0);
     CHECK(gone(box));
-    box = wait_box(s.process, "VERNO Question", "f2.c");
+    box = wait_box(s.process, QUESTION_TITLE, "f2.c");
     if (!CHECK(box != nullptr)) return finish(s.process);
     press(box, IDC_BOX_CANCEL);
     CHECK(gone(box));
-    HWND message = wait_box(s.process, "VERNO Message", "some files were not updated");
+    HWND message = wait_box(s.process, MESSAGE_TITLE, "some files were not updated");
     if (!CHECK(message != nullptr)) return finish(s.process);
     CHECK(text_of(item(message, IDC_LOG)) == "some files were not updated");
     CHECK(item(message, IDC_BOX_NO) == nullptr);
@@ -730,7 +378,7 @@ void hidden_batch_error()
     const std::string faulty = join(folder, "bad.c");
     write_file(faulty, FAULTY_SOURCE);
     Session s;
-    s.process = start_program("-ack:0 bad.c", folder);
+    s.process = start_program(options.program, "-ack:0 bad.c", folder);
     s.main = wait_main(s.process);
     if (!CHECK(s.main != nullptr)) return finish(s.process);
     s.dialog = main_dialog(s.main);
@@ -809,7 +457,7 @@ void handover()
     write_file(asked, CLEAN_SOURCE);
     write_file(join(sender, "w.c"), CLEAN_SOURCE);
     first.beautify("\"" + asked + "\"");
-    HWND box = wait_box(first.process, "VERNO Question", "q.c");
+    HWND box = wait_box(first.process, QUESTION_TITLE, "q.c");
     if (CHECK(box != nullptr)) {
         run = run_unseen("-ack:0 w.c", sender);
         CHECK(run.ended);
@@ -822,7 +470,7 @@ void handover()
         CHECK(formatted(asked));
         lines = log_lines(first.dialog);
         CHECK_MSG(find_line(lines, join(sender, "w.c")) >= 0, describe(lines));
-        CHECK(find_box(first.process, "VERNO Question") == nullptr);
+        CHECK(find_box(first.process, QUESTION_TITLE) == nullptr);
     }
 
     // With /mp the second instance runs the batch itself.
@@ -951,9 +599,7 @@ HWND file_name_field(HWND dialog)
 
 HWND wait_file_dialog(const Process& p)
 {
-    HWND dialog = nullptr;
-    wait_for([&] { return (dialog = find_box(p, "Select File(s)")) != nullptr; }, BOX_TIMEOUT);
-    return dialog;
+    return wait_window(p.pid(), DIALOG_CLASS, FILE_DIALOG_TITLE);
 }
 
 HWND focus_of(const Process& p, HWND window)
@@ -1083,8 +729,7 @@ void levels()
 bool change_properties_unsaved(Session& s, const char* tab_stops)
 {
     command(s.main, IDM_PROPERTIES);
-    HWND window = nullptr;
-    wait_for([&] { return (window = find_box(s.process, "VERNO Properties")) != nullptr; }, BOX_TIMEOUT);
+    HWND window = wait_window(s.process.pid(), DIALOG_CLASS, PROPERTIES_TITLE);
     if (!CHECK(window != nullptr)) return false;
     set_text(GetDlgItem(window, 364), tab_stops);
     press(window, 322);  // Apply
@@ -1103,9 +748,9 @@ void exit_question()
     if (!s.open("", folder)) return finish(s.process);
     if (!change_properties_unsaved(s, "4")) return finish(s.process);
     command(s.dialog, IDC_EXIT);
-    HWND box = wait_box(s.process, "VERNO Question", "do you want to save the changed properties?");
+    HWND box = wait_box(s.process, QUESTION_TITLE, SAVE_QUESTION);
     if (!CHECK(box != nullptr)) return finish(s.process);
-    CHECK(text_of(item(box, IDC_LOG)) == "do you want to save the changed properties?");
+    CHECK(text_of(item(box, IDC_LOG)) == SAVE_QUESTION);
     CHECK(item(box, IDC_BOX_ALL) == nullptr);
     CHECK(item(box, IDC_BOX_NO) != nullptr && item(box, IDC_BOX_CANCEL) != nullptr);
     screenshot("question-box-yes-no-cancel");
@@ -1116,7 +761,7 @@ void exit_question()
     CHECK(s.process.running());
     CHECK(!contains(read_file(settings_path()), "TabStep"));
     command(s.dialog, IDC_EXIT);
-    box = wait_box(s.process, "VERNO Question", "changed properties");
+    box = wait_box(s.process, QUESTION_TITLE, "changed properties");
     if (!CHECK(box != nullptr)) return finish(s.process);
     press(box, IDC_BOX_NO);
     DWORD code = 99;
@@ -1130,7 +775,7 @@ void exit_question()
     if (!t.open("", folder)) return finish(t.process);
     if (!change_properties_unsaved(t, "4")) return finish(t.process);
     command(t.dialog, IDC_EXIT);
-    box = wait_box(t.process, "VERNO Question", "changed properties");
+    box = wait_box(t.process, QUESTION_TITLE, "changed properties");
     if (!CHECK(box != nullptr)) return finish(t.process);
     press(box, IDC_BOX_YES);
     CHECK(wait_exit(t.process, EXIT_TIMEOUT, &code));
@@ -1138,11 +783,6 @@ void exit_question()
     CHECK_MSG(contains(read_file(settings_path()), "TabStep=4"), read_file(settings_path()));
     delete_settings();
 }
-
-struct Scenario {
-    const char* name;
-    void (*run)();
-};
 
 constexpr Scenario scenarios[] = {
     {"interactive start and exit", interactive_start_and_exit},
@@ -1158,40 +798,11 @@ constexpr Scenario scenarios[] = {
     {"uninstall", uninstall},
 };
 
-bool parse_options(int argc, char** argv, std::string& only)
-{
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        const std::string value = argv[i + 1];
-        if (key == "--program") options.program = value;
-        else if (key == "--work") options.work = value;
-        else if (key == "--artefacts") options.artefacts = value;
-        else if (key == "--only") only = value;
-        else if (key == "--fixtures") continue;
-        else return false;
-    }
-    return !options.program.empty() && !options.work.empty() && !options.artefacts.empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string only;
-    if (!parse_options(argc, argv, only)) {
-        std::fprintf(stderr, "usage: ui_driver --program VERNO.exe --work DIR --artefacts DIR [--only NAME]\n");
-        return 2;
-    }
-    make_folder(options.work);
-    for (const auto& scenario : scenarios) {
-        if (!only.empty() && !contains(scenario.name, only)) continue;
-        current_scenario = scenario.name;
-        const int before = failures;
-        note("-- %s", scenario.name);
-        scenario.run();
-        note("%s %s", failures == before ? "ok  " : "FAILED", scenario.name);
-    }
-    delete_settings();
-    note("%d checks, %d failed", checks, failures);
-    return failures == 0 ? 0 : 1;
+    const int status = verno::ui::driver::run_scenarios(argc, argv, "ui_driver", scenarios);
+    if (status != 2) delete_settings();
+    return status;
 }
