@@ -5,7 +5,8 @@
 #
 # Included from tests/ui/CMakeLists.txt:  include(props_driver.cmake)
 if(WIN32 AND CMAKE_CROSSCOMPILING AND TARGET VERNO)
-  add_executable(props_driver ${CMAKE_CURRENT_LIST_DIR}/props_driver.cpp)
+  add_executable(props_driver ${CMAKE_CURRENT_LIST_DIR}/props_driver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/driver_support.cpp)
   target_compile_definitions(props_driver PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
   target_include_directories(props_driver PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(props_driver PRIVATE advapi32 user32 shell32)

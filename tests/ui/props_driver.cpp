@@ -7,134 +7,34 @@
 // control; results are read back from the controls, the settings file, the
 // registry and the files a batch treats. Every wait is bounded. Scenarios
 // that need the program without its samples or help run a copy of it in a
-// folder of their own.
+// folder of their own. The helpers it shares with the main window's driver
+// are in driver_support.h.
 #include <windows.h>
 #include <commctrl.h>
-#include <shlobj.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "driver_support.h"
 #include "ui/properties_ids.h"
 #include "ui/resource.h"
 
 namespace {
 
-// ---- Options and results ----------------------------------------------------------
+namespace driver = verno::ui::driver;
+using namespace driver;
 
-struct Options {
-    std::string program;    // VERNO.exe, Windows path; its folder holds the samples and help
-    std::string work;       // a folder of our own for the files
-    std::string artefacts;  // screenshots
-};
-
-Options options;
-int failures = 0;
-int checks = 0;
-const char* current_scenario = "";
-
-constexpr DWORD START_TIMEOUT = 60000;
-constexpr DWORD WINDOW_TIMEOUT = 30000;
-constexpr DWORD EXIT_TIMEOUT = 60000;
-constexpr DWORD IDLE_TIMEOUT = 30000;
 constexpr DWORD QUIET_TIME = 2000;   // how long "nothing appears" is watched
-constexpr DWORD POLL = 50;
 
-constexpr const char* PROPERTIES_TITLE = "VERNO Properties";
 constexpr const char* ABOUT_TITLE = "About VERNO";
-constexpr const char* QUESTION_TITLE = "VERNO Question";
-constexpr const char* SAVE_QUESTION = "do you want to save the changed properties?";
-
-void note(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-bool check(bool ok, int line, const std::string& what)
-{
-    ++checks;
-    if (!ok) {
-        ++failures;
-        note("FAIL [%s] line %d: %s", current_scenario, line, what.c_str());
-    }
-    return ok;
-}
-
-#define CHECK(cond) check((cond), __LINE__, #cond)
-#define CHECK_MSG(cond, msg) check((cond), __LINE__, std::string(#cond) + " -- " + (msg))
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-bool wait_for(const std::function<bool()>& condition, DWORD timeout)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - start >= timeout) return false;
-        Sleep(POLL);
-    }
-}
 
 // ---- Files -------------------------------------------------------------------------
-
-std::string join(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
 std::string folder_of(const std::string& path)
 {
     const auto at = path.find_last_of("\\/");
     return at == std::string::npos ? std::string(".") : path.substr(0, at);
 }
-
-void write_file(const std::string& path, const std::string& text)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        check(false, __LINE__, "cannot write " + path);
-        return;
-    }
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string read_file(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    CloseHandle(file);
-    return text;
-}
-
-std::string scenario_folder(const char* name)
-{
-    const std::string folder = join(options.work, name);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-std::string settings_path()
-{
-    char folder[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_DEFAULT, folder);
-    return std::string(folder) + "\\Marrowfieldtech\\VERNO\\VERNO.ini";
-}
-
-void delete_settings() { DeleteFileA(settings_path().c_str()); }
 
 // One key's value of the settings file, or "-" when the key is not there.
 std::string ini_value(const char* section, const char* key)
@@ -156,123 +56,7 @@ std::string program_copy(const std::string& folder, const std::vector<std::strin
     return copy;
 }
 
-// ---- Processes ------------------------------------------------------------------------
-
-struct Process {
-    PROCESS_INFORMATION info{};
-    bool started = false;
-
-    DWORD pid() const { return info.dwProcessId; }
-    bool running() const { return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
-};
-
-Process start_program(const std::string& program, const std::string& folder)
-{
-    Process p;
-    std::string line = "\"" + program + "\"";
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    p.started = CreateProcessA(program.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                               &startup, &p.info) != 0;
-    check(p.started, __LINE__, "CreateProcess " + line);
-    return p;
-}
-
-void finish(Process& p)
-{
-    if (!p.started) return;
-    if (p.running()) {
-        TerminateProcess(p.info.hProcess, 99);
-        WaitForSingleObject(p.info.hProcess, 10000);
-    }
-    CloseHandle(p.info.hProcess);
-    CloseHandle(p.info.hThread);
-    p.started = false;
-}
-
-// ---- Windows ----------------------------------------------------------------------------
-
-struct WindowQuery {
-    DWORD pid;          // 0: any process
-    const char* class_name;
-    const char* title;  // null: any
-    HWND found;
-};
-
-BOOL CALLBACK match_window(HWND window, LPARAM param)
-{
-    auto* q = reinterpret_cast<WindowQuery*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (q->pid && pid != q->pid) return TRUE;
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::strcmp(name, q->class_name) != 0) return TRUE;
-    if (q->title) {
-        char title[256] = {};
-        GetWindowTextA(window, title, sizeof title);
-        if (std::strcmp(title, q->title) != 0) return TRUE;
-    }
-    if (!IsWindowVisible(window)) return TRUE;
-    q->found = window;
-    return FALSE;
-}
-
-HWND find_window(DWORD pid, const char* class_name, const char* title)
-{
-    WindowQuery q{pid, class_name, title, nullptr};
-    EnumWindows(match_window, reinterpret_cast<LPARAM>(&q));
-    return q.found;
-}
-
-HWND wait_window(DWORD pid, const char* class_name, const char* title, DWORD timeout = WINDOW_TIMEOUT)
-{
-    HWND found = nullptr;
-    wait_for([&] { return (found = find_window(pid, class_name, title)) != nullptr; }, timeout);
-    return found;
-}
-
-HWND item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
-
-LRESULT ask(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, IDLE_TIMEOUT, &result);
-    return static_cast<LRESULT>(result);
-}
-
-std::string text_of(HWND window)
-{
-    const auto length = static_cast<std::size_t>(ask(window, WM_GETTEXTLENGTH));
-    std::string text(length + 1, '\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
-                        IDLE_TIMEOUT, &got);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-void set_text(HWND window, const std::string& text)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, IDLE_TIMEOUT,
-                        &result);
-}
-
-// True when the program's thread handles messages again.
-bool wait_idle(HWND window)
-{
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, IDLE_TIMEOUT, &result) != 0;
-}
-
-// A command that may open a modal window: returns at once.
-void command(HWND window, int id)
-{
-    SendNotifyMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(window, id)));
-}
+// ---- Controls ---------------------------------------------------------------------
 
 bool checked(HWND button) { return ask(button, BM_GETCHECK) == BST_CHECKED; }
 
@@ -290,51 +74,7 @@ void set_check(HWND button, bool on)
     CHECK_MSG(checked(button) == on, "check box " + std::to_string(GetDlgCtrlID(button)));
 }
 
-bool gone(HWND window)
-{
-    return wait_for([&] { return !IsWindow(window) || !IsWindowVisible(window); }, WINDOW_TIMEOUT);
-}
-
-void screenshot(const char* name)
-{
-    const std::string request = join(options.artefacts, std::string(name) + ".request");
-    write_file(request, name);
-    if (!wait_for([&] { return GetFileAttributesA(request.c_str()) == INVALID_FILE_ATTRIBUTES; }, 30000)) {
-        note("note: no screenshot %s (the wrapper did not answer)", name);
-        DeleteFileA(request.c_str());
-    }
-}
-
 // ---- The program and its properties window ------------------------------------------------------
-
-// An interactive instance with its main window and main dialog.
-struct Session {
-    Process process;
-    HWND main = nullptr;
-    HWND dialog = nullptr;
-
-    bool open(const std::string& program, const std::string& folder)
-    {
-        process = start_program(program, folder);
-        main = wait_window(process.pid(), "VERNOMainClass", nullptr, START_TIMEOUT);
-        dialog = main ? FindWindowExA(main, nullptr, "#32770", nullptr) : nullptr;
-        return CHECK(main != nullptr) && CHECK(dialog != nullptr);
-    }
-
-    // Exit by the button; no question may come up.
-    void close()
-    {
-        if (!process.started) return;
-        if (process.running()) command(dialog, IDC_EXIT);
-        DWORD code = 99;
-        CHECK(WaitForSingleObject(process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
-        GetExitCodeProcess(process.info.hProcess, &code);
-        CHECK(code == 0);
-        finish(process);
-    }
-
-    std::string log() const { return text_of(item(dialog, IDC_LOG)); }
-};
 
 // The properties window and its two indentation pages.
 struct Properties {
@@ -346,12 +86,12 @@ struct Properties {
     bool open(const Session& s)
     {
         command(s.main, IDM_PROPERTIES);
-        window = wait_window(s.process.pid(), "#32770", PROPERTIES_TITLE);
+        window = wait_window(s.process.pid(), DIALOG_CLASS, PROPERTIES_TITLE);
         if (!CHECK(window != nullptr)) return false;
         wait_idle(window);
         tab = item(window, IDP_TAB_CONTROL);
-        for (HWND child = FindWindowExA(window, nullptr, "#32770", nullptr); child;
-             child = FindWindowExA(window, child, "#32770", nullptr)) {
+        for (HWND child = FindWindowExA(window, nullptr, DIALOG_CLASS, nullptr); child;
+             child = FindWindowExA(window, child, DIALOG_CLASS, nullptr)) {
             if (item(child, IDP_INDENT_BLOCK)) c_page = child;
             if (item(child, IDP_INDENT_BLOCK + IDP_JAVA_OFFSET)) java_page = child;
         }
@@ -386,35 +126,17 @@ struct Properties {
 
     void press(int id)
     {
-        command(window, id);
+        driver::press(window, id);
         wait_idle(window);
     }
 
     // Cancel, or OK: the window goes.
     void close(int id = IDP_CANCEL)
     {
-        command(window, id);
+        driver::press(window, id);
         CHECK(gone(window));
     }
 };
-
-// The preview pane's lines.
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += text[i];
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 // The blanks before the first line whose text starts with `code`, or -1.
 int indent_of(const std::string& text, const std::string& code)
@@ -429,7 +151,7 @@ int indent_of(const std::string& text, const std::string& code)
 bool fresh_start(Session& s, const char* name)
 {
     delete_settings();
-    return s.open(options.program, scenario_folder(name));
+    return s.open("", scenario_folder(name));
 }
 
 // ---- Scenarios ------------------------------------------------------------------------------------
@@ -607,7 +329,7 @@ void file_selection()
 
     Session s;
     delete_settings();
-    if (!s.open(options.program, folder)) return;
+    if (!s.open("", folder)) return;
     Properties p;
     if (p.open(s)) {
         p.show_tab(1);
@@ -619,12 +341,12 @@ void file_selection()
         p.close(IDP_OK);
     }
     set_text(item(s.dialog, IDC_FILE_LIST), "/ack:0 /bak:0 *.c *.cxx");
-    command(s.dialog, IDC_BEAUTIFY);
+    press(s.dialog, IDC_BEAUTIFY);
     // a.c is no C file any more: it is not updated, and the batch says so.
-    HWND not_updated = wait_window(s.process.pid(), "#32770", "VERNO Message");
+    HWND not_updated = wait_window(s.process.pid(), DIALOG_CLASS, MESSAGE_TITLE);
     if (CHECK(not_updated != nullptr)) {
         CHECK(contains(text_of(item(not_updated, IDC_LOG)), "some files were not updated"));
-        command(not_updated, IDC_BOX_YES);
+        press(not_updated, IDC_BOX_YES);
         CHECK(gone(not_updated));
     }
     wait_idle(s.main);
@@ -632,8 +354,8 @@ void file_selection()
     CHECK_MSG(read_file(join(folder, "a.c")) == "int a(void)\n{\nreturn 0;\n}\n", s.log());
 
     // The next file dialog offers the new filter.
-    command(s.dialog, IDC_SELECT);
-    HWND chooser = wait_window(s.process.pid(), "#32770", "Select File(s)");
+    press(s.dialog, IDC_SELECT);
+    HWND chooser = wait_window(s.process.pid(), DIALOG_CLASS, FILE_DIALOG_TITLE);
     if (CHECK(chooser != nullptr)) {
         wait_idle(chooser);
         HWND types = GetDlgItem(chooser, 0x470);  // cmb1: the file types
@@ -656,13 +378,13 @@ void file_selection()
         CHECK(gone(chooser));
     }
     // Applied, not saved: Exit asks; No leaves without writing.
-    command(s.dialog, IDC_EXIT);
-    HWND box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
+    press(s.dialog, IDC_EXIT);
+    HWND box = wait_window(s.process.pid(), DIALOG_CLASS, QUESTION_TITLE);
     if (CHECK(box != nullptr)) {
         CHECK(contains(text_of(item(box, IDC_LOG)), SAVE_QUESTION));
-        command(box, IDC_BOX_NO);
+        press(box, IDC_BOX_NO);
     }
-    CHECK(WaitForSingleObject(s.process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+    CHECK(wait_exit(s.process, EXIT_TIMEOUT));
     finish(s.process);
     CHECK(ini_value("IndentC", "FileFilter") == "-");
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\cxxfile");
@@ -681,14 +403,14 @@ void exit_question()
             p.press(IDP_APPLY);
             p.close();
         }
-        command(s.dialog, IDC_EXIT);
-        HWND box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
+        press(s.dialog, IDC_EXIT);
+        HWND box = wait_window(s.process.pid(), DIALOG_CLASS, QUESTION_TITLE);
         if (CHECK(box != nullptr)) {
             CHECK(contains(text_of(item(box, IDC_LOG)), SAVE_QUESTION));
             screenshot("exit-question");
-            command(box, IDC_BOX_YES);
+            press(box, IDC_BOX_YES);
         }
-        CHECK(WaitForSingleObject(s.process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+        CHECK(wait_exit(s.process, EXIT_TIMEOUT));
         finish(s.process);
         CHECK(ini_value("General", "Backup") == "(0,$\\1\\2\\3)");
     }
@@ -768,16 +490,16 @@ void scrolling_and_preview()
         p.close();
     }
     // Applied and not saved: answer Cancel, then the program goes on.
-    command(s.dialog, IDC_EXIT);
-    HWND box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
-    if (CHECK(box != nullptr)) command(box, IDC_BOX_CANCEL);
+    press(s.dialog, IDC_EXIT);
+    HWND box = wait_window(s.process.pid(), DIALOG_CLASS, QUESTION_TITLE);
+    if (CHECK(box != nullptr)) press(box, IDC_BOX_CANCEL);
     CHECK(gone(box));
     Sleep(QUIET_TIME);
     CHECK(s.process.running());
-    command(s.dialog, IDC_EXIT);
-    box = wait_window(s.process.pid(), "#32770", QUESTION_TITLE);
-    if (CHECK(box != nullptr)) command(box, IDC_BOX_NO);
-    CHECK(WaitForSingleObject(s.process.info.hProcess, EXIT_TIMEOUT) == WAIT_OBJECT_0);
+    press(s.dialog, IDC_EXIT);
+    box = wait_window(s.process.pid(), DIALOG_CLASS, QUESTION_TITLE);
+    if (CHECK(box != nullptr)) press(box, IDC_BOX_NO);
+    CHECK(wait_exit(s.process, EXIT_TIMEOUT));
     finish(s.process);
 }
 
@@ -788,7 +510,7 @@ void missing_sample()
     const std::string program = program_copy(folder, {"preview.java"});
     delete_settings();
     Session s;
-    if (!s.open(program, folder)) return;
+    if (!s.open_copy(program, folder)) return;
     Properties p;
     if (p.open(s)) {
         p.show_tab(1);
@@ -806,7 +528,7 @@ void about_box()
     Session s;
     if (!fresh_start(s, "about")) return;
     command(s.main, IDM_ABOUT);
-    HWND box = wait_window(s.process.pid(), "#32770", ABOUT_TITLE);
+    HWND box = wait_window(s.process.pid(), DIALOG_CLASS, ABOUT_TITLE);
     if (CHECK(box != nullptr)) {
         wait_idle(box);
         const std::string text = text_of(item(box, IDP_ABOUT_TEXT));
@@ -817,7 +539,7 @@ void about_box()
         SendNotifyMessageA(box, WM_COMMAND, IDCANCEL, 0);  // Escape: nothing
         Sleep(QUIET_TIME / 2);
         CHECK(IsWindowVisible(box));
-        command(box, IDP_ABOUT_OK);
+        press(box, IDP_ABOUT_OK);
         CHECK(gone(box));
     }
     s.close();
@@ -830,7 +552,7 @@ HWND help_viewer() { return FindWindowA("MS_WINHELP", nullptr); }
 // the file it was given. Answered, so that the viewer goes on running.
 std::string answer_viewer_error()
 {
-    HWND error = wait_window(0, "#32770", "ERROR", QUIET_TIME * 5);
+    HWND error = wait_window(0, DIALOG_CLASS, "ERROR", QUIET_TIME * 5);
     if (!error) return {};
     const std::string text = text_of(GetDlgItem(error, 0xFFFF));
     SendNotifyMessageA(error, WM_COMMAND, IDOK, 0);
@@ -847,7 +569,7 @@ void help()
         const std::string program = program_copy(folder, {});
         delete_settings();
         Session s;
-        if (!s.open(program, folder)) return;
+        if (!s.open_copy(program, folder)) return;
         command(s.main, IDM_HELP_CONTENTS);
         wait_idle(s.main);
         Properties p;
@@ -857,7 +579,7 @@ void help()
         }
         Sleep(QUIET_TIME);
         CHECK(help_viewer() == nullptr);
-        CHECK(find_window(0, "#32770", "ERROR") == nullptr);
+        CHECK(find_window(0, DIALOG_CLASS, "ERROR") == nullptr);
         s.close();
     }
     {
@@ -868,7 +590,7 @@ void help()
         write_file(join(folder, "VERNO.hlp"), "not a help file");
         delete_settings();
         Session s;
-        if (!s.open(program, folder)) return;
+        if (!s.open_copy(program, folder)) return;
         command(s.main, IDM_HELP_CONTENTS);
         const std::string first = answer_viewer_error();
         CHECK_MSG(contains(first, "VERNO.hlp"), first);
@@ -887,12 +609,7 @@ void help()
 
 // ---- Main ---------------------------------------------------------------------------------------
 
-struct Scenario {
-    const char* name;
-    void (*run)();
-};
-
-const Scenario scenarios[] = {
+constexpr Scenario scenarios[] = {
     {"pages_and_tabs", pages_and_tabs},
     {"tab_stops", tab_stops},
     {"indentation_fields", indentation_fields},
@@ -904,39 +621,9 @@ const Scenario scenarios[] = {
     {"help", help},
 };
 
-bool parse_options(int argc, char** argv, std::string& only)
-{
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--program") options.program = argv[i + 1];
-        else if (name == "--work") options.work = argv[i + 1];
-        else if (name == "--artefacts") options.artefacts = argv[i + 1];
-        else if (name == "--only") only = argv[i + 1];
-        else if (name == "--fixtures") {}
-        else return false;
-    }
-    return !options.program.empty() && !options.work.empty() && !options.artefacts.empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string only;
-    // VERNO_GUI_ONLY names one scenario, for a run by hand.
-    if (const char* wanted = std::getenv("VERNO_GUI_ONLY")) only = wanted;
-    if (!parse_options(argc, argv, only)) {
-        std::fprintf(stderr, "usage: props_driver --program VERNO.exe --work DIR --artefacts DIR [--only NAME]\n");
-        return 2;
-    }
-    for (const Scenario& scenario : scenarios) {
-        if (!only.empty() && only != scenario.name) continue;
-        current_scenario = scenario.name;
-        const int failures_before = failures;
-        note("scenario %s", scenario.name);
-        scenario.run();
-        note("  %s", failures == failures_before ? "ok" : "FAILED");
-    }
-    note("%d checks, %d failures", checks, failures);
-    return failures == 0 ? 0 : 1;
+    return verno::ui::driver::run_scenarios(argc, argv, "props_driver", scenarios);
 }
