@@ -60,6 +60,11 @@ const Case nesting_cases[] = {
      lines({"void f() {", "   switch (a) {", "   case 1:", "      switch (b) {", "      case 2:", "         x();",
             "      }", "      break;", "   }", "}"}),
      ""},
+    {"do with its brace on the next line",
+     lines({"do", "{", "x();", "} while (a);", "y;"}), lines({"do", "{", "   x();", "} while (a);", "y;"}), ""},
+    {"else on a body whose if is missing: R12, and its line is the body's",
+     lines({"if (a)", "else", "b;"}), lines({"if (a)", "   else", "      b;"}),
+     "\tmisplaced keyword \"else\" at line 2 column 1\n"},
     {"case with a character and a statement on its line",
      lines({"switch (c) {", "case 'a': x(); break;", "case ':':", "y();", "}"}),
      lines({"switch (c) {", "case 'a': x(); break;", "case ':':", "   y();", "}"}), ""},
@@ -132,6 +137,10 @@ const Case continuation_cases[] = {
     {"a pre-processor branch inside a continued statement",
      lines({"x = a +", "#if A", "b;", "#else", "c;", "#endif", "d();"}),
      lines({"x = a +", "#if A", "   b;", "#else", "   c;", "#endif", "d();"}), ""},
+    {"a code line continued by a backslash",
+     lines({"x = 1 + \\", "2;", "y;"}), lines({"x = 1 + \\", "   2;", "y;"}), ""},
+    {"a continued define's backslashes at a tab stop, with tabs",
+     lines({"#define X\t\\", "a \\", "bb"}), lines({"#define X\t\\", "\ta\t\\", "\t   bb"}), "", tabs_8},
     {"the words If and elseif are ordinary",
      lines({"If (a)", "b;", "elseif (c) d;", "e;"}), lines({"If (a)", "   b;", "elseif (c) d;", "e;"}), ""},
 };
@@ -162,6 +171,13 @@ const Case comment_cases[] = {
     {"input column kept, tabs counted",
      lines({"  x;\t// c", "   /* a", "  b */"}), lines({"x;      // c", "   /* a", "   b */"}), "",
      comment_input_column},
+    {"a string continued by a backslash keeps the shared column alive",
+     lines({"abcde; // a", "s = \"x\\", "y\"; // b", "z; // c"}),
+     lines({"abcde; // a", "s = \"x\\", "y\";    // b", "z;     // c"}), ""},
+    {"a trailing comment after an opening brace and the line inside",
+     lines({"if (a) { // c", "x(); // d", "}"}), lines({"if (a) { // c", "   x();  // d", "}"}), ""},
+    {"TabStep 3: a tab in the gap counts to its stop",
+     lines({"abcd\t// c", "x;"}), lines({"abcd  // c", "   x;"}), "", [] { profile_state.TabStep = 3; }},
     {"no placement bits: trailing comments glued, whole-line comments at column 0",
      lines({"void f() {", "x;   // c", "   // d", "}"}), lines({"void f() {", "   x;// c", "// d", "}"}), "",
      comment_no_bits},
@@ -231,10 +247,35 @@ const Case directive_cases[] = {
      "\t#if / #else at line 3\n\t\twas not terminated before line 5\n"
      "\t#region at line 2\n\t\twas not terminated before line 5\n"
      "\t#if / #else at line 1\n\t\twas not terminated before line 5\n"},
+    {"a block comment opened in a directive line goes on, and the line with it",
+     lines({"#if A /* multi", "line */", "x;", "#endif"}), lines({"#if A /* multi", "         line */", "x;", "#endif"}),
+     ""},
+    {"comments of #endif and #define lines do not carry a shared column on",
+     lines({"#if A", "#endif   // A", "int y; // b", "z;", "#define A 1   // a", "#define BB 2 // b"}),
+     lines({"#if A", "#endif   // A", "int y; // b", "z;", "#define A 1   // a", "#define BB 2 // b"}), ""},
+    {"... but a define line's comment joins the column of the code before it",
+     lines({"int x;   // a", "#define A 1 // b", "y; // c"}), lines({"int x;   // a", "#define A 1 // b", "y;       // c"}),
+     ""},
+    {"region text joins the trailing comments around it",
+     lines({"class A {", "int x;   // c", "#region R", "int yy;  // d", "#endregion", "};"}),
+     lines({"class A {", "   int x;   // c", "   #region  R", "   int yy;  // d", "   #endregion", "};"}), ""},
+    {"directive text continued by a backslash",
+     lines({"#pragma foo \\", "bar", "x;"}), lines({"#pragma foo \\", "          bar", "x;"}), ""},
+    {"a comment in a define continued by a backslash",
+     lines({"#define M(a) /* one \\", "two */ a", "x;"}), lines({"#define M(a) /* one \\", "                two */ a", "x;"}),
+     ""},
+    {"a define after a statement without semicolon keeps it open",
+     lines({"FOO(x)", "#define A 1", "y;"}), lines({"FOO(x)", "#define A 1", "   y;"}), ""},
     {"a keyword in an #if line: R12 at the word",
      lines({"#if X && while", "#endif"}), lines({"#if X && while", "#endif"}),
      "\tmisplaced keyword \"while\" at line 1 column 10\n"},
 };
+
+TEST(CReviewDirectives, EndOfInputInsideAnIfWithoutAFinalLineEnd)
+{
+    expect_case({"R8 names the last line", "#if A\nx;", "#if A\nx;",
+                  "\t#if / #else at line 1\n\t\twas not terminated before line 2\n"});
+}
 
 TEST(CReviewDirectives, Table)
 {
@@ -260,6 +301,13 @@ const Case report_cases[] = {
     {"a closing bracket skipping a brace: R6 at the brace",
      lines({"f({);", "g;"}), lines({"f({);", "g;"}),
      "\topening bracket / brace at line 1 column 4\n\t\twas not closed before line 1 column 4\n"},
+    {"a character literal ended by a backslash at the line end: R14",
+     lines({"c = '\\", "x;"}), lines({"c = '\\", "   x;"}),
+     "\ttext string beginning at line 1 column 6\n\t\twas not terminated before line 1 column 7\n"},
+    {"a closing brace with no block inside brackets: R4, the bracket reported at the semicolon",
+     lines({"f(a }", "x;"}), lines({"f(a }", "  x;"}),
+     "\tnon matching bracket/brace at line 1 column 5\n"
+     "\topening bracket / brace at line 1 column 3\n\t\twas not closed before line 2 column 2\n"},
     {"unterminated string inside a block: R14 at its line end, the block still closes",
      lines({"{", "s = \"ab", "}"}), lines({"{", "   s = \"ab", "}"}),
      "\ttext string beginning at line 2 column 6\n\t\twas not terminated before line 2 column 8\n"},
