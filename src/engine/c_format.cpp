@@ -81,12 +81,25 @@ void end_statement()
 
 // ---- Braces ---------------------------------------------------------------------------------
 
+// Words that no keyword table holds but that a block follows directly:
+// C# unsafe / checked / unchecked blocks and try / catch / finally written
+// without brackets, and their C++ and structured-exception forms.
+bool opens_plain_block(const char* word)
+{
+    static constexpr const char* words[] = {"unsafe", "checked", "unchecked", "try",     "catch",
+                                            "finally", "__try",  "__finally", "__except"};
+    for (const char* w : words)
+        if (std::strcmp(word, w) == 0) return true;
+    return false;
+}
+
 // A brace after a word (T{...}, return {...}, new Token { ... }, a lambda's
 // mutable { ... }) or glued to a template's ">" (std::vector<int>{...}) that
 // does not begin a statement opens a braced initialiser, not a block.
 bool is_brace_initializer()
 {
-    return S.after_word || reader.previous == '>';
+    if (S.after_word) return !opens_plain_block(S.word.text);
+    return reader.previous == '>';
 }
 
 void open_brace()
