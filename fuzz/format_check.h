@@ -110,13 +110,14 @@ inline std::string without_blanks(std::string_view text)
 
 // The stream's text as the capture buffer must hold it: tabs to spaces up to
 // the next multiple of TabStep (one space with TabStep 0); every CR and LF in
-// the output is a line end and starts column 0; a leading byte-order mark
-// takes no column.
-inline std::string expand_tabs(std::string_view text, int step)
+// the output is a line end and starts column 0; the byte-order mark that
+// began the input (copied ahead of the text) takes no column. The same three
+// bytes that only follow leading blanks are text like any other.
+inline std::string expand_tabs(std::string_view text, int step, bool input_has_mark)
 {
     std::string out;
     std::size_t i = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (input_has_mark && text.substr(0, 3) == "\xEF\xBB\xBF") {
         out.append(text.substr(0, 3));
         i = 3;
     }
@@ -162,7 +163,7 @@ inline void check_formatter(Formatter format, int type, int slot, const std::uin
         fail("more than spaces and tabs changed (first: input)", in, whole);
     }
     Run expected = whole;
-    expected.stream = expand_tabs(whole.stream, engine::profile_state.TabStep);
+    expected.stream = expand_tabs(whole.stream, engine::profile_state.TabStep, input.substr(0, 3) == "\xEF\xBB\xBF");
     if (whole.capture != expected.stream) {
         Run cap = whole;
         cap.stream = whole.capture;
