@@ -250,8 +250,11 @@ class Bench:
                 nbytes = os.path.getsize(path)
                 seconds, peak, code, out = run_measured([self.verno(), "-ack:0", "-bak:0", path], env=self.verno_env,
                                                         ok=tuple(range(256)))
-                row = {"case": kind, "n": size, "bytes": nbytes, "seconds": seconds, "max_rss_kb": peak,
-                       "ns_per_byte": seconds / nbytes * 1e9, "exit": code}
+                out_bytes = os.path.getsize(path)
+                # Indentation grows with depth: the output of nested blocks is
+                # larger than its input, so the cost is per byte written.
+                row = {"case": kind, "n": size, "bytes": nbytes, "out_bytes": out_bytes, "seconds": seconds,
+                       "max_rss_kb": peak, "ns_per_byte": seconds / max(nbytes, out_bytes) * 1e9, "exit": code}
                 self.results["growth"].append(row)
                 print(f"driver: growth {kind} n={size}: {nbytes} bytes, {seconds:.3f} s, {peak} KB, exit {code}",
                       file=sys.stderr)
@@ -281,10 +284,10 @@ class Bench:
         for key, v in r["ratios"].items():
             lines.append(f"| {key} | {v['value']:.2f} | {v['target'] or ''} |")
         if r["growth"]:
-            lines += ["", "| growth case | n | bytes | seconds | ns/byte | max RSS (KB) | exit |",
-                      "|---|---:|---:|---:|---:|---:|---:|"]
+            lines += ["", "| growth case | n | bytes in | bytes out | seconds | ns per byte (larger side) "
+                      "| max RSS (KB) | exit |", "|---|---:|---:|---:|---:|---:|---:|---:|"]
             for g in r["growth"]:
-                lines.append(f"| {g['case']} | {g['n']} | {g['bytes']} | {g['seconds']:.3f} | "
+                lines.append(f"| {g['case']} | {g['n']} | {g['bytes']} | {g['out_bytes']} | {g['seconds']:.3f} | "
                              f"{g['ns_per_byte']:.2f} | {g['max_rss_kb']} | {g['exit']} |")
         if r["notes"]:
             lines += [""] + [f"- {n}" for n in r["notes"]]
