@@ -113,6 +113,8 @@ struct FormatterState {
     std::int32_t interpolated_line, interpolated_column;
 
     bool after_word;                // the last token was a word (a brace after it is no block)
+    bool body_block_closed;         // Java: a block closed on a braceless body; the next token decides
+                                    // whether the body's statement goes on (catch, finally, else, ".", ";")
     bool unknown_directive;         // a line with an unknown directive name is being processed
     bool unknown_statement_start;   // statement_start before that line
 

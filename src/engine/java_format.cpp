@@ -189,13 +189,30 @@ void close_brace()
         // A list closed inside a braceless body (if (a) x = new int[] { y };
         // else ..., if (a) new Thread() { ... }.start(); else ...) is part of
         // the body's statement, which goes on after it to its own ";".
-        if (closed & INITIALIZER)
+        if (closed & INITIALIZER) {
             S.statement_start = false;
-        else
+            S.body_block_closed = true;
+        } else {
             end_statement();
+        }
     } else {
         S.statement_start = true;
     }
+}
+
+// The first token after a block closed on a braceless body: catch, finally,
+// else, or a character that goes on with an expression (".", ";", ",", ")",
+// "]") continue the body's statement (try { } catch ..., new T() { }.run(););
+// anything else begins a new statement, so the body ends before it
+// (if (a) synchronized (l) { } y();). A token that begins its line then
+// stands at the column of the bodies it closed.
+void settle_body_block(bool goes_on)
+{
+    S.body_block_closed = false;
+    if (goes_on) return;
+    const std::int32_t depth = S.levels.depth;
+    end_statement();
+    if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
 }
 
 // ---- Labels --------------------------------------------------------------------------------
@@ -307,6 +324,8 @@ void handle_word()
     // 3. A keyword right after "." is a member name (date.with(...)).
     int keyword = read_word(S.word, S.word_chars, *S.keywords);
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
+    if (S.body_block_closed)
+        settle_body_block(keyword == KW_ELSE || word_is("catch") || word_is("finally"));
     // 4. The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
     if (S.statement_start) {
@@ -412,6 +431,8 @@ void quote()
 void handle_character(unsigned char c)
 {
     if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, reader.line, reader.column);
+    if (S.body_block_closed && c != '\\')
+        settle_body_block(c == '.' || c == ';' || c == ',' || c == ')' || c == ']');
     bool clears_label = true;
     switch (c) {
     case '{':

@@ -78,6 +78,7 @@ void begin_file(FormatterState& s, const LanguageRules& rules)
     s.word_end_column = s.number_end_column = s.interpolated_column = -1;
     s.unknown_directive = false;
     s.after_word = false;
+    s.body_block_closed = false;
     s.word.text[0] = 0;
     s.word.length = 0;
     install_writer_hooks(s);

@@ -208,6 +208,16 @@ TEST_F(JavaFormatTest, MendsOfValidJava)
         {"try block as a braceless body, then else",
          lines({"if (a)", "try { x(); } catch (E e) { }", "else", "y();"}),
          lines({"if (a)", "   try { x(); } catch (E e) { }", "else", "   y();"}), ""},
+        {"a block statement ends its braceless body at its last brace",
+         lines({"void f() {", "if (a)", "try {", "x();", "} catch (E e) {", "}", "y();", "for (;;)",
+                "try { x(); } finally { y(); }", "z();", "if (b)", "synchronized (l) {", "x();", "}", "w();", "}"}),
+         lines({"void f() {", "   if (a)", "      try {", "      x();", "   } catch (E e) {", "   }", "   y();",
+                "   for (;;)", "      try { x(); } finally { y(); }", "   z();", "   if (b)",
+                "      synchronized (l) {", "      x();", "   }", "   w();", "}"}),
+         ""},
+        {"an anonymous class in a braceless body goes on to its call",
+         lines({"if (a)", "new Thread() {", "void run() {}", "}.start();", "else", "w();", "v();"}),
+         lines({"if (a)", "   new Thread() {", "   void run() {}", "}.start();", "else", "   w();", "v();"}), ""},
     };
     for (const Case& c : cases) expect_case(c);
 }
