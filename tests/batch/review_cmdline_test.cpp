@@ -279,7 +279,19 @@ TEST_F(ReviewSearchTest, OrderPatternsExclusionsAndFilter)
         // A directory without a name keeps the search out of it.
         {"-s -x:*/_d/ *.c", {"a.c", "B.c", "_u.c", "a/x.c", "B/y.c", "sub1/x.c", "sub12/w.c"}},
         {"-x:a.c a.c -xn a.c", {"a.c"}},
+        // Before the first levels entry a specification is searched with the
+        // levels the parse left: here those of the last "s" option; the
+        // entry -s:0 then holds for y.c.
+        {"x.c -s:0 y.c -s:1", {"a/x.c", "sub1/x.c"}},
     };
+    if (path_rules.drives) {
+        // An exclusion of a drive alone keeps the search out of every
+        // subdirectory on that drive; it names no file.
+        const std::string drive = tree.root().substr(0, 2);
+        const std::string other = drive == "Q:" ? "R:" : "Q:";
+        cases.push_back({"-s -x:" + drive + " *.c", {"a.c", "B.c", "_u.c"}});
+        cases.push_back({"-s:1 -x:" + other + " sub1*.c sub1/*.c", {"sub1/x.c"}});
+    }
     for (const Case& c : cases) EXPECT_EQ(search(c.command), c.files) << c.command;
     if (posix_rules) {
         // Hidden: a name beginning with "." here.
