@@ -138,7 +138,9 @@ protected:
                 ASSERT_TRUE(tree.exists(backup)) << label << ": " << name << " replaced without its backup";
                 EXPECT_EQ(tree.read(backup), old_text) << label << ": backup of " << name;
             }
-            if (!GetParam() && backup != STALE_BACKUP) EXPECT_FALSE(tree.exists(backup)) << label << ": " << backup;
+            if (!GetParam() && backup != STALE_BACKUP) {
+                EXPECT_FALSE(tree.exists(backup)) << label << ": " << backup;
+            }
         }
         EXPECT_EQ(tree.temp_files(), std::vector<std::string>{}) << label;
     }
