@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace verno::batch {
 
@@ -139,13 +140,16 @@ struct Parser {
     BatchState& state;
     int charset = CHARSET_ANSI;   // command-line character set of the parse
     bool errors = false;          // an error line was reported
-    PoolVector<bool> reported;    // per argument: its error was reported (read again by "dir:")
+    // The (argument, part) pairs reported: a "dir:" list reads the arguments
+    // after it again, and each bad part is reported once, however often read.
+    PoolVector<std::pair<std::size_t, std::string>> reported;
 
     void report_once(std::size_t index, int message, const char* text)
     {
         errors = true;
-        if (reported[index]) return;
-        reported[index] = true;
+        for (const auto& r : reported)
+            if (r.first == index && r.second == text) return;
+        reported.emplace_back(index, text);
         log_error(message_text(REPORT_TABLE, message), text);
     }
 
@@ -301,7 +305,7 @@ struct Parser {
     void run()
     {
         const std::size_t count = state.arguments.size();
-        reported.assign(count, false);
+        reported.clear();
         PoolVector<Repeat> repeats;
         std::size_t i = 1;
         for (;;) {

@@ -48,11 +48,14 @@ std::uint8_t filter_attributes(std::uint32_t attributes)
 
 // A path that does not fit the path buffer is skipped, never cut; the
 // directory it lies in is named once in an error line.
-bool fits(SearchState& search, const std::string& directory, const std::string& path)
+bool fits(SearchState& search, SearchLevel& level, const std::string& directory, const std::string& path)
 {
     if (path.size() < PATH_BUFFER_SIZE) return true;
     ++search.skipped_long;
-    log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), directory.c_str());
+    if (!level.long_reported) {
+        level.long_reported = true;
+        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), directory.c_str());
+    }
     return false;
 }
 
@@ -335,7 +338,7 @@ bool next_file(BatchState& state)
             const std::string directory = str(level.directory);
             const std::string path = directory + level.names[level.next++].get();
             if (state.stop) break;
-            if (!fits(search, directory, path)) break;
+            if (!fits(search, level, directory, path)) break;
             if (file_excluded(search, path)) break;
             std::memcpy(state.path, path.c_str(), path.size() + 1);
             return true;
@@ -358,7 +361,7 @@ bool next_file(BatchState& state)
             const std::string directory = str(level.directory);
             const std::string path = directory + level.names[level.next++].get() + path_rules.separator;
             if (state.stop) break;
-            if (!fits(search, directory, path)) break;
+            if (!fits(search, level, directory, path)) break;
             if (directory_excluded(search, path)) break;
             int depth = level.depth + 1;
             if (level.depth == DEPTH_PATTERN)

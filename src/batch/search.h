@@ -52,6 +52,7 @@ struct SearchLevel {
     SearchPhase phase = SearchPhase::fresh;
     PoolVector<Text> names;       // sorted names of the current phase
     std::size_t next = 0;         // position in names
+    bool long_reported = false;   // a path in this directory was too long and the directory named
 };
 
 // An exclusion in force for the current specification.

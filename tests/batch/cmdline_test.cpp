@@ -184,6 +184,14 @@ TEST_F(CmdlineTest, ErrorsReportedOnce)
                                                "\tinvalid pathname: src" + sep + "\n",
                                                "invalid option: -c:nofile.rsp\n"}));
     EXPECT_EQ(capture.error_lines(), 5);
+
+    // Every bad part of one argument has its own line, still once each.
+    capture.entries.clear();
+    EXPECT_EQ(run("-dir:a;b a.c;b" + sep + ";c" + sep), 1);
+    lines.clear();
+    for (const auto& e : capture.entries) lines.push_back(e.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{"\tinvalid pathname: b" + sep + "\n",
+                                               "\tinvalid pathname: c" + sep + "\n"}));
 }
 
 TEST_F(CmdlineTest, AcceptedOptionsWithoutBatchEffect)

@@ -176,11 +176,12 @@ TEST_F(SearchTest, OverlongPathsSkipped)
     std::error_code ec;
     tree.file("short.c", "x");
     tree.file(deep + "/x.c", "x");
+    tree.file(deep + "/y.c", "x");
     if (!tree.exists(deep + "/x.c")) GTEST_SKIP() << "the platform refuses paths this long";
     const std::string directory = tree.path(deep) + path_rules.separator;
     if ((directory + "x.c").size() < PATH_BUFFER_SIZE) GTEST_SKIP() << "temporary folder too short a path";
     EXPECT_EQ(search("-s *.c"), List{"short.c"});
-    ASSERT_FALSE(capture.entries.empty());
+    ASSERT_EQ(capture.entries.size(), 1u) << "the directory is named once, not once per file";
     const std::string& line = capture.entries.back().text;
     EXPECT_EQ(line.rfind("\tinvalid pathname: ", 0), 0u) << line;
     EXPECT_LT(line.size(), directory.size() + 22);
