@@ -399,7 +399,7 @@ bool long_path(const char* path, char* out, std::size_t capacity)
         }
         std::size_t end = i;
         while (end < length && !is_sep(path[end])) ++end;
-        const std::string component(path + i, end);
+        const std::string component(path + i, end - i);
         const std::string listed_path = std::string(path, end);
         FsFind find{};
         if (!has_wildcard(component.data(), component.data() + component.size()) && component != "." &&
