@@ -81,7 +81,11 @@ void for_each_part(const std::string& list, Part&& part)
 
 void add_entry(BatchState& state, std::uint8_t kind, std::uint8_t flags, Text text)
 {
-    if (state.entries.size() == state.entries.capacity()) state.entries.reserve(state.entries.size() + ENTRY_GROWTH);
+    // The list doubles: grown by a fixed step, every growth leaves a freed
+    // block between the entries' texts that the next, larger list cannot
+    // use, and a few thousand specifications would fill the allocator.
+    if (state.entries.size() == state.entries.capacity())
+        state.entries.reserve(state.entries.size() < ENTRY_GROWTH ? ENTRY_GROWTH : 2 * state.entries.size());
     Entry e;
     e.kind = kind;
     e.flags = flags;
@@ -445,11 +449,33 @@ int tokenize(BatchState& state)
     return 0;
 }
 
+namespace {
+
+// A command file being expanded: its path and the file it was named in.
+struct Expansion {
+    std::string path;
+    int parent;   // index of the naming file's expansion, -1: the command line
+    int depth;    // command files it lies inside, itself included
+};
+
+// True if `path` is already being expanded on the chain that ends at `at`:
+// a file that names itself, directly or through others, would otherwise be
+// read again on every level and multiply the arguments.
+bool on_chain(const PoolVector<Expansion>& expansions, int at, const std::string& path)
+{
+    for (; at >= 0; at = expansions[static_cast<std::size_t>(at)].parent)
+        if (expansions[static_cast<std::size_t>(at)].path == path) return true;
+    return false;
+}
+
+}  // namespace
+
 int expand_command_files(BatchState& state)
 {
     int charset = CHARSET_ANSI;
-    // Nesting depth of each argument: how many command files it came through.
-    PoolVector<int> depth(state.arguments.size(), 0);
+    // For each argument, the expansion it came from (-1: the command line).
+    PoolVector<int> origin(state.arguments.size(), -1);
+    PoolVector<Expansion> expansions;
     for (std::size_t i = 0; i < state.arguments.size();) {
         const char* written = state.arguments[i] ? state.arguments[i].get() : "";
         const std::string argument = to_ansi_from(charset, written);
@@ -468,7 +494,9 @@ int expand_command_files(BatchState& state)
             ++i;
             continue;
         }
-        if (depth[i] >= COMMAND_FILE_DEPTH_MAX) {
+        const int from = origin[i];
+        const int depth = from < 0 ? 0 : expansions[static_cast<std::size_t>(from)].depth;
+        if (depth >= COMMAND_FILE_DEPTH_MAX) {
             log_error(NESTING_TEXT, written);
             ++i;
             continue;
@@ -478,18 +506,24 @@ int expand_command_files(BatchState& state)
         std::string found;
         PoolVector<Text> tokens;
         if (expand_environment(word.c_str() + 2, path, sizeof path)) found = find_command_file(state, path, &size);
+        if (!found.empty() && on_chain(expansions, from, found)) {
+            log_error(NESTING_TEXT, written);
+            ++i;
+            continue;
+        }
         if (found.empty() || !read_command_file(found, size, tokens)) {
             log_error("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED));
             ++i;
             continue;
         }
         // The tokens stand in the option's place and are examined next.
-        const int inner = depth[i] + 1;
+        expansions.push_back(Expansion{found, from, depth + 1});
+        const int inner = static_cast<int>(expansions.size()) - 1;
         state.arguments.erase(state.arguments.begin() + static_cast<std::ptrdiff_t>(i));
-        depth.erase(depth.begin() + static_cast<std::ptrdiff_t>(i));
+        origin.erase(origin.begin() + static_cast<std::ptrdiff_t>(i));
         state.arguments.insert(state.arguments.begin() + static_cast<std::ptrdiff_t>(i),
                                std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
-        depth.insert(depth.begin() + static_cast<std::ptrdiff_t>(i), tokens.size(), inner);
+        origin.insert(origin.begin() + static_cast<std::ptrdiff_t>(i), tokens.size(), inner);
     }
     return 0;
 }

@@ -54,7 +54,7 @@ inline constexpr std::size_t ENV_TEXT_MAX = 255;          // environment expansi
 inline constexpr std::size_t COMMAND_FILE_MAX = 4000;     // longest command file in bytes
 inline constexpr int COMMAND_FILE_DEPTH_MAX = 16;         // command files inside command files
 inline constexpr int LEVELS_MAX = 99;
-inline constexpr std::size_t ENTRY_GROWTH = 16;           // the entry list grows by this
+inline constexpr std::size_t ENTRY_GROWTH = 16;           // the entry list's first room; it doubles after
 
 // Attribute bits of the attribute filter (file attributes; normal = none of
 // read-only, hidden and system).

@@ -293,14 +293,43 @@ TEST_F(CommandFileTest, UnusableCommandFilesStayAsInvalidOptions)
     EXPECT_EQ(entries(*state), (std::vector<std::string>{"S:" + std::string(200, 'y'), "S:z"}));
 }
 
-// A command file that names itself stops at a fixed depth with an error line.
-TEST_F(CommandFileTest, SelfReferenceStopsAtNestingLimit)
+// A command file that names itself, directly or through another, is not
+// read again on its own chain: one error line, the arguments not multiplied
+// (two self-references would otherwise double them on every level).
+TEST_F(CommandFileTest, SelfReferenceStopsAtItsFirstRepeat)
 {
-    tree.file("self.rsp", "a.c -c:" + tree.path("self.rsp"));
+    tree.file("self.rsp", "a.c -c:" + tree.path("self.rsp") + " -c:" + tree.path("other.rsp"));
+    tree.file("other.rsp", "b.c -c:" + tree.path("self.rsp"));
     EXPECT_EQ(run("-c:" + tree.path("self.rsp")), 1);
+    EXPECT_EQ(entries(*state), (std::vector<std::string>{"S:a.c", "S:b.c"}));
+    std::vector<std::string> lines;
+    for (const auto& e : capture.entries) lines.push_back(e.text);
+    const std::string repeated = "\tcommand files nested too deeply: -c:" + tree.path("self.rsp") + "\n";
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], repeated);
+    EXPECT_EQ(lines[1], repeated);
+}
+
+// A long file list (a whole tree's names, dropped or passed on) fits in memory.
+TEST_F(CommandFileTest, TwentyThousandSpecifications)
+{
+    std::string names;
+    for (int k = 0; k < 20000; ++k) names += "f" + std::to_string(k) + ".c ";
+    EXPECT_EQ(run(names), 0);
+    EXPECT_EQ(state->spec_count, 20000);
+}
+
+// A chain of different command files stops at a fixed depth.
+TEST_F(CommandFileTest, ChainStopsAtNestingLimit)
+{
+    const int files = COMMAND_FILE_DEPTH_MAX + 4;
+    for (int k = 0; k < files; ++k)
+        tree.file("f" + std::to_string(k) + ".rsp", "a.c -c:" + tree.path("f" + std::to_string(k + 1) + ".rsp"));
+    EXPECT_EQ(run("-c:" + tree.path("f0.rsp")), 1);
     EXPECT_EQ(state->spec_count, COMMAND_FILE_DEPTH_MAX);
-    ASSERT_GE(capture.entries.size(), 2u);
-    EXPECT_EQ(capture.entries[0].text, "\tcommand files nested too deeply: -c:" + tree.path("self.rsp") + "\n");
+    ASSERT_GE(capture.entries.size(), 1u);
+    EXPECT_EQ(capture.entries[0].text, "\tcommand files nested too deeply: -c:" +
+                                           tree.path("f" + std::to_string(COMMAND_FILE_DEPTH_MAX) + ".rsp") + "\n");
 }
 
 TEST_F(CmdlineTest, StartDirectorySplit)
