@@ -13,8 +13,9 @@ namespace {
 void grow_to(Level** block, std::int32_t* capacity, std::int32_t needed)
 {
     if (needed <= *capacity) return;
-    std::int32_t c = *capacity;
-    while (c < needed) c += LEVEL_STACK_STEP;
+    // Doubling, so that deep nesting leaves few freed blocks behind.
+    std::int32_t c = *capacity < LEVEL_STACK_STEP ? LEVEL_STACK_STEP : *capacity;
+    while (c < needed) c *= 2;
     // mem_resize never fails towards the caller: exhaustion ends the program.
     *block = support::mem_resize(*block, static_cast<std::size_t>(c) * sizeof(Level));
     *capacity = c;

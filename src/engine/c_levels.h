@@ -81,7 +81,7 @@ struct Level {
 struct LevelStack {
     Level* levels;             // memory block of `capacity` levels; null between files
     std::int32_t depth;        // index of the top entry, the current level
-    std::int32_t capacity;     // entries the block holds; grows by LEVEL_STACK_STEP
+    std::int32_t capacity;     // entries the block holds; doubles, from LEVEL_STACK_STEP
     std::int32_t file_level;   // index of the file level: nothing at or below it is popped
 };
 

@@ -480,20 +480,24 @@ void release_directives(FormatterState& s)
 
 namespace {
 
-// The directive stack is full: 8 more entries. The count of entries must stay
-// an int, and the block's size within what the memory blocks can address;
+// The directive stack is full: it doubles (at least 8 more entries). Grown
+// by a fixed step, every growth would leave a freed block between the saved
+// copies that the next, larger stack cannot use, and a few thousand nested
+// conditionals would fill the allocator. The count of entries must stay an
+// int, and the block's size within what the memory blocks can address;
 // beyond that the formatter stops the program as it must when memory fails.
 void grow_directives(FormatterState& s)
 {
     DirectiveStack& d = s.directives;
     const std::size_t limit = static_cast<std::size_t>(0x7FFFFFFF) / sizeof(DirectiveEntry);
-    if (static_cast<std::size_t>(d.capacity) + DIRECTIVE_STACK_STEP > limit) {
+    const std::size_t step = d.capacity < DIRECTIVE_STACK_STEP ? DIRECTIVE_STACK_STEP : d.capacity;
+    if (static_cast<std::size_t>(d.capacity) + step > limit) {
         batch::message_box(report(batch::R_MEMORY_ERROR), reader.line);
         std::exit(1);
     }
-    const std::int32_t capacity = d.capacity + DIRECTIVE_STACK_STEP;
+    const std::int32_t capacity = d.capacity + static_cast<std::int32_t>(step);
     d.entries = support::mem_resize(d.entries, sizeof(DirectiveEntry) * static_cast<std::size_t>(capacity));
-    std::memset(d.entries + d.capacity, 0, sizeof(DirectiveEntry) * DIRECTIVE_STACK_STEP);
+    std::memset(d.entries + d.capacity, 0, sizeof(DirectiveEntry) * step);
     d.capacity = capacity;
 }
 

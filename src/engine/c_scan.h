@@ -74,7 +74,7 @@ inline constexpr std::int32_t DIRECTIVE_STACK_STEP = 8;
 struct DirectiveStack {
     DirectiveEntry* entries;   // memory block; entries beyond count keep their copies' blocks
     std::int32_t count;        // open entries; the top one is entries[count - 1]
-    std::int32_t capacity;     // entries the block holds; grows by DIRECTIVE_STACK_STEP
+    std::int32_t capacity;     // entries the block holds; doubles, from DIRECTIVE_STACK_STEP
 };
 
 // ---- Formatter state ---------------------------------------------------------------
