@@ -90,6 +90,16 @@ TEST(CFormatDirectives, DeepNesting)
     const auto r = testing::format_c(in);
     EXPECT_EQ(r.log, "");
     EXPECT_EQ(r.output.substr(0, 8), "#if A\n{\n");
+
+    // Thousands of nested conditionals fit the allocator: the stacks double
+    // instead of leaving a trail of freed blocks behind.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "#if A\n";
+    deep += "x();\n";
+    for (int i = 0; i < 20000; ++i) deep += "#endif\n";
+    const auto d = testing::format_c(deep);
+    EXPECT_EQ(d.log, "");
+    EXPECT_EQ(d.output, deep);
 }
 
 }  // namespace
