@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -19,50 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-fs::path fixtures()
-{
-    const char* dir = std::getenv("VERNO_FIXTURES");
-    return dir ? fs::path(dir) : fs::path("tests/fixtures");
-}
+using testing::expect_only_whitespace_changed;
+using testing::fixtures;
+using testing::read_file;
 
 testing::Formatted format_default(const std::string& text, std::size_t chunk = 0)
 {
     reset_profiles();
     return testing::format_c(text, chunk);
-}
-
-// The lines of a text, split at CR LF, LF and lone CR, with their blanks
-// (spaces, tabs) removed: what must survive formatting unchanged.
-std::vector<std::string> visible_lines(const std::string& text)
-{
-    std::vector<std::string> out(1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out.emplace_back();
-        } else if (c != ' ' && c != '\t') {
-            out.back() += c;
-        }
-    }
-    return out;
-}
-
-// Only blanks changed, and every line stayed a line of its own.
-void expect_only_whitespace_changed(const std::string& input, const std::string& output, const std::string& name)
-{
-    const auto in = visible_lines(input);
-    const auto out = visible_lines(output);
-    ASSERT_EQ(in.size(), out.size()) << name << ": line count";
-    for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(in[i], out[i]) << name << ": line " << i + 1;
 }
 
 const char* const golden_names[] = {"preproc.c", "class.cpp", "regions.cs"};

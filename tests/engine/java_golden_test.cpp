@@ -6,27 +6,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "engine/java_format_harness.h"
-#include "engine/java_invariant.h"
 
 namespace verno::engine {
 namespace {
 
 namespace fs = std::filesystem;
 using java_testing::expect_only_whitespace_changed;
+using java_testing::fixtures;
 using java_testing::format_java;
 using java_testing::read_file;
-
-fs::path fixtures()
-{
-    const char* dir = std::getenv("VERNO_FIXTURES");
-    return dir ? fs::path(dir) : fs::path("tests/fixtures");
-}
 
 java_testing::Formatted format_default(const std::string& text, std::size_t chunk = 0)
 {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/java_format_harness.h"
-#include "engine/java_invariant.h"
 
 extern char** environ;
 
