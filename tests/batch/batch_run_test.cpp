@@ -9,6 +9,7 @@
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
 #include "batch/pipeline.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "engine/profile.h"
 
@@ -26,15 +27,10 @@ class BatchRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        select_message_tables();
-        build_type_tables();
-        engine::reset_profiles();
-        batch_options = BatchOptions();
+        testing::reset_batch_globals();
         batch_options.Ack = ACK_NEVER;
         batch_options.Backup = 0;
-        pipeline_state.output_mode = OUTPUT_TO_FILE;
-        state = create_batch_state();
-        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
+        state = testing::new_batch_state();
         set_start_directory(*state, tree.root().c_str());
     }
     void TearDown() override
@@ -45,10 +41,8 @@ protected:
 
     int run(const std::string& command)
     {
-        state->command_text = Text::adopt(support::mem_dup_string(BatchTree::native(command).c_str()));
-        EXPECT_EQ(tokenize(*state), 0);
-        EXPECT_EQ(expand_command_files(*state), 0);
-        EXPECT_EQ(parse_arguments(*state), 0);
+        testing::set_command_text(*state, BatchTree::native(command));
+        EXPECT_EQ(testing::parse_command_text(*state), 0);
         const int result = run_batch(*state, &counts);
         if (state->spec_count) {
             EXPECT_TRUE(state->entries.empty()) << "the run consumes the entry list";
@@ -56,12 +50,7 @@ protected:
         return result;
     }
 
-    std::vector<std::string> log() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : capture.entries) out.push_back(e.text);
-        return out;
-    }
+    std::vector<std::string> log() const { return testing::log_texts(capture); }
 
     BatchTree tree;
     BatchState* state = nullptr;

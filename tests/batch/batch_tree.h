@@ -18,6 +18,24 @@
 
 namespace verno::batch::testing {
 
+// Writes `content` to `path`, creating the folders on the way.
+inline void write_whole_file(const std::filesystem::path& path, const std::string& content)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// The bytes of `path`; empty when it cannot be read. The path stays a narrow
+// string, so that the runtime opens it as the code under test names it.
+inline std::string read_whole_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
 class BatchTree {
 public:
     // A fresh tree of a random name, or of a fixed one (a death test's child
@@ -64,21 +82,12 @@ public:
 
     void file(const std::string& relative, const std::string& content) const
     {
-        const std::filesystem::path p = path(relative);
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << content;
+        write_whole_file(path(relative), content);
     }
 
     void dir(const std::string& relative) const { std::filesystem::create_directories(path(relative)); }
 
-    std::string read(const std::string& relative) const
-    {
-        std::ifstream in(path(relative), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string read(const std::string& relative) const { return read_whole_file(path(relative)); }
 
     bool exists(const std::string& relative) const
     {

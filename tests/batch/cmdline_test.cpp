@@ -10,6 +10,7 @@
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
 #include "batch/pipeline.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "support/fs.h"
 
@@ -17,12 +18,8 @@ namespace verno::batch {
 namespace {
 
 using testing::BatchTree;
-
-#ifdef _WIN32
-void set_env(const char* name, const char* value) { _putenv_s(name, value); }
-#else
-void set_env(const char* name, const char* value) { setenv(name, value, 1); }
-#endif
+using testing::entry_texts;
+using testing::set_env;
 
 std::vector<std::string> texts(const PoolVector<Text>& list)
 {
@@ -31,57 +28,7 @@ std::vector<std::string> texts(const PoolVector<Text>& list)
     return out;
 }
 
-// Entries as short strings: "S:x.c" (specification), "D:a" (starting
-// directory), "N" (no starting directory), "L:3" (levels), "X:*.bak"
-// (exclusion), "C" (clear exclusions).
-std::vector<std::string> entries(const BatchState& state)
-{
-    std::vector<std::string> out;
-    for (const Entry& e : state.entries) {
-        switch (e.kind) {
-        case ENTRY_FILE_SPEC: out.push_back("S:" + std::string(e.text.get())); break;
-        case ENTRY_START_DIR: out.push_back("D:" + std::string(e.text.get())); break;
-        case ENTRY_NO_START_DIR: out.push_back("N"); break;
-        case ENTRY_LEVELS: out.push_back("L:" + std::to_string(e.flags)); break;
-        case ENTRY_EXCLUSION: out.push_back("X:" + std::string(e.text.get())); break;
-        case ENTRY_CLEAR_EXCLUSIONS: out.push_back("C"); break;
-        default: out.push_back("?"); break;
-        }
-    }
-    return out;
-}
-
-class CmdlineTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        select_message_tables();
-        build_type_tables();
-        state = create_batch_state();
-        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
-        batch_options = BatchOptions();
-    }
-    void TearDown() override
-    {
-        free_batch_state(state);
-        batch_options = BatchOptions();
-        support::fs_set_long_names(true);
-    }
-
-    // The three stages on a command-line text; the parse's result.
-    int run(const std::string& text)
-    {
-        clean_batch_state(*state);
-        state->command_text = Text::adopt(support::mem_dup_string(text.c_str()));
-        EXPECT_EQ(tokenize(*state), 0);
-        EXPECT_EQ(expand_command_files(*state), 0);
-        return parse_arguments(*state);
-    }
-
-    BatchState* state = nullptr;
-    CaptureSink capture;
-    ScopedMessageSink scope{capture};
-};
+class CmdlineTest : public testing::CmdlineFixture {};
 
 TEST(TokenizeTest, QuotesAndSeparators)
 {
@@ -112,7 +59,7 @@ TEST_F(CmdlineTest, OptionsChangeBatchOptionsAndFilter)
     EXPECT_EQ(batch_options.Ack, 1);
     EXPECT_EQ(batch_options.Backup, 0);
     EXPECT_EQ(state->levels, 99);
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"L:99", "S:x.c"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"L:99", "S:x.c"}));
     EXPECT_EQ(state->spec_count, 1);
     EXPECT_TRUE(capture.entries.empty());
 }
@@ -126,7 +73,7 @@ TEST_F(CmdlineTest, LevelsTable)
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.option), 0) << c.option;
         EXPECT_EQ(state->levels, c.levels) << c.option;
-        EXPECT_EQ(entries(*state), std::vector<std::string>{"L:" + std::to_string(c.levels)}) << c.option;
+        EXPECT_EQ(entry_texts(*state), std::vector<std::string>{"L:" + std::to_string(c.levels)}) << c.option;
     }
 }
 
@@ -155,7 +102,7 @@ TEST_F(CmdlineTest, AttributeFilter)
 TEST_F(CmdlineTest, FileListsAndExclusions)
 {
     EXPECT_EQ(run("a.c;;b.c -x:*.bak; -x -xn \" c.h \""), 0);
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"S:a.c", "S:b.c", "X:*.bak", "C", "C", "S:c.h"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"S:a.c", "S:b.c", "X:*.bak", "C", "C", "S:c.h"}));
     EXPECT_EQ(state->spec_count, 3);
 }
 
@@ -164,12 +111,12 @@ TEST_F(CmdlineTest, FileListsAndExclusions)
 TEST_F(CmdlineTest, DirListsRepeatTheFollowingArguments)
 {
     EXPECT_EQ(run("-dir:a;b x.c"), 0);
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"D:a", "S:x.c", "D:b", "S:x.c"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"D:a", "S:x.c", "D:b", "S:x.c"}));
     EXPECT_EQ(state->spec_count, 2);
 
     EXPECT_EQ(run("-dir:a;b -dir:c;d y -dir"), 0);
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"D:a", "D:c", "S:y", "N", "D:d", "S:y", "N", "D:b", "D:c",
-                                                         "S:y", "N", "D:d", "S:y", "N"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"D:a", "D:c", "S:y", "N", "D:d", "S:y", "N", "D:b", "D:c",
+                                                             "S:y", "N", "D:d", "S:y", "N"}));
 }
 
 // Each invalid option or pathname is reported once, even when "dir:" reads
@@ -200,10 +147,10 @@ TEST_F(CmdlineTest, AcceptedOptionsWithoutBatchEffect)
     EXPECT_TRUE(state->uninstall_seen);
     EXPECT_FALSE(state->handover_allowed);
     EXPECT_FALSE(support::fs_long_names());
-    EXPECT_EQ(entries(*state), std::vector<std::string>{"S:x"});
+    EXPECT_EQ(entry_texts(*state), std::vector<std::string>{"S:x"});
     // After "ebcdic" the bytes of ASCII text mean other characters.
     EXPECT_EQ(run("-ebcdicplus \xC1\xF1\x4B\x83"), 0);
-    EXPECT_EQ(entries(*state), std::vector<std::string>{"S:A1.c"});
+    EXPECT_EQ(entry_texts(*state), std::vector<std::string>{"S:A1.c"});
 }
 
 // "oem" makes the following arguments read as code page 850; the argument
@@ -211,14 +158,14 @@ TEST_F(CmdlineTest, AcceptedOptionsWithoutBatchEffect)
 TEST_F(CmdlineTest, CharacterSetOfLaterArguments)
 {
     EXPECT_EQ(run("\x84.c -oem \x84.c -ansi \x84.c"), 0);
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"S:\x84.c", "S:\xE4.c", "S:\x84.c"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"S:\x84.c", "S:\xE4.c", "S:\x84.c"}));
 }
 
 TEST_F(CmdlineTest, DirPathsExpandEnvironment)
 {
     set_env("VERNO_CMDLINE_TEST", "from-env");
     EXPECT_EQ(run("-dir:%VERNO_CMDLINE_TEST%;%VERNO_UNSET_NAME% x"), 0);
-    EXPECT_EQ(entries(*state),
+    EXPECT_EQ(entry_texts(*state),
               (std::vector<std::string>{"D:from-env", "S:x", "D:%VERNO_UNSET_NAME%", "S:x"}));
 }
 
@@ -273,7 +220,7 @@ TEST_F(CommandFileTest, BareNameFoundInProgramDirectory)
     tree.file("prog.rsp", "from-program-dir.c");
     state->arguments[0] = Text::adopt(support::mem_dup_string(tree.path("verno").c_str()));
     EXPECT_EQ(run("-c:prog.rsp"), 0);
-    EXPECT_EQ(entries(*state), std::vector<std::string>{"S:from-program-dir.c"});
+    EXPECT_EQ(entry_texts(*state), std::vector<std::string>{"S:from-program-dir.c"});
 }
 
 TEST_F(CommandFileTest, UnusableCommandFilesStayAsInvalidOptions)
@@ -290,7 +237,7 @@ TEST_F(CommandFileTest, UnusableCommandFilesStayAsInvalidOptions)
     EXPECT_EQ(lines, (std::vector<std::string>{"\tfile not updated\n\n", "\tfile not updated\n\n",
                                                "invalid option: -c:" + tree.path("big.rsp") + "\n",
                                                "invalid option: -c:" + tree.path("adir") + "\n"}));
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"S:" + std::string(200, 'y'), "S:z"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"S:" + std::string(200, 'y'), "S:z"}));
 }
 
 // A command file that names itself, directly or through another, is not
@@ -301,7 +248,7 @@ TEST_F(CommandFileTest, SelfReferenceStopsAtItsFirstRepeat)
     tree.file("self.rsp", "a.c -c:" + tree.path("self.rsp") + " -c:" + tree.path("other.rsp"));
     tree.file("other.rsp", "b.c -c:" + tree.path("self.rsp"));
     EXPECT_EQ(run("-c:" + tree.path("self.rsp")), 1);
-    EXPECT_EQ(entries(*state), (std::vector<std::string>{"S:a.c", "S:b.c"}));
+    EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"S:a.c", "S:b.c"}));
     std::vector<std::string> lines;
     for (const auto& e : capture.entries) lines.push_back(e.text);
     const std::string repeated = "\tcommand files nested too deeply: -c:" + tree.path("self.rsp") + "\n";

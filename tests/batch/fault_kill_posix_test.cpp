@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch_fixture.h"
 #include "batch/filetypes.h"
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
@@ -62,18 +63,9 @@ public:
     std::string path(const std::string& relative) const { return root_text_ + relative; }
     void file(const std::string& relative, const std::string& content) const
     {
-        const std::filesystem::path p = path(relative);
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << content;
+        testing::write_whole_file(path(relative), content);
     }
-    std::string read(const std::string& relative) const
-    {
-        std::ifstream in(path(relative), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string read(const std::string& relative) const { return testing::read_whole_file(path(relative)); }
     bool exists(const std::string& relative) const
     {
         std::error_code ec;
@@ -128,13 +120,9 @@ class KillTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        select_message_tables();
-        build_type_tables();
-        engine::reset_profiles();
-        batch_options = BatchOptions();
+        testing::reset_batch_globals();
         batch_options.Ack = ACK_NEVER;
         batch_options.Backup = GetParam() ? 1 : 0;
-        pipeline_state.output_mode = OUTPUT_TO_FILE;
         for (int i = 0; i < FILES; ++i) {
             names.push_back("d" + std::to_string(i % FOLDERS) + "/f" + std::to_string(i) + ".c");
             paths.push_back(tree.path(names.back()));

@@ -16,6 +16,7 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "batch/search.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "engine/profile.h"
 #include "engine/writer.h"
@@ -82,13 +83,9 @@ class FaultSeamTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        select_message_tables();
-        build_type_tables();
-        engine::reset_profiles();
-        batch_options = BatchOptions();
+        testing::reset_batch_globals();
         batch_options.Ack = ACK_NEVER;
         batch_options.Backup = GetParam() ? 1 : 0;
-        pipeline_state.output_mode = OUTPUT_TO_FILE;
         for (const auto& [name, text] : SOURCES) {
             std::string out;
             const TextResult r = beautify_text(TYPE_C, text.data(), text.size(), out);

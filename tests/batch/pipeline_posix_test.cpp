@@ -11,6 +11,7 @@
 #include "batch/filetypes.h"
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "engine/profile.h"
 
@@ -26,12 +27,8 @@ class PipelinePosixTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        select_message_tables();
-        build_type_tables();
-        engine::reset_profiles();
-        batch_options = BatchOptions();
+        testing::reset_batch_globals();
         batch_options.Ack = ACK_NEVER;
-        pipeline_state.output_mode = OUTPUT_TO_FILE;
     }
     void TearDown() override
     {

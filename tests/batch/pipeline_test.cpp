@@ -12,6 +12,7 @@
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
 #include "batch/search.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "engine/profile.h"
 #include "engine/reader.h"
@@ -39,13 +40,9 @@ class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        select_message_tables();
-        build_type_tables();
-        engine::reset_profiles();
+        testing::reset_batch_globals();
         engine::profile_state.UseTabs = false;
-        batch_options = BatchOptions();
         batch_options.Ack = ACK_NEVER;
-        pipeline_state.output_mode = OUTPUT_TO_FILE;
         pipeline_state.formatter_override = nullptr;
         pipeline_state.attention = AttentionHooks();
     }
@@ -60,12 +57,7 @@ protected:
     }
 
     // The texts of the log, in order.
-    std::vector<std::string> log() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : capture.entries) out.push_back(e.text);
-        return out;
-    }
+    std::vector<std::string> log() const { return testing::log_texts(capture); }
 
     int beautify(const std::string& relative) { return beautify_file(tree.path(relative).c_str()); }
 

@@ -14,6 +14,7 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "batch/search.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "neutral_path.h"
 #include "support/fs.h"
@@ -22,73 +23,23 @@ namespace verno::batch {
 namespace {
 
 using testing::BatchTree;
+using testing::entry_texts;
+using testing::set_env;
 using testing::native_path;
 using List = std::vector<std::string>;
 
-#ifdef _WIN32
-void set_env(const char* name, const char* value) { _putenv_s(name, value); }
-#else
-void set_env(const char* name, const char* value) { setenv(name, value, 1); }
-#endif
-
 const bool posix_rules = path_rules.separator == '/';
 
-// Entries as short strings: "S:x.c", "D:a", "N", "L:3", "X:*.bak", "C".
-List entry_texts(const BatchState& state)
-{
-    List out;
-    for (const Entry& e : state.entries) {
-        switch (e.kind) {
-        case ENTRY_FILE_SPEC: out.push_back("S:" + std::string(e.text.get())); break;
-        case ENTRY_START_DIR: out.push_back("D:" + std::string(e.text.get())); break;
-        case ENTRY_NO_START_DIR: out.push_back("N"); break;
-        case ENTRY_LEVELS: out.push_back("L:" + std::to_string(e.flags)); break;
-        case ENTRY_EXCLUSION: out.push_back("X:" + std::string(e.text.get())); break;
-        case ENTRY_CLEAR_EXCLUSIONS: out.push_back("C"); break;
-        default: out.push_back("?"); break;
-        }
-    }
-    return out;
-}
-
-class ReviewCmdlineTest : public ::testing::Test {
+class ReviewCmdlineTest : public testing::CmdlineFixture {
 protected:
-    void SetUp() override
-    {
-        select_message_tables();
-        build_type_tables();
-        state = create_batch_state();
-        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
-        batch_options = BatchOptions();
-    }
-    void TearDown() override
-    {
-        free_batch_state(state);
-        batch_options = BatchOptions();
-        support::fs_set_long_names(true);
-    }
-
-    // The three stages on a fresh argument list; the parse's result.
+    // The three stages on a fresh argument list and a fresh log.
     int run(const std::string& text)
     {
-        clean_batch_state(*state);
         capture.clear();
-        state->command_text = Text::adopt(support::mem_dup_string(text.c_str()));
-        EXPECT_EQ(tokenize(*state), 0);
-        EXPECT_EQ(expand_command_files(*state), 0);
-        return parse_arguments(*state);
+        return CmdlineFixture::run(text);
     }
 
-    List log() const
-    {
-        List out;
-        for (const auto& e : capture.entries) out.push_back(e.text);
-        return out;
-    }
-
-    BatchState* state = nullptr;
-    CaptureSink capture;
-    ScopedMessageSink scope{capture};
+    List log() const { return testing::log_texts(capture); }
 };
 
 // Every option word is compared whole or as the prefix the table gives; a
@@ -220,42 +171,18 @@ TEST_F(ReviewCmdlineTest, StartingDirectoryInFrontOfSpecifications)
     }
 }
 
-class ReviewSearchTest : public ::testing::Test {
+class ReviewSearchTest : public testing::SearchFixture {
 protected:
-    void SetUp() override
-    {
-        select_message_tables();
-        build_type_tables();
-    }
-
     // Every file the search yields for `command`, relative to the tree.
     List search(const std::string& command)
     {
-        BatchState* state = create_batch_state();
-        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
-        set_start_directory(*state, tree.root().c_str());
-        state->command_text = Text::adopt(support::mem_dup_string(BatchTree::native(command).c_str()));
-        tokenize(*state);
-        expand_command_files(*state);
-        EXPECT_EQ(parse_arguments(*state), 0) << command;
+        BatchState* state = parsed(command);
         List found;
         while (next_file_spec(*state))
             while (next_file(*state)) found.push_back(relative(state->path));
         free_batch_state(state);
         return found;
     }
-
-    std::string relative(std::string path) const
-    {
-        if (path.rfind(tree.root(), 0) == 0) path = path.substr(tree.root().size());
-        for (char& c : path)
-            if (c == path_rules.separator) c = '/';
-        return path;
-    }
-
-    BatchTree tree;
-    CaptureSink capture;
-    ScopedMessageSink scope{capture};
 };
 
 // Sorted by upper-case folds, files before subdirectories; "?" in a

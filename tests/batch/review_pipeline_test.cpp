@@ -16,6 +16,7 @@
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
 #include "batch/search.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "engine/profile.h"
 #include "neutral_path.h"
@@ -39,11 +40,7 @@ class ReviewPipelineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        select_message_tables();
-        build_type_tables();
-        engine::reset_profiles();
-        batch_options = BatchOptions();
-        pipeline_state.output_mode = OUTPUT_TO_FILE;
+        testing::reset_batch_globals();
         pipeline_state.attention = AttentionHooks();
     }
     void TearDown() override
@@ -56,8 +53,7 @@ protected:
     // The log texts after the name line of `name`.
     List after_name(const std::string& name) const
     {
-        List out;
-        for (const auto& e : capture.entries) out.push_back(e.text);
+        List out = testing::log_texts(capture);
         EXPECT_FALSE(out.empty());
         if (!out.empty()) {
             EXPECT_EQ(out.front(), tree.path(name) + "\n");
@@ -203,8 +199,7 @@ protected:
         ReviewPipelineTest::SetUp();
         batch_options.Ack = ACK_NEVER;
         batch_options.Backup = 0;
-        state = create_batch_state();
-        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
+        state = testing::new_batch_state();
     }
     void TearDown() override
     {
@@ -215,20 +210,13 @@ protected:
     {
         capture.clear();
         set_start_directory(*state, tree.root().c_str());
-        state->command_text = Text::adopt(support::mem_dup_string(BatchTree::native(command).c_str()));
-        EXPECT_EQ(tokenize(*state), 0);
-        EXPECT_EQ(expand_command_files(*state), 0);
-        EXPECT_EQ(parse_arguments(*state), 0);
+        testing::set_command_text(*state, BatchTree::native(command));
+        EXPECT_EQ(testing::parse_command_text(*state), 0);
         const int result = run_batch(*state, &counts);
         clean_batch_state(*state);
         return result;
     }
-    List log() const
-    {
-        List out;
-        for (const auto& e : capture.entries) out.push_back(e.text);
-        return out;
-    }
+    List log() const { return testing::log_texts(capture); }
     BatchState* state = nullptr;
     BatchRunCounts counts;
 };

@@ -9,6 +9,7 @@
 #include "batch/filetypes.h"
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
+#include "batch_fixture.h"
 #include "batch_tree.h"
 #include "support/fs.h"
 
@@ -17,25 +18,15 @@ namespace {
 
 using testing::BatchTree;
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public testing::SearchFixture {
 protected:
-    void SetUp() override
-    {
-        select_message_tables();
-        build_type_tables();
-    }
+    using List = std::vector<std::string>;
 
     // Parses `command` with the tree's root as the starting directory and
     // returns every file the search yields, relative to the root with "/".
     std::vector<std::string> search(const std::string& command)
     {
-        BatchState* state = create_batch_state();
-        state->arguments.push_back(Text::adopt(support::mem_dup_string("verno")));
-        set_start_directory(*state, tree.root().c_str());
-        state->command_text = Text::adopt(support::mem_dup_string(BatchTree::native(command).c_str()));
-        tokenize(*state);
-        expand_command_files(*state);
-        EXPECT_EQ(parse_arguments(*state), 0) << command;
+        BatchState* state = parsed(command);
         std::vector<std::string> found;
         specs.clear();
         while (next_file_spec(*state)) {
@@ -47,18 +38,6 @@ protected:
         return found;
     }
 
-    std::string relative(std::string path) const
-    {
-        if (path.rfind(tree.root(), 0) == 0) path = path.substr(tree.root().size());
-        for (char& c : path)
-            if (c == path_rules.separator) c = '/';
-        return path;
-    }
-
-    using List = std::vector<std::string>;
-    BatchTree tree;
-    CaptureSink capture;
-    ScopedMessageSink scope{capture};
     List specs;  // expanded text of every specification searched
 };
 

@@ -2,6 +2,8 @@
 // Runs the console tool as a separate process, the way a user or a script
 // does: no terminal (a new session on POSIX, no console on Windows), standard
 // input from a text, standard output and error collected.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,15 @@ struct ToolRun {
     std::string out;         // standard output
     std::string err;         // standard error
 };
+
+// The bytes of the file `path` (a captured stream); empty when it cannot be read.
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
 // The tool beside the test program ("verno", "verno-cli.exe"); empty when missing.
 std::string tool_path();

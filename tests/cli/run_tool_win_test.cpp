@@ -4,21 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "run_tool.h"
 
 namespace verno::cli::testing {
 
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // One argument as the C runtime splits it back: quoted, with backslashes
 // before a quote doubled.
