@@ -318,14 +318,9 @@ void handle_word()
         top().flags |= TYPE_DECLARATION;
         keyword = KW_NONE;
     }
-    // 4.
-    if (S.statement_start) {
-        if (keyword != KW_ELSE) settle_if(S);
-        S.current_indent = top().indent;
-    }
-    // 5.
-    if (!S.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
-    text_clear(w.blank_text);
+    // 4.-5.
+    take_statement_column(S, keyword);
+    join_blanks(S);
     // `default` is a case label only before a colon (not = default;,
     // default(T), default:: or inside _Generic's brackets).
     bool blanks_read = false;
@@ -362,30 +357,15 @@ void handle_word()
                 keyword_action(keyword, line, column);
             }
         }
-    } else if ((S.directive_flags & DEFINE) && !(S.directive_flags & MACRO_NAME_SEEN)) {
-        // 7. The macro name of a #define.
-        S.directive_flags |= MACRO_NAME_SEEN;
-    } else if (S.statement_start) {
-        if (top().flags & ASM) top().flags = (top().flags & ~ASM) | ASM_LINE;
-        S.statement_start = false;
-        S.label_candidate = true;
-        if (!blanks_read) read_blanks(&w.blank_text);
-        if (colon_follows()) {
-            // A goto label: the word, its blanks and the colon.
-            place_label(S, column);
-            return;
-        }
     } else {
-        S.label_candidate = false;
-        top().flags &= ~AFTER_GOTO;
+        // 7. A statement in an assembler block is one assembler line.
+        const auto begin_statement = [] {
+            if (top().flags & ASM) top().flags = (top().flags & ~ASM) | ASM_LINE;
+        };
+        if (plain_word(S, blanks_read, column, begin_statement)) return;  // a goto label
     }
     // 8.
-    if (S.line_start) {
-        S.line_start = false;
-        w.line_indent = S.current_indent;
-    }
-    text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-    S.keyword_class = keyword;
+    append_word(S, keyword);
     S.after_word = true;
 }
 

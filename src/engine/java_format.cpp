@@ -328,13 +328,9 @@ void handle_word()
         settle_body_block(keyword == KW_ELSE || word_is("catch") || word_is("finally"));
     // 4. The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
-    if (S.statement_start) {
-        if (keyword != KW_ELSE) settle_if(S);
-        S.current_indent = top().indent;
-    }
+    take_statement_column(S, keyword);
     // 5.
-    if (!S.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
-    text_clear(w.blank_text);
+    join_blanks(S);
     // Words whose meaning depends on what follows them, past the blanks.
     bool blanks_read = false;
     bool resources = false;
@@ -381,29 +377,12 @@ void handle_word()
                 keyword_action(S, keyword, line, column);
             }
         }
-    } else if ((S.directive_flags & DEFINE) && !(S.directive_flags & MACRO_NAME_SEEN)) {
-        // 7. The macro name of a #define.
-        S.directive_flags |= MACRO_NAME_SEEN;
-    } else if (S.statement_start) {
-        S.statement_start = false;
-        S.label_candidate = true;
-        if (!blanks_read) read_blanks(&w.blank_text);
-        if (colon_follows()) {
-            // A label (outer: for ...): the word, its blanks and the colon.
-            place_label(S, column);
-            return;
-        }
-    } else {
-        S.label_candidate = false;
-        top().flags &= ~AFTER_GOTO;
+    } else if (plain_word(S, blanks_read, column, [] {})) {
+        // 7. A label (outer: for ...), placed with its colon.
+        return;
     }
     // 8.
-    if (S.line_start) {
-        S.line_start = false;
-        w.line_indent = S.current_indent;
-    }
-    text_append(w.code_text, S.word.text, static_cast<std::size_t>(S.word.length));
-    S.keyword_class = keyword;
+    append_word(S, keyword);
     if (resources) {
         // try (resources): the bracket is taken here, where the word knows it.
         open_bracket('(', true);

@@ -21,6 +21,7 @@
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (R12)
 //   case_label, handle_colon, place_label   labels
+//   take_statement_column, join_blanks, plain_word<F>, append_word   a word's steps
 //   process_directive, finish_directive_line   pre-processor lines (R7, R21)
 // Helpers: open_level, peek_next, colon_follows, report_misplaced_keyword,
 // report_misplaced_brace.
@@ -106,6 +107,47 @@ void handle_colon(FormatterState& s);
 // its blanks and the colon are appended, and a label that begins its line is
 // placed by IndentLabel. The reader ends after the colon.
 void place_label(FormatterState& s, std::int32_t column);
+
+// ---- Words --------------------------------------------------------------------------------
+// The steps of a word both formatters take; what each reads of the word
+// before and after them (which keywords count, what follows) stays its own.
+
+// Step 4: a word at a statement start settles a completed if (not before
+// its else) and takes the statement's column, after the bodies that closed.
+void take_statement_column(FormatterState& s, int keyword);
+
+// Step 5: the blanks before a word that does not begin its line join the code.
+void join_blanks(FormatterState& s);
+
+// Step 7, a word that is no keyword: the macro name of a #define is marked;
+// a word at a statement start begins the statement (begin_statement() runs
+// first: the formatter's own mark, inlined) and, before a colon, is a goto
+// label, placed with its colon (returns true: the word is done); any other
+// word is inside a statement. `blanks_read`: the blanks after it are read.
+template <class BeginStatement>
+bool plain_word(FormatterState& s, bool blanks_read, std::int32_t column, BeginStatement begin_statement)
+{
+    if ((s.directive_flags & DEFINE) && !(s.directive_flags & MACRO_NAME_SEEN)) {
+        s.directive_flags |= MACRO_NAME_SEEN;
+    } else if (s.statement_start) {
+        begin_statement();
+        s.statement_start = false;
+        s.label_candidate = true;
+        if (!blanks_read) read_blanks(&writer.blank_text);
+        if (colon_follows()) {
+            place_label(s, column);
+            return true;
+        }
+    } else {
+        s.label_candidate = false;
+        top_level(s.levels).flags &= ~AFTER_GOTO;
+    }
+    return false;
+}
+
+// Step 8: the word is appended; a word that begins its line places the line
+// at the statement's column. `keyword` is the class the word was read as.
+void append_word(FormatterState& s, int keyword);
 
 // ---- Lines --------------------------------------------------------------------------------
 
