@@ -115,16 +115,10 @@ void open_brace()
     if (S.statement_start && (top().flags & BODY)) {
         // The brace opens a keyword's body.
         inner = top().indent;
-        const Level& keyword = parent();
-        S.current_indent =
-            keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
+        S.current_indent = body_brace_column(S);
     } else if (parent().flags & BRACKET_LEVELS) {
         // A brace inside brackets is placed at once, to learn its column.
-        place_token(S);
-        text_push(w.code_text, '{');
-        advance();
-        flush_line();
-        S.pending_char = false;
+        place_brace_now(S);
         S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top().indent;
         inner = S.current_indent + p.IndentBlock;
     } else {
@@ -148,16 +142,9 @@ void close_brace()
             if ((L.levels[d].flags & BRACKET_LEVELS) && !in_define(S)) report_not_closed(L.levels[d]);
         }
     }
-    // 2.
-    if (brace < 0) {
-        report_non_matching();
-        return;
-    }
-    // 3. The closing brace stands at the column of its block.
-    cut_levels(L, brace);
-    S.current_indent = top().indent;
-    const std::uint32_t closed = top().flags;
-    pop_level(L);
+    // 2.-3. The closing brace stands at the column of its block.
+    std::uint32_t closed = 0;
+    if (!close_block(S, brace, closed)) return;
     if (top().flags & BODY) {
         // An initialiser list in a braceless body (if (a) x = new T[] { y };
         // else ..., if (a) return T{}; else ...) is part of the body's
@@ -178,10 +165,7 @@ void open_bracket(unsigned char c)
     WriterState& w = writer;
     const IndentProfile& p = profile();
     // 1.
-    place_token(S);
-    text_push(w.code_text, static_cast<char>(c));
-    flush_line();
-    advance();
+    place_open_bracket(S, c);
     // 2. The keyword's condition.
     std::uint32_t marks = 0;
     Level& t = top();
@@ -447,10 +431,7 @@ void handle_character(unsigned char c)
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;
-        if (in_plain_directive(S))
-            report_misplaced_brace();
-        else
-            open_brace();
+        brace_unless_directive(S, [] { open_brace(); });
         top().flags &= ~INITIALIZER;
     } else if (c == '\f') {
         // A form feed (a page break between functions) is copied and changes
@@ -518,10 +499,7 @@ void handle_character(unsigned char c)
             break;
         case '}':
             S.pending_char = true;
-            if (in_plain_directive(S))
-                report_misplaced_brace();
-            else
-                close_brace();
+            brace_unless_directive(S, [] { close_brace(); });
             break;
         case '$':
             // @$"...": the quote right after this is an interpolated verbatim string.
@@ -598,11 +576,6 @@ const LanguageRules c_rules = {&c_keywords, &c_directives, 1, true, [] { end_sta
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-int format_c_file()
-{
-    begin_file(S, c_rules);
-    while (!reader.at_end) process_line<CSteps>(S);
-    return end_file(S);
-}
+int format_c_file() { return format_file<CSteps>(S, c_rules); }
 
 }  // namespace verno::engine

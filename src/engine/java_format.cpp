@@ -96,7 +96,6 @@ FormatterState& S = java_state;
 
 const IndentProfile& profile() { return active_profile(); }
 Level& top() { return top_level(S.levels); }
-Level& parent() { return parent_level(S.levels); }
 
 // On the "-" of a "->".
 bool arrow_follows()
@@ -141,19 +140,13 @@ void open_brace()
     std::int32_t inner;
     if (top().flags & PAREN) {
         // A brace inside round brackets is placed at once, to learn its column.
-        place_token(S);
-        text_push(w.code_text, '{');
-        advance();
-        flush_line();
-        S.pending_char = false;
+        place_brace_now(S);
         brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
         inner = brace_indent + p.IndentBlock;
     } else if ((top().flags & BODY) && above_file_level()) {
         // The body of a keyword: its column holds the block's statements.
         inner = top().indent;
-        const Level& keyword = parent();
-        S.current_indent =
-            keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
+        S.current_indent = body_brace_column(S);
         brace_indent = S.current_indent;
     } else {
         S.current_indent = top().indent;
@@ -174,17 +167,9 @@ void close_brace()
         report_not_closed(top());
         pop_level(L);
     }
-    // 2.
-    const std::int32_t brace = find_level(L, BRACE, L.file_level);
-    if (brace < 0) {
-        report_non_matching();
-        return;
-    }
-    // 3. The closing brace stands at the column of its block.
-    cut_levels(L, brace);
-    S.current_indent = top().indent;
-    const std::uint32_t closed = top().flags;
-    pop_level(L);
+    // 2.-3. The closing brace stands at the column of its block.
+    std::uint32_t closed = 0;
+    if (!close_block(S, find_level(L, BRACE, L.file_level), closed)) return;
     if (top().flags & BODY) {
         // A list closed inside a braceless body (if (a) x = new int[] { y };
         // else ..., if (a) new Thread() { ... }.start(); else ...) is part of
@@ -238,12 +223,7 @@ bool handle_arrow()
 void open_bracket(unsigned char c, bool resources)
 {
     WriterState& w = writer;
-    // Place and append the bracket, and write the line so far to learn the
-    // column after it.
-    place_token(S);
-    text_push(w.code_text, static_cast<char>(c));
-    flush_line();
-    advance();
+    place_open_bracket(S, c);
     std::uint32_t marks = resources ? FOR : 0;
     Level& t = top();
     if (t.flags & EXPECT_CONDITION) {
@@ -416,10 +396,7 @@ void handle_character(unsigned char c)
     switch (c) {
     case '{':
         S.pending_char = true;
-        if (in_plain_directive(S))
-            report_misplaced_brace();
-        else
-            open_brace();
+        brace_unless_directive(S, [] { open_brace(); });
         break;
     case '"':
         quote();
@@ -464,10 +441,7 @@ void handle_character(unsigned char c)
         break;
     case '}':
         S.pending_char = true;
-        if (in_plain_directive(S))
-            report_misplaced_brace();
-        else
-            close_brace();
+        brace_unless_directive(S, [] { close_brace(); });
         break;
     default:
         S.pending_char = true;
@@ -523,11 +497,6 @@ const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, []
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-int format_java_file()
-{
-    begin_file(S, java_rules);
-    while (!reader.at_end) process_line<JavaSteps>(S);
-    return end_file(S);
-}
+int format_java_file() { return format_file<JavaSteps>(S, java_rules); }
 
 }  // namespace verno::engine

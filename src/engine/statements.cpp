@@ -303,6 +303,46 @@ void append_word(FormatterState& s, int keyword)
     s.keyword_class = keyword;
 }
 
+// ---- Braces and brackets -------------------------------------------------------------------------
+
+void place_open_bracket(FormatterState& s, unsigned char c)
+{
+    place_token(s);
+    text_push(writer.code_text, static_cast<char>(c));
+    flush_line();
+    advance();
+}
+
+void place_brace_now(FormatterState& s)
+{
+    place_token(s);
+    text_push(writer.code_text, '{');
+    advance();
+    flush_line();
+    s.pending_char = false;
+}
+
+std::int32_t body_brace_column(FormatterState& s)
+{
+    const IndentProfile& p = profile();
+    const Level& keyword = parent_level(s.levels);
+    return keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
+}
+
+bool close_block(FormatterState& s, std::int32_t brace, std::uint32_t& closed)
+{
+    LevelStack& L = s.levels;
+    if (brace < 0) {
+        report_non_matching();
+        return false;
+    }
+    cut_levels(L, brace);
+    s.current_indent = top_level(L).indent;
+    closed = top_level(L).flags;
+    pop_level(L);
+    return true;
+}
+
 // ---- Lines ---------------------------------------------------------------------------------------
 
 void read_line_start(FormatterState& s)

@@ -22,6 +22,9 @@
 //   keyword_action                   if, else, do, for, while, switch, case, goto (R12)
 //   case_label, handle_colon, place_label   labels
 //   take_statement_column, join_blanks, plain_word<F>, append_word   a word's steps
+//   place_open_bracket, place_brace_now, body_brace_column, close_block,
+//   brace_unless_directive<F>        braces and brackets
+//   format_file<Steps>               the entry: begin_file, the lines, end_file
 //   process_directive, finish_directive_line   pre-processor lines (R7, R21)
 // Helpers: open_level, peek_next, colon_follows, report_misplaced_keyword,
 // report_misplaced_brace.
@@ -149,6 +152,39 @@ bool plain_word(FormatterState& s, bool blanks_read, std::int32_t column, BeginS
 // at the statement's column. `keyword` is the class the word was read as.
 void append_word(FormatterState& s, int keyword);
 
+// ---- Braces and brackets ------------------------------------------------------------------
+// The steps both formatters take alike; where their levels and marks
+// differ, each formatter's own open_brace, close_brace and brackets decide.
+
+// An opening bracket is placed and appended, and the line so far written to
+// learn the column after it; the reader ends after the bracket.
+void place_open_bracket(FormatterState& s, unsigned char c);
+
+// A brace placed at once (inside brackets), to learn its column: the brace
+// is appended and the line so far written; the reader ends after it.
+void place_brace_now(FormatterState& s);
+
+// The column of the brace that opens the body of the keyword below the top
+// level: the keyword's column and IndentBlockDelim (IndentSwitchBlockDelim
+// for a switch).
+std::int32_t body_brace_column(FormatterState& s);
+
+// The block whose brace level is at `brace` closes: the levels above it are
+// cut, the closing brace takes the block's column and the brace level is
+// popped; `closed` gets its flags. With no brace (-1) the closer is reported
+// and nothing changes: returns false.
+bool close_block(FormatterState& s, std::int32_t brace, std::uint32_t& closed);
+
+// A brace in a plain directive line is reported; elsewhere `step` takes it.
+template <class Step>
+void brace_unless_directive(const FormatterState& s, Step step)
+{
+    if (in_plain_directive(s))
+        report_misplaced_brace();
+    else
+        step();
+}
+
 // ---- Lines --------------------------------------------------------------------------------
 
 // The start-of-line handling after the line's column is known: a string
@@ -218,6 +254,17 @@ void process_line(FormatterState& s)
     // 4.
     if (!s.comment_seen) w.trailing_column = -1;
     if (!s.continued_line) s.backslash_column = -1;
+}
+
+// The entry for a formatter with the steps Steps and the table `rules`:
+// steps 1-5, one pass of process_line a line to the end of the input, then
+// steps 7-9. Returns the error count of the file.
+template <class Steps>
+int format_file(FormatterState& s, const LanguageRules& rules)
+{
+    begin_file(s, rules);
+    while (!reader.at_end) process_line<Steps>(s);
+    return end_file(s);
 }
 
 }  // namespace verno::engine
