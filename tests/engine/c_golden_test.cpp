@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::expect_only_whitespace_changed;
+using testing::expect_survives;
 using testing::fixtures;
 using testing::read_file;
 
@@ -107,12 +108,7 @@ TEST(CFormatInvariant, BrokenInput)
         "if if if (((", "else else", "do while for switch", "__asm { __asm", "x\r\r\n\n\r", "\t \t\n \n",
         "#\n#  \n# if", "a::b::c:::", "1'2'3'", "u8R\"()\"", "@@@@", "@$\"\n", "'\\\n'", "\"a\\\n\\\n",
     };
-    for (const char* t : texts) {
-        const std::string input = t;
-        const auto r = format_default(input);
-        expect_only_whitespace_changed(input, r.output, input);
-        EXPECT_EQ(format_default(input, 1).output, r.output) << input;
-    }
+    for (const char* t : texts) expect_survives(t, format_default);
 }
 
 // Nesting far beyond the stack's first 8 levels, and a very long line.

@@ -163,4 +163,15 @@ inline bool expect_only_whitespace_changed(const std::string& input, const std::
     return true;
 }
 
+// Input of any shape, broken input too: the formatter run through
+// `format(input, chunk)` finishes, only whitespace changes, and byte by byte
+// it gives the same output as whole.
+template <class Format>
+void expect_survives(const std::string& input, Format format)
+{
+    const Formatted r = format(input, 0);
+    expect_only_whitespace_changed(input, r.output, input);
+    EXPECT_EQ(format(input, 1).output, r.output) << input;
+}
+
 }  // namespace verno::engine::testing

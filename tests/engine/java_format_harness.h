@@ -11,6 +11,7 @@ namespace verno::engine::java_testing {
 
 using testing::Case;
 using testing::expect_only_whitespace_changed;
+using testing::expect_survives;
 using testing::fixtures;
 using testing::Formatted;
 using testing::lines;

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using java_testing::expect_only_whitespace_changed;
+using java_testing::expect_survives;
 using java_testing::fixtures;
 using java_testing::format_java;
 using java_testing::read_file;
@@ -118,12 +119,7 @@ TEST(JavaFormatInvariant, BrokenInput)
         "#\n#  \n# if", "a::b::c:::", "case -> -> ->", "default ->", "try try (;;;", "f(switch switch (",
         "'\\\n'", "\"a\\\n\\\n", "@@@@", "x.\nwith(", "\xEF\xBB\xBF", "\xEF\xBB", "switch (a) { case 1 -> { ",
     };
-    for (const char* t : texts) {
-        const std::string input = t;
-        const auto r = format_default(input);
-        expect_only_whitespace_changed(input, r.output, input);
-        EXPECT_EQ(format_default(input, 1).output, r.output) << input;
-    }
+    for (const char* t : texts) expect_survives(t, format_default);
 }
 
 // Nesting far beyond the stack's first 8 levels, and a very long line.
