@@ -2,6 +2,7 @@
 // Runs the console tool as a separate process, the way a user or a script
 // does: no terminal (a new session on POSIX, no console on Windows), standard
 // input from a text, standard output and error collected.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +23,17 @@ inline std::string slurp(const std::string& path)
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+// Ends a run: the captured streams into `run`, the run's scratch folder removed.
+inline ToolRun finish_run(ToolRun run, const std::string& out, const std::string& err,
+                          const std::filesystem::path& scratch)
+{
+    run.out = slurp(out);
+    run.err = slurp(err);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    return run;
 }
 
 // The tool beside the test program ("verno", "verno-cli.exe"); empty when missing.

@@ -54,11 +54,7 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd, c
     }
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    return run;
+    return finish_run(run, out, err, scratch);
 }
 
 }  // namespace verno::cli::testing

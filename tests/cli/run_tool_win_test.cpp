@@ -83,11 +83,7 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd, c
     CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    return run;
+    return finish_run(run, out, err, scratch);
 }
 
 }  // namespace verno::cli::testing
