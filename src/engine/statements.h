@@ -8,8 +8,11 @@
 // is in the formatter's LanguageRules; what differs in its steps (words,
 // characters, braces, brackets, the end of a statement, continuation lines,
 // strings) stays in the formatter's own file, which lists those differences
-// at its top. The line loop is a template over the formatter's steps, so the
-// per-character path makes no indirect call.
+// at its top; the parts of those steps that are alike (a word's column, its
+// blanks and its text, placing a brace or a bracket, closing a block) are
+// here, called by the formatter. The line loop is a template over the
+// formatter's steps, and a shared step that runs formatter code takes it as
+// a template argument, so the per-character path makes no indirect call.
 //
 // State record: the formatter's FormatterState (c_scan.h), its rules.
 // Table: LanguageRules (one per formatter: c_rules, java_rules).
