@@ -276,42 +276,7 @@ void place_label(FormatterState& s, std::int32_t column)
     s.after_word = false;
 }
 
-// ---- Words ---------------------------------------------------------------------------------------
-
-void take_statement_column(FormatterState& s, int keyword)
-{
-    if (!s.statement_start) return;
-    if (keyword != KW_ELSE) settle_if(s);
-    s.current_indent = top_level(s.levels).indent;
-}
-
-void join_blanks(FormatterState& s)
-{
-    WriterState& w = writer;
-    if (!s.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
-    text_clear(w.blank_text);
-}
-
-void append_word(FormatterState& s, int keyword)
-{
-    WriterState& w = writer;
-    if (s.line_start) {
-        s.line_start = false;
-        w.line_indent = s.current_indent;
-    }
-    text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
-    s.keyword_class = keyword;
-}
-
 // ---- Braces and brackets -------------------------------------------------------------------------
-
-void place_open_bracket(FormatterState& s, unsigned char c)
-{
-    place_token(s);
-    text_push(writer.code_text, static_cast<char>(c));
-    flush_line();
-    advance();
-}
 
 void place_brace_now(FormatterState& s)
 {

@@ -120,10 +120,21 @@ void place_label(FormatterState& s, std::int32_t column);
 
 // Step 4: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
-void take_statement_column(FormatterState& s, int keyword);
+// (Inline, as the other word steps: they run on every word.)
+inline void take_statement_column(FormatterState& s, int keyword)
+{
+    if (!s.statement_start) return;
+    if (keyword != KW_ELSE) settle_if(s);
+    s.current_indent = top_level(s.levels).indent;
+}
 
 // Step 5: the blanks before a word that does not begin its line join the code.
-void join_blanks(FormatterState& s);
+inline void join_blanks(FormatterState& s)
+{
+    WriterState& w = writer;
+    if (!s.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
+    text_clear(w.blank_text);
+}
 
 // Step 7, a word that is no keyword: the macro name of a #define is marked;
 // a word at a statement start begins the statement (begin_statement() runs
@@ -153,15 +164,31 @@ bool plain_word(FormatterState& s, bool blanks_read, std::int32_t column, BeginS
 
 // Step 8: the word is appended; a word that begins its line places the line
 // at the statement's column. `keyword` is the class the word was read as.
-void append_word(FormatterState& s, int keyword);
+inline void append_word(FormatterState& s, int keyword)
+{
+    WriterState& w = writer;
+    if (s.line_start) {
+        s.line_start = false;
+        w.line_indent = s.current_indent;
+    }
+    text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
+    s.keyword_class = keyword;
+}
 
 // ---- Braces and brackets ------------------------------------------------------------------
 // The steps both formatters take alike; where their levels and marks
 // differ, each formatter's own open_brace, close_brace and brackets decide.
 
 // An opening bracket is placed and appended, and the line so far written to
-// learn the column after it; the reader ends after the bracket.
-void place_open_bracket(FormatterState& s, unsigned char c);
+// learn the column after it; the reader ends after the bracket. (Inline:
+// brackets are frequent.)
+inline void place_open_bracket(FormatterState& s, unsigned char c)
+{
+    place_token(s);
+    text_push(writer.code_text, static_cast<char>(c));
+    flush_line();
+    advance();
+}
 
 // A brace placed at once (inside brackets), to learn its column: the brace
 // is appended and the line so far written; the reader ends after it.
