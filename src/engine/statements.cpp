@@ -385,6 +385,23 @@ void end_directive_line(FormatterState& s)
     s.directive_flags = 0;
 }
 
+// A closer (#endif, #endregion) of the open entry `entry` when its flags
+// hold one of `opened`: the line's state is the closer's, and the entry takes
+// it. Without such an entry the closer is reported with `report_number`.
+// Returns whether it matched.
+bool close_directive(FormatterState& s, DirectiveEntry* entry, std::uint32_t opened, std::uint32_t closer,
+                     std::uint32_t at_start, int report_number)
+{
+    if (!entry || !(entry->flags & opened)) {
+        batch::log_error(report(report_number), reader.line);
+        return false;
+    }
+    s.directive_flags = IN_DIRECTIVE | closer | at_start;
+    refresh_directive(s);
+    entry->flags = s.directive_flags;
+    return true;
+}
+
 }  // namespace
 
 void process_directive(FormatterState& s)
@@ -429,24 +446,10 @@ void process_directive(FormatterState& s)
         }
         break;
     case DIR_ENDIF:
-        if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
-            s.directive_flags = IN_DIRECTIVE | ENDIF | at_start;
-            refresh_directive(s);
-            entry->flags = s.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
-            matched = false;
-        }
+        matched = close_directive(s, entry, OPEN_IF | OPEN_ELSE, ENDIF, at_start, batch::R_ELSE_WITHOUT_IF);
         break;
     case DIR_ENDREGION:
-        if (entry && (entry->flags & OPEN_REGION)) {
-            s.directive_flags = IN_DIRECTIVE | ENDREGION | at_start;
-            refresh_directive(s);
-            entry->flags = s.directive_flags;
-        } else {
-            batch::log_error(report(batch::R_ENDREGION_WITHOUT_REGION), reader.line);
-            matched = false;
-        }
+        matched = close_directive(s, entry, OPEN_REGION, ENDREGION, at_start, batch::R_ENDREGION_WITHOUT_REGION);
         break;
     default:
         s.directive_flags = IN_DIRECTIVE | at_start;
