@@ -330,17 +330,10 @@ void handle_word()
     }
     if (keyword != KW_NONE) {
         // 6.
-        if (keyword == KW_CASE && (top().flags & AFTER_GOTO)) {
-            top().flags &= ~AFTER_GOTO;
-        } else {
+        const auto end_before = [] {
             if (!S.statement_start) end_statement();
-            if (in_plain_directive(S)) {
-                report_misplaced_keyword(S, line, column);
-            } else {
-                top().flags &= ~AFTER_GOTO;
-                keyword_action(keyword, line, column);
-            }
-        }
+        };
+        take_keyword(S, keyword, line, column, end_before, [&] { keyword_action(keyword, line, column); });
     } else {
         // 7. A statement in an assembler block is one assembler line.
         const auto begin_statement = [] {

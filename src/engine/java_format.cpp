@@ -336,27 +336,18 @@ void handle_word()
         resources = reader.current == '(' && !reader.at_end;
     }
     if (keyword != KW_NONE) {
-        // 6.
-        if (keyword == KW_CASE && (top().flags & AFTER_GOTO)) {
-            top().flags &= ~AFTER_GOTO;
-        } else {
-            // A keyword begins a statement; but a switch inside brackets is a
-            // switch expression (f(switch (k) { ... })), which ends nothing.
-            if (!S.statement_start && !(keyword == KW_SWITCH && (top().flags & BRACKET_LEVELS))) {
-                // When that closes bodies (else after a braceless body that
-                // ended with a block: if (a) try { } catch (E e) { } else),
-                // a keyword that begins its line stands at the column left.
-                const std::int32_t depth = S.levels.depth;
-                end_statement();
-                if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
-            }
-            if (in_plain_directive(S)) {
-                report_misplaced_keyword(S, line, column);
-            } else {
-                top().flags &= ~AFTER_GOTO;
-                keyword_action(S, keyword, line, column);
-            }
-        }
+        // 6. A keyword begins a statement; but a switch inside brackets is a
+        // switch expression (f(switch (k) { ... })), which ends nothing.
+        const auto end_before = [keyword] {
+            if (S.statement_start || (keyword == KW_SWITCH && (top().flags & BRACKET_LEVELS))) return;
+            // When that closes bodies (else after a braceless body that ended
+            // with a block: if (a) try { } catch (E e) { } else), a keyword
+            // that begins its line stands at the column left.
+            const std::int32_t depth = S.levels.depth;
+            end_statement();
+            if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
+        };
+        take_keyword(S, keyword, line, column, end_before, [&] { keyword_action(S, keyword, line, column); });
     } else if (plain_word(S, blanks_read, column, [] {})) {
         // 7. A label (outer: for ...), placed with its colon.
         return;

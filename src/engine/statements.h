@@ -24,7 +24,8 @@
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (R12)
 //   case_label, handle_colon, place_label   labels
-//   take_statement_column, join_blanks, plain_word<F>, append_word   a word's steps
+//   take_statement_column, join_blanks, take_keyword<F, G>, plain_word<F>,
+//   append_word                      a word's steps
 //   place_open_bracket, place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
 //   format_file<Steps>               the entry: begin_file, the lines, end_file
@@ -134,6 +135,27 @@ inline void join_blanks(FormatterState& s)
     WriterState& w = writer;
     if (!s.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);
+}
+
+// Step 6, a keyword: right after goto, case is the goto's target (goto
+// case), which takes the goto's mark away; any other keyword begins a
+// statement: end_before() (the formatter's) ends the one before it, then
+// action() takes the keyword, or in a plain directive line it is reported.
+template <class EndBefore, class Action>
+void take_keyword(FormatterState& s, int keyword, std::int32_t line, std::int32_t column, EndBefore end_before,
+                  Action action)
+{
+    if (keyword == KW_CASE && (top_level(s.levels).flags & AFTER_GOTO)) {
+        top_level(s.levels).flags &= ~AFTER_GOTO;
+        return;
+    }
+    end_before();
+    if (in_plain_directive(s)) {
+        report_misplaced_keyword(s, line, column);
+        return;
+    }
+    top_level(s.levels).flags &= ~AFTER_GOTO;
+    action();
 }
 
 // Step 7, a word that is no keyword: the macro name of a #define is marked;
