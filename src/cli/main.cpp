@@ -144,17 +144,9 @@ void start_up(batch::BatchState& state, const char* argv0)
     settings::load_settings(settings::GROUP_OPTIONS);
 
     // The batch options are this run's copy of the general options.
-    const settings::GeneralOptions general = settings::general_options();
-    batch::BatchOptions& options = batch::batch_options;
-    options.Backup = general.Backup;
-    std::memcpy(options.BackupExtension, general.BackupExtension, sizeof options.BackupExtension);
-    options.BackupExtension[sizeof options.BackupExtension - 1] = '\0';
-    options.Ack = general.Ack;
-    options.SearchDir = general.SearchDir;
-    options.SearchDirMax = general.SearchDirMax;
-    options.TabStep = general.TabStep;
-    options.UseTabs = general.UseTabs;
-    state.levels = general.SearchDir ? general.SearchDirMax : 0;
+    settings::copy_general_options_to_batch();
+    const batch::BatchOptions& options = batch::batch_options;
+    state.levels = options.SearchDir ? options.SearchDirMax : 0;
 
     state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(program_path(argv0).c_str())));
     char current[batch::START_DIRECTORY_SIZE];

@@ -358,6 +358,20 @@ void reset_general_settings()
     reset_options_and_profiles();
 }
 
+void copy_general_options_to_batch()
+{
+    const GeneralOptions general = general_options();
+    batch::BatchOptions& b = batch::batch_options;
+    b.Backup = general.Backup;
+    std::memcpy(b.BackupExtension, general.BackupExtension, sizeof b.BackupExtension);
+    b.BackupExtension[sizeof b.BackupExtension - 1] = '\0';
+    b.Ack = general.Ack;
+    b.SearchDir = general.SearchDir;
+    b.SearchDirMax = general.SearchDirMax;
+    b.TabStep = general.TabStep;
+    b.UseTabs = general.UseTabs;
+}
+
 GeneralOptions general_options()
 {
     GeneralOptions options{};

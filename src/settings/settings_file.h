@@ -31,6 +31,7 @@
 //   reset_general_settings   the built-in defaults, profiles included (start-up)
 //   reset_options_and_profiles  the general options and profiles only (Reload)
 //   general_options / set_general_options   the seven general options as one record
+//   copy_general_options_to_batch           the batch options a run starts from
 //   settings_file_path       the settings folder followed by "VERNO.ini"
 //   load_settings / save_settings           by groups
 //   parse_value_list / free_value_list      "(a,b,...)" values
@@ -122,6 +123,9 @@ struct GeneralOptions {
 
 GeneralOptions general_options();
 void set_general_options(const GeneralOptions& options);
+
+// A batch starts from the general options: copies them into batch_options.
+void copy_general_options_to_batch();
 
 // Where the window front end gives the current frame rectangles when group 2
 // is saved. A null function, or false from it, means the window does not

@@ -472,20 +472,6 @@ void bring_main_window_up()
 
 namespace {
 
-void copy_general_options_to_batch()
-{
-    const auto general = settings::general_options();
-    auto& b = batch::batch_options;
-    b.Backup = general.Backup;
-    std::memcpy(b.BackupExtension, general.BackupExtension, sizeof b.BackupExtension);
-    b.BackupExtension[sizeof b.BackupExtension - 1] = '\0';
-    b.Ack = general.Ack;
-    b.SearchDir = general.SearchDir;
-    b.SearchDirMax = general.SearchDirMax;
-    b.TabStep = general.TabStep;
-    b.UseTabs = general.UseTabs;
-}
-
 int read_levels()
 {
     char text[LEVELS_TEXT_MAX + 1] = {};
@@ -523,7 +509,7 @@ void beautify()
     s.batch_running = true;
 
     // 1. The batch starts from the general options; four values come back.
-    copy_general_options_to_batch();
+    settings::copy_general_options_to_batch();
     auto& general = settings::general_settings;
     const auto saved_backup = batch::batch_options.Backup;
     const auto saved_ack = batch::batch_options.Ack;
