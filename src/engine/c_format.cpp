@@ -48,7 +48,7 @@ void end_statement(FormatRun& S);
 void end_statement(FormatRun& S)
 {
     LevelStack& L = S.levels;
-    // 1. The two semicolons of a for header end no statement.
+    // The two semicolons of a for header end no statement.
     if (L.depth > 0) {
         Level& p = parent(S);
         if ((p.flags & PAREN) && (p.flags & FOR) && (p.flags & FOR_CLAUSE_MASK) < 3) {
@@ -57,7 +57,7 @@ void end_statement(FormatRun& S)
             return;
         }
     }
-    // 2. Brackets still open are reported and cut. The walk stops at the
+    // Brackets still open are reported and cut. The walk stops at the
     // nearest brace block: a statement inside a block inside brackets (a
     // lambda body passed as an argument, a statement expression) leaves the
     // brackets around the block alone.
@@ -71,7 +71,7 @@ void end_statement(FormatRun& S)
         }
     }
     if (lowest >= 0) cut_levels(L, lowest - 1);
-    // 3.-4. Bodies that end with this statement.
+    // Bodies that end with this statement.
     end_bodies(S);
 }
 
@@ -102,11 +102,11 @@ void open_brace(FormatRun& S)
 {
     WriterState& w = S.writer;
     const IndentProfile& p = profile(S);
-    // 1. Initialiser and declaration marks go on to the new block.
+    // Initialiser and declaration marks go on to the new block.
     std::uint32_t marks = top(S).flags & (INITIALIZER | TYPE_DECLARATION);
     if (parent(S).flags & BRACE) marks |= parent(S).flags & (INITIALIZER | TYPE_DECLARATION);
     const bool after_asm = (top(S).flags & ASM) != 0;
-    // 2. Columns.
+    // Columns.
     std::int32_t inner;
     if (S.statement_start && (top(S).flags & BODY)) {
         // The brace opens a keyword's body.
@@ -122,7 +122,6 @@ void open_brace(FormatRun& S)
         inner = S.current_indent + p.IndentBlock;
         if (is_brace_initializer(S)) marks |= BRACE_INIT;
     }
-    // 3.
     open_level(S, BRACE | STATEMENTS | marks, S.current_indent);
     open_level(S, STATEMENTS | (after_asm ? ASM_LINE : 0), inner);
     S.statement_start = true;
@@ -132,13 +131,13 @@ void close_brace(FormatRun& S)
 {
     LevelStack& L = S.levels;
     const std::int32_t brace = find_level(L, BRACE, lowest_walk_level(S));
-    // 1. Brackets open inside the block are reported and removed.
+    // Brackets open inside the block are reported and removed.
     if (brace >= 0) {
         for (std::int32_t d = L.depth; d > brace; --d) {
             if ((L.levels[d].flags & BRACKET_LEVELS) && !in_define(S)) report_not_closed(S, L.levels[d]);
         }
     }
-    // 2.-3. The closing brace stands at the column of its block.
+    // The closing brace stands at the column of its block.
     std::uint32_t closed = 0;
     if (!close_block(S, brace, closed)) return;
     if (top(S).flags & BODY) {
@@ -160,9 +159,8 @@ void open_bracket(FormatRun& S, unsigned char c)
 {
     WriterState& w = S.writer;
     const IndentProfile& p = profile(S);
-    // 1.
     place_open_bracket(S, c);
-    // 2. The keyword's condition.
+    // The keyword's condition.
     std::uint32_t marks = 0;
     Level& t = top(S);
     if (t.flags & EXPECT_CONDITION) {
@@ -170,9 +168,7 @@ void open_bracket(FormatRun& S, unsigned char c)
         marks = t.flags & KEYWORD_MARKS;
         if (marks & FOR) marks |= 1;  // the clause counter
     }
-    // 3.
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
-    // 4.
     std::int32_t inner;
     if (aligns_at_brackets(p.IndentStatementCont)) {
         inner = w.output_column;
@@ -180,7 +176,6 @@ void open_bracket(FormatRun& S, unsigned char c)
     } else {
         inner = bracket.indent + p.IndentBlock;
     }
-    // 5.
     open_level(S, STATEMENTS, inner);
     S.statement_start = true;
 }
@@ -189,21 +184,17 @@ void close_bracket(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
     const bool quiet = in_define(S);
-    // 1.
     const std::int32_t found = find_level(L, c == ')' ? PAREN : BRACKET, lowest_walk_level(S));
-    // 2.
     if (found < 0) {
         if (!quiet) report_non_matching(S);
         return;
     }
-    // 3.
     for (std::int32_t d = L.depth; d > found; --d) {
         if ((L.levels[d].flags & NESTING_LEVELS) && !quiet) report_not_closed(S, L.levels[d]);
     }
     cut_levels(L, found);
     S.current_indent = top(S).indent;
     pop_level(L);
-    // 4.
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
 }
 
@@ -284,21 +275,19 @@ void handle_word(FormatRun& S)
         S.number_end_column = S.reader.column;
     }
 
-    // 2. A keyword that wants a condition met a word. `if constexpr` still
+    // A keyword that wants a condition met a word. `if constexpr` still
     // waits for its condition.
     if (top(S).flags & EXPECT_CONDITION) {
         const bool constexpr_after_if = keyword == KW_NONE && S.keyword_class == KW_IF && (top(S).flags & IF) &&
                                         std::strcmp(S.word.text, "constexpr") == 0;
         if (!constexpr_after_if) missing_condition(S, line, column);
     }
-    // 3.
     if (top(S).flags & (ASM | ASM_LINE)) keyword = KW_NONE;
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;  // a member: date.default, list.do
     if (keyword == KW_TYPE_DECLARATION) {
         top(S).flags |= TYPE_DECLARATION;
         keyword = KW_NONE;
     }
-    // 4.-5.
     take_statement_column(S, keyword);
     join_blanks(S);
     // `default` is a case label only before a colon (not = default;,
@@ -325,19 +314,17 @@ void handle_word(FormatRun& S)
         }
     }
     if (keyword != KW_NONE) {
-        // 6.
         const auto end_before = [&] {
             if (!S.statement_start) end_statement(S);
         };
         take_keyword(S, keyword, line, column, end_before, [&] { c_keyword_action(S, keyword, line, column); });
     } else {
-        // 7. A statement in an assembler block is one assembler line.
+        // A statement in an assembler block is one assembler line.
         const auto begin_statement = [&] {
             if (top(S).flags & ASM) top(S).flags = (top(S).flags & ~ASM) | ASM_LINE;
         };
         if (plain_word(S, blanks_read, column, begin_statement)) return;  // a goto label
     }
-    // 8.
     append_word(S, keyword);
     S.after_word = true;
 }
@@ -352,6 +339,9 @@ bool raw_prefix_before_quote(FormatRun& S)
     return std::strcmp(t, "R") == 0 || std::strcmp(t, "u8R") == 0 || std::strcmp(t, "uR") == 0 ||
            std::strcmp(t, "UR") == 0 || std::strcmp(t, "LR") == 0;
 }
+
+// The longest delimiter of a raw string the language allows.
+constexpr std::int32_t RAW_DELIMITER_MAX = 16;
 
 constexpr bool is_raw_delimiter_char(unsigned char c)
 {
@@ -368,15 +358,15 @@ void raw_string(FormatRun& S)
     advance(S.reader);
     const std::int32_t open_line = S.reader.line;
     const std::int32_t open_column = S.reader.column;
-    char delim[18];
+    char delim[RAW_DELIMITER_MAX + 2];  // one more than a valid delimiter, to see it is too long
     std::int32_t n = 0;
-    while (n < 17 && !at_line_end(S.reader) && is_raw_delimiter_char(S.reader.current)) {
+    while (n < RAW_DELIMITER_MAX + 1 && !at_line_end(S.reader) && is_raw_delimiter_char(S.reader.current)) {
         delim[n++] = static_cast<char>(S.reader.current);
         text_push(w.code_text, static_cast<char>(S.reader.current));
         advance(S.reader);
     }
     delim[n] = 0;
-    const bool raw = n <= 16 && S.reader.current == '(' && !S.reader.at_end;
+    const bool raw = n <= RAW_DELIMITER_MAX && S.reader.current == '(' && !S.reader.at_end;
     Level& level = open_level(S, IN_STRING, top(S).indent);
     level.open_line = open_line;
     level.open_column = open_column;
@@ -411,7 +401,7 @@ void quote(FormatRun& S)
 
 // ---- Characters -------------------------------------------------------------------------------
 
-// Step 2.6 of the line loop: every character that is no word start, blank
+// The line loop's step for every character that is no word start, blank
 // or comment.
 void handle_character(FormatRun& S, unsigned char c)
 {
@@ -536,7 +526,7 @@ void start_of_line(FormatRun& S)
     read_line_start(S);
 }
 
-// Step 2.7: what the line end ends.
+// At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
     const Level& t = top(S);

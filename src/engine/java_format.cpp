@@ -30,9 +30,9 @@
 //     placed like the body's brace.                        [open_brace]
 //   - backslash continuation keeps the blanks before the backslash.
 //                                                           [line_continuation]
-//   - directives: classes 5 and 6 are formatted as code in the directive
+//   - directives: the text of other directives and of #region is formatted as code in the directive
 //     line's own level; an unmatched #else / #endif / #endregion is read like
-//     a class 5 directive.                                  [process_directive]
+//     an other directive.                                  [process_directive]
 //
 // Mends of valid Java that the scheme read literally would misformat, each
 // the smallest change that leaves other code alone:
@@ -127,11 +127,11 @@ void open_brace(FormatRun& S)
 {
     WriterState& w = S.writer;
     const IndentProfile& p = profile(S);
-    // 1. A brace that does not begin a statement opens a list (an array
+    // A brace that does not begin a statement opens a list (an array
     // initialiser, a class or method body) whose commas start statements.
     std::uint32_t marks = INITIALIZER;
     if (!in_define(S) && S.statement_start) marks = top(S).flags & INITIALIZER;
-    // 2.-4. Columns.
+    // Columns.
     std::int32_t brace_indent;
     std::int32_t inner;
     if (top(S).flags & PAREN) {
@@ -149,7 +149,6 @@ void open_brace(FormatRun& S)
         brace_indent = S.current_indent;
         inner = S.current_indent + p.IndentBlock;
     }
-    // 5.
     open_level(S, BRACE | STATEMENTS | marks, brace_indent);
     open_level(S, STATEMENTS | marks, inner);
     S.statement_start = true;
@@ -158,12 +157,12 @@ void open_brace(FormatRun& S)
 void close_brace(FormatRun& S)
 {
     LevelStack& L = S.levels;
-    // 1. Brackets open on top of the block are reported and removed.
+    // Brackets open on top of the block are reported and removed.
     while ((top(S).flags & BRACKET_LEVELS) && above_file_level(S)) {
         report_not_closed(S, top(S));
         pop_level(L);
     }
-    // 2.-3. The closing brace stands at the column of its block.
+    // The closing brace stands at the column of its block.
     std::uint32_t closed = 0;
     if (!close_block(S, find_level(L, BRACE, L.file_level), closed)) return;
     if (top(S).flags & BODY) {
@@ -295,17 +294,15 @@ void handle_word(FormatRun& S)
     const std::int32_t line = S.reader.line;
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
-    // 2.
     if (top(S).flags & EXPECT_CONDITION) missing_condition(S, line, column);
-    // 3. A keyword right after "." is a member name (date.with(...)).
+    // A keyword right after "." is a member name (date.with(...)).
     int keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
     if (S.body_block_closed)
         settle_body_block(S, keyword == KW_ELSE || word_is(S, "catch") || word_is(S, "finally"));
-    // 4. The statement's column is taken after settle_if, which may have
+    // The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
     take_statement_column(S, keyword);
-    // 5.
     join_blanks(S);
     // Words whose meaning depends on what follows them, past the blanks.
     bool blanks_read = false;
@@ -332,7 +329,7 @@ void handle_word(FormatRun& S)
         resources = S.reader.current == '(' && !S.reader.at_end;
     }
     if (keyword != KW_NONE) {
-        // 6. A keyword begins a statement; but a switch inside brackets is a
+        // A keyword begins a statement; but a switch inside brackets is a
         // switch expression (f(switch (k) { ... })), which ends nothing.
         const auto end_before = [&S, keyword] {
             if (S.statement_start || (keyword == KW_SWITCH && (top(S).flags & BRACKET_LEVELS))) return;
@@ -345,10 +342,9 @@ void handle_word(FormatRun& S)
         };
         take_keyword(S, keyword, line, column, end_before, [&] { keyword_action(S, keyword, line, column); });
     } else if (plain_word(S, blanks_read, column, [&] {})) {
-        // 7. A label (outer: for ...), placed with its colon.
+        // A label (outer: for ...), placed with its colon.
         return;
     }
-    // 8.
     append_word(S, keyword);
     if (resources) {
         // try (resources): the bracket is taken here, where the word knows it.
@@ -371,7 +367,7 @@ void quote(FormatRun& S)
 
 // ---- Characters -------------------------------------------------------------------------------
 
-// Step 2.6 of the line loop: every character that is no word start, blank
+// The line loop's step for every character that is no word start, blank
 // or comment. No character sets or clears INITIALIZER here: only the end of
 // a statement does.
 void handle_character(FormatRun& S, unsigned char c)
@@ -459,7 +455,7 @@ void start_of_line(FormatRun& S)
     read_line_start(S);
 }
 
-// Step 2.7: only a pre-processor line ends with its line.
+// At the line end of code: only a pre-processor line ends with its line.
 void end_of_code_line(FormatRun& S)
 {
     if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;

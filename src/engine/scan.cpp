@@ -81,7 +81,7 @@ std::int32_t read_comment(FormatRun& s)
 {
     WriterState& w = s.writer;
     TextBuffer& text = w.comment_text;
-    // 1. Going on from the line before, or a new comment.
+    // Going on from the line before, or a new comment.
     bool opening = false;
     if (is_comment_level(top_level(s.levels).flags)) {
         top_level(s.levels).flags &= ~COMMENT_GOES_ON;
@@ -98,15 +98,13 @@ std::int32_t read_comment(FormatRun& s)
         push_back(s.reader);
         opening = true;
     }
-    // 2.
     s.comment_seen = true;
     text_clear(text);
     std::size_t trailing = 0;   // blanks at the end of the text
     std::size_t index = 0;      // characters of this piece read so far
-    // 3.
     for (;;) {
         const unsigned char c = s.reader.current;
-        // 3.1 The line end: a line comment ends unless a backslash continues it.
+        // The line end: a line comment ends unless a backslash continues it.
         if (c == NEWLINE) {
             Level& top = top_level(s.levels);
             if (s.reader.previous == '\\' && index > 0) {
@@ -121,14 +119,12 @@ std::int32_t read_comment(FormatRun& s)
             }
             return static_cast<std::int32_t>(text.length);
         }
-        // 3.2
         if (s.reader.at_end) return static_cast<std::int32_t>(text.length);
-        // 3.3
         text_push(text, static_cast<char>(c));
         if (c == ' ' || c == '\t') {
             ++trailing;
         } else if (c == '\\') {
-            // 3.4 A backslash continuing the line inside the comment.
+            // A backslash continuing the line inside the comment.
             advance(s.reader);
             const bool line_end = s.reader.current == NEWLINE;
             push_back(s.reader);
@@ -138,14 +134,13 @@ std::int32_t read_comment(FormatRun& s)
         } else {
             trailing = 0;
         }
-        // 3.5 The end of a block comment (the star of "/*" does not count).
+        // The end of a block comment (the star of "/*" does not count).
         if (c == '/' && s.reader.previous == '*' && !(opening && index == 2) &&
             top_level(s.levels).flags == BLOCK_COMMENT) {
             pop_level(s.levels);
             advance(s.reader);
             return static_cast<std::int32_t>(text.length);
         }
-        // 3.6
         ++index;
         advance(s.reader);
     }

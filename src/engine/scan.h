@@ -150,7 +150,7 @@ void start_string(FormatRun& s, int count);
 
 // Reads an ordinary string on (the string level is on top) to its closing
 // quote; a backslash before the line end continues it on the next line; a
-// line end or the end of the input leaves it unterminated (R14).
+// line end or the end of the input leaves it unterminated (reported).
 void read_string_on(FormatRun& s);
 
 // Verbatim string (@"..."; "" is a quote): copied through, line ends included.
@@ -183,13 +183,13 @@ void string_line_end(FormatRun& s);
 
 // ---- Reports ----------------------------------------------------------------------------
 
-// R14 for the string level on top (its open position, the current one); pops it.
+// An unterminated string for the string level on top (its open position, the current one); pops it.
 void report_unterminated(FormatRun& s);
 
-// R6 for a level left open: its open position, the reader's position.
+// A bracket not closed, for a level left open: its open position, the reader's position.
 void report_not_closed(FormatRun& s, const Level& level);
 
-// R4 at the reader's position.
+// A non-matching closer at the reader's position.
 void report_non_matching(FormatRun& s);
 
 // ---- Directive stack ----------------------------------------------------------------------
@@ -199,7 +199,7 @@ void init_directives(FormatRun& s);
 void release_directives(FormatRun& s);
 
 // A new entry with a copy of the current nesting state, `flags` and the
-// reader's line. If the stack cannot grow: R5 in a box, exit code 1.
+// reader's line. If the stack cannot grow, the program stops as on any memory exhaustion.
 void push_directive(FormatRun& s, std::uint32_t flags);
 
 // The top entry's copy replaced by the current nesting state.
@@ -217,8 +217,8 @@ inline DirectiveEntry* top_directive(FormatterState& s)
     return s.directives.count > 0 ? &s.directives.entries[s.directives.count - 1] : nullptr;
 }
 
-// At the end of the file: R8 for each open #if / #else, R22 for each open
-// #region, from the top down; every entry closed.
+// At the end of the file: each open #if / #else and each open #region
+// reported, from the top down; every entry closed.
 void check_directives_at_end(FormatRun& s);
 
 // Inside a pre-processor line other than a #define (keywords and braces are

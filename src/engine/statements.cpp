@@ -53,12 +53,9 @@ void report_misplaced_brace(FormatRun& s)
 void begin_file(FormatRun& s, const LanguageRules& rules)
 {
     WriterState& w = s.writer;
-    // 1.
     init_levels(s.levels, rules.file_level);
     init_directives(s);
-    // 2.
     reset_reader(s);
-    // 3.
     s.rules = &rules;
     s.report_count = 0;
     s.keywords = rules.keywords;
@@ -79,12 +76,10 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.body_block_closed = false;
     s.word.text[0] = 0;
     s.word.length = 0;
-    // 4.
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
     }
-    // 5.
     advance(s.reader);
     s.levels.levels[rules.file_level].open_line = s.reader.line;
     s.levels.levels[rules.file_level].open_column = s.reader.column;
@@ -92,14 +87,12 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
 
 int end_file(FormatRun& s)
 {
-    // 7. Levels still open at the end of the file.
+    // Levels still open at the end of the file.
     while (above_file_level(s)) {
         if (top_level(s.levels).flags & NESTING_LEVELS) report_not_closed(s, top_level(s.levels));
         pop_level(s.levels);
     }
-    // 8.
     check_directives_at_end(s);
-    // 9.
     release_levels(s.levels);
     release_directives(s);
     finish_output(s);
@@ -366,19 +359,15 @@ void read_directive_text(FormatRun& s)
 void end_directive_line(FormatRun& s)
 {
     LevelStack& L = s.levels;
-    // 1.
     if (!(s.directive_flags & DEFINE)) {
         while (above_file_level(s)) {
             if (top_level(L).flags & NESTING_LEVELS) report_not_closed(s, top_level(L));
             pop_level(L);
         }
     }
-    // 2.
     const std::uint32_t flags = s.directive_flags;
     restore_directive(s);
-    // 3.
     if (!(flags & OPEN_DIRECTIVES)) pop_directive(s);
-    // 4.
     s.directive_flags = 0;
 }
 
@@ -404,22 +393,19 @@ bool close_directive(FormatRun& s, DirectiveEntry* entry, std::uint32_t opened, 
 void process_directive(FormatRun& s)
 {
     WriterState& w = s.writer;
-    // 1.
     append_code(s, "#");
     text_clear(w.blank_text);
     advance(s.reader);
     read_blanks(s, &w.blank_text);
     const int directive = read_directive_word(s.reader, s.word, *s.directive_names);
-    // 2.
     if (s.line_start) {
         w.line_indent = directive >= DIR_REGION ? s.current_indent : 0;
         s.line_start = false;
     }
-    // 3.
     s.directive_line = s.reader.line;
     s.directive_column = s.reader.column;
     s.directive_indent = s.word.length + 2;
-    // 4. An unknown name: the rest of the line is code.
+    // An unknown name: the rest of the line is code.
     if (directive == DIR_NONE) {
         text_append(w.code_text, w.blank_text);
         text_clear(w.blank_text);
@@ -428,7 +414,6 @@ void process_directive(FormatRun& s)
         s.unknown_statement_start = s.statement_start;
         return;
     }
-    // 5.
     const std::uint32_t at_start = s.statement_start ? AT_STATEMENT_START : 0;
     DirectiveEntry* entry = top_directive(s);
     bool matched = true;
@@ -456,13 +441,13 @@ void process_directive(FormatRun& s)
         push_directive(s, s.directive_flags);
         break;
     }
-    // 6. An unmatched closer is read like an other directive without its
+    // An unmatched closer is read like an other directive without its
     // text; an entry of its own brings the surrounding state back at its end.
     if (!matched) {
         s.directive_flags = IN_DIRECTIVE | at_start;
         push_directive(s, s.directive_flags);
     }
-    // 7. The rest of the line has a level of its own.
+    // The rest of the line has a level of its own.
     s.statement_start = true;
     s.label_candidate = false;
     const Level own = {s.directive_indent, STATEMENTS, s.directive_line, s.directive_column};
@@ -470,7 +455,7 @@ void process_directive(FormatRun& s)
     text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);
     text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
-    // 8. Text after the name (also after a matched #endregion, like #region).
+    // Text after the name (also after a matched #endregion, like #region).
     if (s.rules->directive_text && matched &&
         (directive == DIR_OTHER || directive == DIR_REGION || directive == DIR_ENDREGION))
         read_directive_text(s);

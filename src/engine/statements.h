@@ -17,19 +17,19 @@
 // State record: the formatter's FormatterState (scan.h), its rules.
 // Table: LanguageRules (one per formatter: c_rules, java_rules).
 // Operations:
-//   begin_file, end_file             the entry's set-up and its end (R6, R8, R22)
+//   begin_file, end_file             the entry's set-up and its end (levels, conditionals and regions left open)
 //   process_line<Steps>              one input line
 //   read_line_start                  the start-of-line handling after the line's column
-//   open_body, missing_condition     a keyword's body (R17)
+//   open_body, missing_condition     a keyword's body (a missing condition reported)
 //   settle_if, end_bodies            the end of a statement's bodies
-//   keyword_action                   if, else, do, for, while, switch, case, goto (R12)
+//   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
 //   case_label, handle_colon, place_label   labels
 //   take_statement_column, join_blanks, take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
 //   place_open_bracket, place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
 //   format_file<Steps>               the entry: begin_file, the lines, end_file
-//   process_directive, finish_directive_line   pre-processor lines (R7, R21)
+//   process_directive, finish_directive_line   pre-processor lines (unmatched closers reported)
 // Helpers: open_level, peek_next, colon_follows, report_misplaced_keyword,
 // report_misplaced_brace.
 
@@ -65,18 +65,19 @@ unsigned char peek_next(FormatRun& s);
 // On a ":" that is not the first of a "::".
 bool colon_follows(FormatRun& s);
 
-// R12 for the word last read, at its position; R13 at the reader's.
+// A misplaced keyword (the word last read, at its position); a misplaced
+// brace at the reader's.
 void report_misplaced_keyword(FormatRun& s, std::int32_t line, std::int32_t column);
 void report_misplaced_brace(FormatRun& s);
 
 // ---- Entry -------------------------------------------------------------------------------
 
-// Steps 1-5 of the entry: both stacks, the reader, the statement state, the
+// The entry's set-up: both stacks, the reader, the statement state, the
 // file level (and the levels below it) with flags STATEMENTS, the pending
 // texts, and the first character.
 void begin_file(FormatRun& s, const LanguageRules& rules);
 
-// Steps 7-9: levels left open (R6), open directives (R8, R22), both stacks
+// The entry's end: levels left open, open directives and regions, both stacks
 // given back, the output drained. Returns the error count of the file.
 int end_file(FormatRun& s);
 
@@ -86,7 +87,7 @@ int end_file(FormatRun& s);
 // follows, unless this was the while of a do.
 void open_body(FormatRun& s);
 
-// R17: a keyword that wants a condition met something else; the body opens
+// A missing condition: a keyword that wants a condition met something else; the body opens
 // as if the condition had been there.
 void missing_condition(FormatRun& s, std::int32_t line, std::int32_t column);
 
@@ -100,8 +101,8 @@ void settle_if(FormatRun& s);
 // due) or a level that is no body. Sets statement_start.
 void end_bodies(FormatRun& s);
 
-// The action of a keyword of classes 1 to 8. Returns false for any other
-// class (the formatter's own keywords).
+// The action of a shared keyword (if, else, do, for, while, switch, case,
+// goto). Returns false for any other (the formatter's own keywords).
 bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t column);
 
 void case_label(FormatRun& s);
@@ -118,7 +119,7 @@ void place_label(FormatRun& s, std::int32_t column);
 // The steps of a word both formatters take; what each reads of the word
 // before and after them (which keywords count, what follows) stays its own.
 
-// Step 4: a word at a statement start settles a completed if (not before
+// A word's statement column: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
 // (Inline, as the other word steps: they run on every word.)
 inline void take_statement_column(FormatRun& s, int keyword)
@@ -128,7 +129,7 @@ inline void take_statement_column(FormatRun& s, int keyword)
     s.current_indent = top_level(s.levels).indent;
 }
 
-// Step 5: the blanks before a word that does not begin its line join the code.
+// A word's blanks: the blanks before a word that does not begin its line join the code.
 inline void join_blanks(FormatRun& s)
 {
     WriterState& w = s.writer;
@@ -136,7 +137,7 @@ inline void join_blanks(FormatRun& s)
     text_clear(w.blank_text);
 }
 
-// Step 6, a keyword: right after goto, case is the goto's target (goto
+// A keyword word: right after goto, case is the goto's target (goto
 // case), which takes the goto's mark away; any other keyword begins a
 // statement: end_before() (the formatter's) ends the one before it, then
 // action() takes the keyword, or in a plain directive line it is reported.
@@ -157,7 +158,7 @@ void take_keyword(FormatRun& s, int keyword, std::int32_t line, std::int32_t col
     action();
 }
 
-// Step 7, a word that is no keyword: the macro name of a #define is marked;
+// A word that is no keyword: the macro name of a #define is marked;
 // a word at a statement start begins the statement (begin_statement() runs
 // first: the formatter's own mark, inlined) and, before a colon, is a goto
 // label, placed with its colon (returns true: the word is done); any other
@@ -183,7 +184,7 @@ bool plain_word(FormatRun& s, bool blanks_read, std::int32_t column, BeginStatem
     return false;
 }
 
-// Step 8: the word is appended; a word that begins its line places the line
+// The word appended: a word that begins its line places the line
 // at the statement's column. `keyword` is the class the word was read as.
 inline void append_word(FormatRun& s, int keyword)
 {
@@ -260,7 +261,6 @@ template <class Steps>
 void process_line(FormatRun& s)
 {
     WriterState& w = s.writer;
-    // 1.
     w.line_indent = -1;
     w.comment_column = -1;
     s.line_start = true;
@@ -268,7 +268,6 @@ void process_line(FormatRun& s)
     s.comment_seen = false;
     s.continued_line = false;
     text_clear(w.blank_text);
-    // 2.
     for (;;) {
         s.pending_char = false;
         if (s.line_start) Steps::start_of_line(s);
@@ -296,20 +295,18 @@ void process_line(FormatRun& s)
         }
         Steps::handle_character(s, c);
     }
-    // 3.
     flush_line(s);
     if (s.reader.current == NEWLINE && !s.reader.at_end) {
         put_char(s, NEWLINE);
         advance(s.reader);
     }
-    // 4.
     if (!s.comment_seen) w.trailing_column = -1;
     if (!s.continued_line) s.backslash_column = -1;
 }
 
 // The entry for a formatter with the steps Steps and the table `rules`:
-// steps 1-5, one pass of process_line a line to the end of the input, then
-// steps 7-9. Returns the error count of the file.
+// begin_file, one pass of process_line a line to the end of the input, then
+// end_file. Returns the error count of the file.
 template <class Steps>
 int format_file(FormatRun& s, const LanguageRules& rules)
 {
