@@ -24,7 +24,6 @@
 
 #include <cstring>
 
-#include "batch/messages.h"
 
 namespace verno::engine {
 
