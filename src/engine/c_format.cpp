@@ -239,9 +239,9 @@ void asm_line_end(FormatRun& S)
 // ---- Keywords ---------------------------------------------------------------------------------
 
 // The shared keywords, and __asm: in a define line it does nothing.
-void c_keyword_action(FormatRun& S, int keyword, std::int32_t line, std::int32_t column)
+void c_keyword_action(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column)
 {
-    if (keyword == KW_ASM) {
+    if (keyword == KeywordClass::ASM) {
         if (!in_define(S)) {
             top(S).flags |= ASM;
             S.statement_start = true;
@@ -266,7 +266,7 @@ void handle_word(FormatRun& S)
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
-    int keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
     S.word_end_line = S.reader.line;
     S.word_end_column = S.reader.column;
     if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
@@ -277,42 +277,42 @@ void handle_word(FormatRun& S)
     // A keyword that wants a condition met a word. `if constexpr` still
     // waits for its condition.
     if (top(S).flags & EXPECT_CONDITION) {
-        const bool constexpr_after_if = keyword == KW_NONE && S.keyword_class == KW_IF && (top(S).flags & IF) &&
+        const bool constexpr_after_if = keyword == KeywordClass::NONE && S.keyword_class == KeywordClass::IF && (top(S).flags & IF) &&
                                         std::strcmp(S.word.text, "constexpr") == 0;
         if (!constexpr_after_if) missing_condition(S, line, column);
     }
-    if (top(S).flags & (ASM | ASM_LINE)) keyword = KW_NONE;
-    if (keyword != KW_NONE && before == '.') keyword = KW_NONE;  // a member: date.default, list.do
-    if (keyword == KW_TYPE_DECLARATION) {
+    if (top(S).flags & (ASM | ASM_LINE)) keyword = KeywordClass::NONE;
+    if (keyword != KeywordClass::NONE && before == '.') keyword = KeywordClass::NONE;  // a member: date.default, list.do
+    if (keyword == KeywordClass::TYPE_DECLARATION) {
         top(S).flags |= TYPE_DECLARATION;
-        keyword = KW_NONE;
+        keyword = KeywordClass::NONE;
     }
     take_statement_column(S, keyword);
     join_blanks(S);
     // `default` is a case label only before a colon (not = default;,
     // default(T), default:: or inside _Generic's brackets).
     bool blanks_read = false;
-    if (keyword == KW_CASE && S.word.text[0] == 'd') {
+    if (keyword == KeywordClass::CASE && S.word.text[0] == 'd') {
         if (in_plain_round_bracket(S)) {
-            keyword = KW_NONE;
+            keyword = KeywordClass::NONE;
         } else {
             read_blanks(S, &w.blank_text);
             blanks_read = true;
-            if (!colon_follows(S)) keyword = KW_NONE;
+            if (!colon_follows(S)) keyword = KeywordClass::NONE;
         }
     }
     // A switch after other code on its line and not followed by "(" is a C#
     // switch expression (x switch { ... }): an ordinary word, whose arms,
     // like the elements of an initialiser list, each begin a statement.
-    if (keyword == KW_SWITCH && !S.line_start) {
+    if (keyword == KeywordClass::SWITCH && !S.line_start) {
         read_blanks(S, &w.blank_text);
         blanks_read = true;
         if (S.reader.current != '(') {
-            keyword = KW_NONE;
+            keyword = KeywordClass::NONE;
             top(S).flags |= INITIALIZER;
         }
     }
-    if (keyword != KW_NONE) {
+    if (keyword != KeywordClass::NONE) {
         const auto end_before = [&] {
             if (!S.statement_start) end_statement(S);
         };

@@ -153,6 +153,68 @@ inline void advance(ReaderState& r)
     advance_slow(r);
 }
 
+// ---- Spans ----------------------------------------------------------------------
+// The readers of words, blanks, comments and strings pass runs of ordinary
+// bytes in one step instead of one advance each. A span is taken straight
+// from the current block; only its last entries are written to the history,
+// since push_back never reaches further back than that.
+
+// Bytes at the cursor that advance_span may pass: the rest of the current
+// block while the history is full and nothing is pushed back (the state in
+// which the fast path of advance runs); 0 otherwise.
+inline std::size_t span_room(const ReaderState& r)
+{
+    return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
+}
+
+// Exactly `n` calls of advance over the bytes [next, next + n), which must be
+// within span_room and hold no CR or LF: the last of them becomes current.
+// Tabs among them are counted by TabStep; `has_tabs` false promises none,
+// which saves the column walk.
+inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
+{
+    if (n == 0) return;
+    const unsigned char* const span = r.next;
+    const std::int32_t step = r.tab_step;
+    auto past = [step](std::int32_t column, unsigned char c) {
+        return c == '\t' ? next_tab_stop(column, step) : column + 1;
+    };
+    // The column of the first byte whose entry is kept: past the current
+    // character, then past the bytes whose entries would be overwritten.
+    const std::size_t kept = n > HISTORY_SIZE ? n - HISTORY_SIZE : 0;
+    std::int32_t column;
+    if (r.current == NEWLINE) {
+        column = 0;
+        ++r.line;
+    } else {
+        column = past(r.column, r.current);
+    }
+    if (has_tabs) {
+        for (std::size_t i = 0; i < kept; ++i) column = past(column, span[i]);
+    } else {
+        column += static_cast<std::int32_t>(kept);
+    }
+    unsigned char was = kept > 0 ? span[kept - 1] : r.current;
+    // The last entries, as the single advances would have left them.
+    for (std::size_t i = kept; i < n; ++i) {
+        if (i > kept) column = past(column, was);
+        const unsigned char c = span[i];
+        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+        HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+        e.raw = c;
+        e.previous = was;
+        e.mark = MARK_NONE;
+        e.column = column;
+        e.line = r.line;
+        was = c;
+    }
+    r.previous = n > 1 ? span[n - 2] : r.current;
+    r.current = span[n - 1];
+    r.column = column;
+    r.cr_pending = false;
+    r.next = span + n;
+}
+
 // Steps back one character so that the next advance delivers the current one
 // again: current, previous, column, line and the line-end form come back from
 // the history, at_end is cleared. At the end of the input it returns to the

@@ -90,7 +90,7 @@ struct FormatterState {
     bool statement_start;           // the next token begins a new statement
     bool label_candidate;           // the last word began a statement and may precede a colon
     bool pending_char;              // the current character is appended after its handling
-    int keyword_class;              // class of the last word
+    KeywordClass keyword_class;     // class of the last word
     bool comment_seen;              // a comment was read on this line
     bool continued_line;            // this line ends with a backslash continuation
     std::int32_t backslash_column;  // column of the backslashes of continued lines; -1: none
@@ -102,8 +102,8 @@ struct FormatterState {
     std::int32_t directive_column;
 
     WordBuffer word;                // the word last read
-    const WordTable* keywords;      // statement keywords of the language
-    const WordTable* directive_names;  // directive names of the language
+    const KeywordTable* keywords;   // statement keywords of the language
+    const DirectiveTable* directive_names;  // directive names of the language
 
     // Positions (line, column) that tie a character to the token right before
     // it, with nothing in between: the end of the last word, the end of the
