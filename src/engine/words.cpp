@@ -45,9 +45,13 @@ void read_word_chars(ReaderState& r, WordBuffer& word, std::int32_t n, IsWordCha
         const std::size_t room = span_room(r);
         const std::size_t limit = static_cast<std::size_t>(WORD_MAX - n) < room ? WORD_MAX - n : room;
         const unsigned char* p = r.next;
+        char* to = word.text + n;
         std::size_t k = 0;
-        while (k < limit && is_word_char(p[k])) ++k;
-        std::memcpy(word.text + n, p, k);
+        // (Copied as scanned: words are short, a call to copy them costs more.)
+        while (k < limit && is_word_char(p[k])) {
+            to[k] = static_cast<char>(p[k]);
+            ++k;
+        }
         n += static_cast<std::int32_t>(k);
         advance_span(r, k, false);
         advance(r);

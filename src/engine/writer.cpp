@@ -266,6 +266,25 @@ std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
     ReaderState& r = run.reader;
     if (target) text_clear(*target);
     std::int32_t count = 0;
+    // A run of blanks in the current block in one step, then one at a time
+    // across a block boundary.
+    if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+        const unsigned char* p = r.next;
+        const std::size_t room = span_room(r);
+        std::size_t k = 0;
+        bool tabs = r.current == '\t';
+        while (k < room && (p[k] == ' ' || p[k] == '\t')) {
+            tabs |= p[k] == '\t';
+            ++k;
+        }
+        if (target) {
+            text_push(*target, static_cast<char>(r.current));
+            text_append(*target, reinterpret_cast<const char*>(p), k);
+        }
+        count = static_cast<std::int32_t>(k + 1);
+        advance_span(r, k, tabs);
+        advance(r);
+    }
     while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         if (target) text_push(*target, static_cast<char>(r.current));
         ++count;
