@@ -46,14 +46,6 @@ void text_reserve(TextBuffer& t, std::size_t extra)
     t.text[t.length] = 0;
 }
 
-void text_append(TextBuffer& t, const char* bytes, std::size_t n)
-{
-    if (t.length + n >= t.capacity || !t.text) text_reserve(t, n);
-    std::memcpy(t.text + t.length, bytes, n);
-    t.length += n;
-    t.text[t.length] = 0;
-}
-
 void text_append(TextBuffer& t, const char* text)
 {
     text_append(t, text, std::strlen(text));
@@ -128,6 +120,28 @@ inline void capture_bytes(WriterState& w, const unsigned char* bytes, std::size_
     w.capture_length += n;
 }
 
+// n copies of one byte to the stream, and of `shown` to the capture.
+void fill_sinks(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown)
+{
+    OutputStream* s = w.output_stream;
+    std::size_t left = n;
+    while (left > 0 && s && !w.write_failed) {
+        if (s->next == s->end) {
+            drain_stream(w, *s);
+            continue;
+        }
+        const std::size_t room = static_cast<std::size_t>(s->end - s->next);
+        const std::size_t k = left < room ? left : room;
+        std::memset(s->next, b, k);
+        s->next += k;
+        left -= k;
+    }
+    if (!w.capture_text || n_shown == 0) return;
+    if (w.capture_length + n_shown >= w.capture_capacity) grow_capture(w, n_shown);
+    std::memset(w.capture_text + w.capture_length, shown, n_shown);
+    w.capture_length += n_shown;
+}
+
 inline void emit(WriterState& w, unsigned char b)
 {
     stream_byte(w, b);
@@ -196,6 +210,28 @@ void release_capture(FormatRun& run)
 
 // ---- Writing ---------------------------------------------------------------------
 
+namespace {
+
+// The first tab or newline in [p, end), or end; eight bytes at a time.
+const unsigned char* find_tab_or_newline(const unsigned char* p, const unsigned char* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        // A zero byte in v ^ 9 or in v ^ 10 marks a tab or a newline.
+        const std::uint64_t t = v ^ (ones * '\t');
+        const std::uint64_t n = v ^ (ones * NEWLINE);
+        if (((t - ones) & ~t & highs) | ((n - ones) & ~n & highs)) break;
+        p += 8;
+    }
+    while (p != end && *p != '\t' && *p != NEWLINE) ++p;
+    return p;
+}
+
+}  // namespace
+
 bool put_char(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
@@ -218,7 +254,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     while (p != end) {
         // A run of ordinary characters goes in one piece.
         const unsigned char* plain = p;
-        while (p != end && *p != '\t' && *p != NEWLINE) ++p;
+        p = find_tab_or_newline(p, end);
         if (p != plain) {
             const std::size_t k = static_cast<std::size_t>(p - plain);
             stream_bytes(w, plain, k);
@@ -245,11 +281,25 @@ bool pad_to(FormatRun& run, std::int32_t column)
 {
     WriterState& w = run.writer;
     const int step = run.tabs.step;
-    // Whole tabs that do not overshoot, then the rest in spaces.
+    // Whole tabs that do not overshoot, then the rest in spaces; the
+    // capture shows each tab as the spaces it stands for.
     if (run.tabs.use_tabs && step >= 1) {
-        while (w.output_column < column && next_tab_stop(w.output_column, step) <= column) put_char(run, '\t');
+        std::int32_t at = w.output_column;
+        std::size_t tabs = 0;
+        while (at < column && next_tab_stop(at, step) <= column) {
+            at = next_tab_stop(at, step);
+            ++tabs;
+        }
+        if (tabs > 0) {
+            fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
+            w.output_column = at;
+        }
     }
-    while (w.output_column < column) put_char(run, ' ');
+    if (w.output_column < column) {
+        const std::size_t spaces = static_cast<std::size_t>(column - w.output_column);
+        fill_sinks(w, ' ', spaces, ' ', spaces);
+        w.output_column = column;
+    }
     return !w.write_failed;
 }
 

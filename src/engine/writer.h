@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/profile.h"
@@ -71,7 +72,36 @@ inline void text_push(TextBuffer& t, char c)
     t.text[t.length] = 0;
 }
 
-void text_append(TextBuffer& t, const char* bytes, std::size_t n);
+// n bytes from `from` to `to` (not overlapping). The pieces of a line are
+// mostly a few bytes long: fixed-size moves that overlap cost less than a
+// call to memcpy.
+inline void copy_bytes(char* to, const char* from, std::size_t n)
+{
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+            return;
+        }
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+inline void text_append(TextBuffer& t, const char* bytes, std::size_t n)
+{
+    if (t.length + n >= t.capacity) text_reserve(t, n);  // (a null text has capacity 0)
+    copy_bytes(t.text + t.length, bytes, n);
+    t.length += n;
+    t.text[t.length] = 0;
+}
+
 void text_append(TextBuffer& t, const char* text);              // zero-terminated
 inline void text_append(TextBuffer& t, const TextBuffer& from) { if (from.length) text_append(t, from.text, from.length); }
 
