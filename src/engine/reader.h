@@ -167,6 +167,26 @@ inline std::size_t span_room(const ReaderState& r)
     return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
 }
 
+// The entries of span[kept..n) (the general case of advance_span): `column`
+// is that of span[kept] and becomes that of span[n - 1]; `was` is the
+// character before span[kept].
+inline void write_span_entries(ReaderState& r, const unsigned char* span, std::size_t kept, std::size_t n,
+                               std::int32_t& column, unsigned char was)
+{
+    for (std::size_t i = kept; i < n; ++i) {
+        if (i > kept) column = was == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
+        const unsigned char c = span[i];
+        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+        HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+        e.raw = c;
+        e.previous = was;
+        e.mark = MARK_NONE;
+        e.column = column;
+        e.line = r.line;
+        was = c;
+    }
+}
+
 // Exactly `n` calls of advance over the bytes [next, next + n), which must be
 // within span_room and hold no CR or LF: the last of them becomes current.
 // Tabs among them are counted by TabStep; `has_tabs` false promises none,
@@ -195,24 +215,40 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
         column += static_cast<std::int32_t>(kept);
     }
     unsigned char was = kept > 0 ? span[kept - 1] : r.current;
-    // The last entries, as the single advances would have left them.
-    for (std::size_t i = kept; i < n; ++i) {
-        if (i > kept) column = past(column, was);
-        const unsigned char c = span[i];
-        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
-        HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
-        e.raw = c;
-        e.previous = was;
-        e.mark = MARK_NONE;
-        e.column = column;
-        e.line = r.line;
-        was = c;
+    // The last entries, as the single advances would have left them. Four
+    // advances turn the ring once: the base stays, entry i is span[kept + i].
+    if (n >= HISTORY_SIZE && !has_tabs) {
+        for (int i = 0; i < HISTORY_SIZE; ++i) {
+            HistoryEntry& e = r.history[(r.history_base + i) & (HISTORY_SIZE - 1)];
+            e.raw = span[kept + i];
+            e.previous = was;
+            e.mark = MARK_NONE;
+            e.column = column + i;
+            e.line = r.line;
+            was = span[kept + i];
+        }
+        column += HISTORY_SIZE - 1;
+    } else {
+        write_span_entries(r, span, kept, n, column, was);
     }
     r.previous = n > 1 ? span[n - 2] : r.current;
     r.current = span[n - 1];
     r.column = column;
     r.cr_pending = false;
     r.next = span + n;
+}
+
+// advance_span over the `n` bytes of a run and then one more advance, onto the
+// byte after the run: in the same step when that byte is in the block and no
+// line end (its own tab moves no column of the run).
+inline void advance_past_span(ReaderState& r, std::size_t n, bool has_tabs)
+{
+    if (n < span_room(r) && r.next[n] != CR && r.next[n] != LF) {
+        advance_span(r, n + 1, has_tabs);
+        return;
+    }
+    advance_span(r, n, has_tabs);
+    advance(r);
 }
 
 // Steps back one character so that the next advance delivers the current one

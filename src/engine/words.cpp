@@ -53,8 +53,7 @@ void read_word_chars(ReaderState& r, WordBuffer& word, std::int32_t n, IsWordCha
             ++k;
         }
         n += static_cast<std::int32_t>(k);
-        advance_span(r, k, false);
-        advance(r);
+        advance_past_span(r, k, false);
     }
     while (n < WORD_MAX && is_word_char(r.current) && !r.at_end) {
         word.text[n++] = static_cast<char>(r.current);

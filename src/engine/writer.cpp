@@ -332,8 +332,7 @@ std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
             text_append(*target, reinterpret_cast<const char*>(p), k);
         }
         count = static_cast<std::int32_t>(k + 1);
-        advance_span(r, k, tabs);
-        advance(r);
+        advance_past_span(r, k, tabs);
     }
     while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         if (target) text_push(*target, static_cast<char>(r.current));
