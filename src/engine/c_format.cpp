@@ -50,8 +50,8 @@ void end_statement(FormatRun& S)
     // The two semicolons of a for header end no statement.
     if (L.depth > 0) {
         Level& p = parent(S);
-        if ((p.flags & PAREN) && (p.flags & FOR) && (p.flags & FOR_CLAUSE_MASK) < 3) {
-            p.flags += 1;
+        if ((p.flags & PAREN) && (p.flags & FOR) && p.for_clause < 3) {
+            ++p.for_clause;
             S.statement_start = true;
             return;
         }
@@ -165,9 +165,9 @@ void open_bracket(FormatRun& S, unsigned char c)
     if (t.flags & EXPECT_CONDITION) {
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks = t.flags & KEYWORD_MARKS;
-        if (marks & FOR) marks |= 1;  // the clause counter
     }
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    if (marks & FOR) bracket.for_clause = 1;
     std::int32_t inner;
     if (aligns_at_brackets(p.IndentStatementCont)) {
         inner = w.output_column;
@@ -511,7 +511,7 @@ void add_continuation_indent(FormatRun& S)
     const Level& p = parent(S);
     if (p.flags & PAREN) {
         if (!(p.flags & FOR)) return;
-        if ((p.flags & FOR_CLAUSE_MASK) == 2) return;
+        if (p.for_clause == 2) return;
     }
     S.current_indent += continuation_indent(cont);
 }
