@@ -39,6 +39,10 @@ endfunction()
 foreach(suite support engine batch settings shell cli)
   verno_test_suite(${suite})
 endforeach()
+if(TARGET cli_tests AND TARGET verno_cli_units)
+  target_link_libraries(cli_tests PRIVATE verno_cli_units)
+  add_dependencies(cli_tests verno_cli)  # the end-to-end tests run the tool beside them
+endif()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/ui/CMakeLists.txt)
   add_subdirectory(tests/ui)

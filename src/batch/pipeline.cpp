@@ -140,6 +140,7 @@ struct SourceInput {
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
     bool ended = false;                 // the end of the input was handed out: all of it was read
     bool failed = false;                // a read failed: the input is incomplete
+    std::string* copy = nullptr;        // when set, every byte handed out is appended here
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
@@ -161,6 +162,7 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         block = in.buffer;
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
+    if (n > 0 && in.copy) in.copy->append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n));
     if (n == 0) in.ended = true;
     if (n < 0) in.failed = true;
     return n;
@@ -206,6 +208,7 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.head = 0;
     in.ended = false;
     in.failed = false;
+    in.copy = nullptr;
     in.proof = Proof();
 }
 
@@ -509,10 +512,14 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_FAILED;
     }
 
-    // 6.
-    prepare_output(held.temp, nullptr);
+    // 6. Check mode keeps both texts only for an observer of the changes.
+    std::string old_text, new_text;
+    const bool keep_texts = to_check && pipeline_state.text_changed;
+    if (keep_texts) source_input.copy = &old_text;
+    prepare_output(held.temp, keep_texts ? &new_text : nullptr);
     engine::set_output_stream(to_file || to_check ? &text_output.stream : nullptr);
     run_formatter(*formatter);
+    source_input.copy = nullptr;
     const bool read_failed = source_input.failed;
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
@@ -531,6 +538,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     if (to_check) {
         *changed = !source_input.proof.same_bytes(text_output.proof);
+        if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
         return BEAUTIFY_DONE;
     }
 

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace verno::batch {
 
@@ -77,6 +78,13 @@ struct AttentionHooks {
     void (*resume_busy)() = nullptr;     // busy cursor again
 };
 
+// Check mode's account of a file whose text would change: both texts whole.
+struct ChangedText {
+    const char* path;               // as beautify_file got it (absolute)
+    std::string_view old_text;      // the file's bytes
+    std::string_view new_text;      // the formatted bytes
+};
+
 inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
 inline constexpr std::uint32_t TEMP_NAME_FLOOR = 0x11111111;  // n has at least five base-36 digits
 
@@ -85,6 +93,9 @@ struct PipelineState {
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    // Check mode: when set, both texts of every file that would change are
+    // kept in memory and handed here (the console's diff).
+    void (*text_changed)(const ChangedText& change) = nullptr;
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;

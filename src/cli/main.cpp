@@ -11,6 +11,7 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/diff.h"
 #include "engine/profile.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
@@ -58,6 +59,8 @@ constexpr const char* USAGE =
     "  -filter:NAME  format standard input as a file named NAME to standard output\n"
     "                (the input comes back unchanged if it cannot be formatted)\n"
     "  -check        change nothing; list the files whose text would change (exit 1)\n"
+    "  -diff         change nothing; write a unified diff of every file that would\n"
+    "                change to standard output, the log to standard error (exit 1)\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
     "  -help, -version\n"
     "\n"
@@ -73,6 +76,7 @@ struct ConsoleRequest {
     bool help = false;
     bool version = false;
     bool check = false;
+    bool diff = false;                 // -diff: check mode, the changes as unified diffs
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
@@ -114,6 +118,8 @@ ConsoleRequest take_console_options(int argc, char** argv)
             r.version = true;
         } else if (option_is(a, "check")) {
             r.check = true;
+        } else if (option_is(a, "diff")) {
+            r.diff = true;
         } else if (option_is(a, "uninst")) {
             r.uninstall = true;
         } else if (option_is(a, "filter:", true)) {
@@ -182,7 +188,9 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
     for (const std::string& a : request.rest)
         state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(a.c_str())));
 
-    batch::ConsoleSink sink;
+    // With -diff standard output carries the diffs alone, so that it can go
+    // straight to patch or git apply; the log moves to standard error.
+    batch::ConsoleSink sink(batch::open_terminal(), request.diff ? stderr : stdout, stderr);
     batch::ScopedMessageSink scope(sink);
     // The shell has split the words already: the stages after tokenizing.
     if (batch::expand_command_files(state) != 0 || batch::parse_arguments(state) != 0) return EXIT_INVALID;
@@ -192,17 +200,28 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
         return EXIT_INVALID;
     }
 
-    batch::pipeline_state.output_mode = request.check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
+    const bool check = request.check || request.diff;
+    batch::pipeline_state.output_mode = check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
     batch::pipeline_state.check_changed = 0;
+    if (request.diff) {
+        set_binary_stdio();  // the diff's line ends are the files' own
+        // Labels relative to where the command runs (-dir may move the
+        // specifications' start, not the patch's).
+        char current[batch::PATH_BUFFER_SIZE];
+        if (support::fs_current_directory(current, sizeof current) <= 0) current[0] = '\0';
+        start_diff_output(current, stdout);
+        batch::pipeline_state.text_changed = &write_changed_text;
+    }
     batch::BatchRunCounts counts;
     const int result = batch::run_batch(state, &counts);
+    batch::pipeline_state.text_changed = nullptr;
     std::fflush(stdout);
     if (sink.question_refused()) {
         std::fputs(NO_TERMINAL_TEXT, stderr);
         return EXIT_NOT_DONE;
     }
     if (result != 0 || counts.found != counts.done) return EXIT_NOT_DONE;
-    if (request.check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
+    if (check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
     return EXIT_DONE;
 }
 
@@ -228,7 +247,7 @@ int console_main(int argc, char** argv)
         shell::run_uninstall();
         status = EXIT_DONE;
     } else if (request.filter) {
-        if (!request.rest.empty() || request.check) {
+        if (!request.rest.empty() || request.check || request.diff) {
             std::fputs("verno: -filter takes no other arguments\n", stderr);
             status = EXIT_INVALID;
         } else {
