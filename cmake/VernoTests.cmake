@@ -47,3 +47,9 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/ui/CMakeLists.txt)
   add_subdirectory(tests/ui)
 endif()
+
+# The install step and its manual page, on systems that have man pages.
+if(NOT WIN32 AND TARGET verno_cli)
+  add_test(NAME install COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/install_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install PROPERTIES TIMEOUT 120)
+endif()
