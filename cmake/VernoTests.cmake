@@ -53,3 +53,10 @@ if(NOT WIN32 AND TARGET verno_cli)
   add_test(NAME install COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/install_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install PROPERTIES TIMEOUT 120)
 endif()
+
+# The Windows ZIP holds what a user unpacks: both programs and their files.
+if(TARGET verno_zip)
+  add_test(NAME package_zip COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DZIP=${VERNO_ZIP}
+           -P ${CMAKE_SOURCE_DIR}/tests/cli/package_zip.cmake)
+  set_tests_properties(package_zip PROPERTIES TIMEOUT 300)
+endif()
