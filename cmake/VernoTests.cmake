@@ -48,10 +48,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/ui/CMakeLists.txt)
   add_subdirectory(tests/ui)
 endif()
 
-# The install step and its manual page, on systems that have man pages.
+# The install step and its manual page, on systems that have man pages; the
+# pre-commit hooks run by pre-commit on a scratch repository.
 if(NOT WIN32 AND TARGET verno_cli)
   add_test(NAME install COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/install_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(install PROPERTIES TIMEOUT 120)
+  add_test(NAME pre_commit
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/pre_commit_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(install pre_commit PROPERTIES TIMEOUT 120)
 endif()
 
 # The Windows ZIP holds what a user unpacks: both programs and their files.
