@@ -609,10 +609,23 @@ void attention_end()
     if (h.resume_busy) h.resume_busy();
 }
 
+namespace {
+
+// The file a call works on, for the reports' observers; cleared on every way out.
+struct CurrentFile {
+    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
+    ~CurrentFile() { pipeline_state.current_file = nullptr; }
+    CurrentFile(const CurrentFile&) = delete;
+    CurrentFile& operator=(const CurrentFile&) = delete;
+};
+
+}  // namespace
+
 int beautify_file(const char* path)
 {
     reset_error_count();
     if (!path) return BEAUTIFY_DONE;
+    const CurrentFile current(path);
     const unsigned mode = pipeline_state.output_mode;
     if (mode & OUTPUT_TO_CHECK) return check_file(path);
     bool changed = false;

@@ -96,6 +96,7 @@ struct PipelineState {
     // Check mode: when set, both texts of every file that would change are
     // kept in memory and handed here (the console's diff).
     void (*text_changed)(const ChangedText& change) = nullptr;
+    const char* current_file = nullptr;      // the path of the running beautify_file call; null between files
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;

@@ -11,6 +11,7 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/diagnostics.h"
 #include "cli/diff.h"
 #include "engine/profile.h"
 #include "settings/location.h"
@@ -61,6 +62,7 @@ constexpr const char* USAGE =
     "  -check        change nothing; list the files whose text would change (exit 1)\n"
     "  -diff         change nothing; write a unified diff of every file that would\n"
     "                change to standard output, the log to standard error (exit 1)\n"
+    "  -diag:gcc     also every fault as \"path:line:column: error: text\" on standard error\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
     "  -help, -version\n"
     "\n"
@@ -77,6 +79,8 @@ struct ConsoleRequest {
     bool version = false;
     bool check = false;
     bool diff = false;                 // -diff: check mode, the changes as unified diffs
+    bool diag_gcc = false;             // -diag:gcc: the faults as compiler lines on standard error
+    std::string bad_diag;              // the value of a -diag: that names no known format
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
@@ -120,6 +124,12 @@ ConsoleRequest take_console_options(int argc, char** argv)
             r.check = true;
         } else if (option_is(a, "diff")) {
             r.diff = true;
+        } else if (option_is(a, "diag:", true)) {
+            const std::string format = a.substr(6);
+            if (format == "gcc" || format == "GCC")
+                r.diag_gcc = true;
+            else
+                r.bad_diag = format.empty() ? "(none)" : format;
         } else if (option_is(a, "uninst")) {
             r.uninstall = true;
         } else if (option_is(a, "filter:", true)) {
@@ -130,6 +140,14 @@ ConsoleRequest take_console_options(int argc, char** argv)
         }
     }
     return r;
+}
+
+// Where the command runs: diff and diagnostic paths are relative to it
+// (-dir moves the specifications' start, not the reader's).
+std::string current_directory()
+{
+    char current[batch::START_DIRECTORY_SIZE];
+    return support::fs_current_directory(current, sizeof current) > 0 ? std::string(current) : std::string();
 }
 
 void report_memory_error(const char* text) { std::fprintf(stderr, "verno: %s\n", text); }
@@ -175,7 +193,10 @@ int run_filter(const ConsoleRequest& request)
         type = batch::classify_file(absolute).type;
 
     batch::ConsoleSink sink(nullptr, stderr, stderr);
-    batch::ScopedMessageSink scope(sink);
+    // With -diag:gcc standard error carries the compiler lines alone.
+    DiagnosticSink diagnostics(sink, stderr, false);
+    diagnostics.fixed_label = request.filter_name;
+    batch::ScopedMessageSink scope(request.diag_gcc ? static_cast<batch::MessageSink&>(diagnostics) : sink);
     std::string output;
     const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output);
     std::fwrite(output.data(), 1, output.size(), stdout);
@@ -191,7 +212,9 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
     // With -diff standard output carries the diffs alone, so that it can go
     // straight to patch or git apply; the log moves to standard error.
     batch::ConsoleSink sink(batch::open_terminal(), request.diff ? stderr : stdout, stderr);
-    batch::ScopedMessageSink scope(sink);
+    DiagnosticSink diagnostics(sink, stderr);
+    diagnostics.directory = current_directory();
+    batch::ScopedMessageSink scope(request.diag_gcc ? static_cast<batch::MessageSink&>(diagnostics) : sink);
     // The shell has split the words already: the stages after tokenizing.
     if (batch::expand_command_files(state) != 0 || batch::parse_arguments(state) != 0) return EXIT_INVALID;
     if (state.spec_count == 0) {
@@ -205,11 +228,7 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
     batch::pipeline_state.check_changed = 0;
     if (request.diff) {
         set_binary_stdio();  // the diff's line ends are the files' own
-        // Labels relative to where the command runs (-dir may move the
-        // specifications' start, not the patch's).
-        char current[batch::PATH_BUFFER_SIZE];
-        if (support::fs_current_directory(current, sizeof current) <= 0) current[0] = '\0';
-        start_diff_output(current, stdout);
+        start_diff_output(current_directory(), stdout);
         batch::pipeline_state.text_changed = &write_changed_text;
     }
     batch::BatchRunCounts counts;
@@ -237,6 +256,11 @@ int console_main(int argc, char** argv)
     if (request.version) {
         std::printf("verno %s (%s)\n", support::program_version, support::program_title);
         return EXIT_DONE;
+    }
+
+    if (!request.bad_diag.empty()) {
+        std::fprintf(stderr, "verno: -diag: unknown format %s (known: gcc)\n", request.bad_diag.c_str());
+        return EXIT_INVALID;
     }
 
     batch::BatchState* state = batch::create_batch_state();
