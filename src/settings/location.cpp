@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "settings/location_platform.h"
-#include "settings/registry.h"
+#include "support/registry.h"
 #include "support/fs.h"
 #include "support/memory.h"
 
@@ -24,6 +24,14 @@ SettingsLocation settings_location;
 namespace {
 
 using support::mem_release;
+using support::RegAccess;
+using support::RegKey;
+using support::RegRoot;
+using support::REG_VALUE_SIZE;
+using support::reg_close_key;
+using support::reg_open_key;
+using support::reg_query_value;
+using support::shell_appdata_folder;
 
 bool is_separator(char c) { return c == FOLDER_SEPARATOR || (FOLDER_SEPARATOR == '\\' && c == '/'); }
 

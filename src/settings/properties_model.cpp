@@ -8,7 +8,6 @@
 #include "batch/pipeline.h"  // ACK_* values
 #include "engine/profile.h"
 #include "settings/settings_file.h"
-#include "shell/context_menu.h"
 #include "support/memory.h"
 
 namespace verno::settings {
@@ -268,7 +267,7 @@ namespace {
 void replace_filter(IndentProfile& p, int slot, const std::string& text)
 {
     batch::set_type_patterns(slot, text.c_str());
-    shell::register_context_menu(text.c_str());
+    announce_filter(text.c_str());
     p.FileFilter = support::mem_release(p.FileFilter);
     p.FileFilter = support::mem_dup_string(text.c_str());
 }

@@ -21,7 +21,6 @@
 #include "batch/filetypes.h"
 #include "settings/location.h"
 #include "settings/profile_io.h"
-#include "shell/context_menu.h"
 #include "support/memory.h"
 
 namespace verno::settings {
@@ -40,6 +39,7 @@ const GeneralSettings default_settings = {
 
 GeneralSettings general_settings = default_settings;
 WindowFrames window_frames;
+SettingsListener settings_listener;
 
 namespace {
 
@@ -201,21 +201,21 @@ void load_profile(const std::string& file, const ProfileSection& where)
     // Every load renews the type patterns and the Explorer entries from the
     // filter the profile now holds, whether or not the key was there.
     batch::set_type_patterns(where.file_type, filter_text(where.slot));
-    shell::register_context_menu(filter_text(where.slot));
+    announce_filter(filter_text(where.slot));
 
     IndentProfile& profile = profile_state.profiles[where.slot];
     for (const ProfileKey* k = load_keys(); k->key != nullptr; ++k)
         read_integer(file, where.section, k->key, &k->field(profile));
 }
 
-void set_subdirectory_levels()
+void announce_search_levels()
 {
-    if (batch::batch_state == nullptr) return;
+    if (settings_listener.search_levels_loaded == nullptr) return;
     // The batch keeps its levels within 0..99; a stored byte may say more.
     int levels = general_settings.SearchDir != 0 ? general_settings.SearchDirMax : 0;
     if (levels < 0) levels = 0;
     if (levels > batch::LEVELS_MAX) levels = batch::LEVELS_MAX;
-    batch::batch_state->levels = static_cast<std::int16_t>(levels);
+    settings_listener.search_levels_loaded(levels);
 }
 
 void load_options(const std::string& file)
@@ -223,7 +223,7 @@ void load_options(const std::string& file)
     GeneralSettings& s = general_settings;
     read_integer(file, SECTION_GENERAL, "SearchDir", &s.SearchDir);
     read_integer(file, SECTION_GENERAL, "SearchDirMax", &s.SearchDirMax);
-    set_subdirectory_levels();
+    announce_search_levels();
     read_integer(file, SECTION_GENERAL, "Ack", &s.Ack);
     load_backup(file);
     std::uint8_t use_tabs = profile_state.UseTabs ? 1 : 0;
@@ -395,6 +395,11 @@ void set_general_options(const GeneralOptions& options)
     general_settings.SearchDirMax = options.SearchDirMax;
     profile_state.TabStep = options.TabStep;
     profile_state.UseTabs = options.UseTabs != 0;
+}
+
+void announce_filter(const char* filter)
+{
+    if (settings_listener.filter_changed != nullptr) settings_listener.filter_changed(filter);
 }
 
 std::string settings_file_path()

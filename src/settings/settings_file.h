@@ -13,8 +13,9 @@
 // general_options() gathers the seven general options for a batch.
 //
 // Loading group 1 also rebuilds the C and Java type patterns from the
-// profiles' filters, registers the Explorer context menu for them, and sets
-// the batch's subdirectory levels.
+// profiles' filters, and announces each filter and the subdirectory levels
+// through settings_listener: the front end, which knows the Explorer entry
+// and its batch, takes them from there.
 //
 // Key table (section, key, group, printed signed or unsigned):
 //   General    SearchDir SearchDirMax Ack Backup UseTabs TabStep   group 1
@@ -26,7 +27,8 @@
 //   General    FileName (read only)                                group 4
 //
 // State record: GeneralSettings (one process-wide instance, general_settings);
-// WindowFrames (the window front end's frame rectangles, window_frames).
+// WindowFrames (the window front end's frame rectangles, window_frames);
+// SettingsListener (what the layers above hear of a load, settings_listener).
 // Operations:
 //   reset_general_settings   the built-in defaults, profiles included (start-up)
 //   reset_options_and_profiles  the general options and profiles only (Reload)
@@ -137,6 +139,23 @@ struct WindowFrames {
 };
 
 extern WindowFrames window_frames;
+
+// What a load of group 1, or an edit in the properties window, tells the
+// layers above. Settings know neither the Explorer entry nor the batch that
+// runs next; the front end installs what it needs. Null members do nothing.
+struct SettingsListener {
+    // A profile's filter was loaded or edited (C before Java on a load): the
+    // Explorer entry follows its extensions.
+    void (*filter_changed)(const char* filter) = nullptr;
+    // Group 1 was loaded: the subdirectory levels a batch searches, already
+    // within 0..batch::LEVELS_MAX (0 when SearchDir is off).
+    void (*search_levels_loaded)(int levels) = nullptr;
+};
+
+extern SettingsListener settings_listener;
+
+// Tells the listener that `filter` is a profile's filter now.
+void announce_filter(const char* filter);
 
 // ---- Operations ------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "batch/messages.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
+#include "shell/context_menu.h"
 #include "support/memory.h"
 #include "ui/command_prescan.h"
 #include "ui/handover.h"
@@ -49,6 +50,16 @@ void create_batch_with_program_path()
     state->arguments.push_back(batch::Text::adopt(support::mem_dup_string(path ? path : "")));
     if (!startup.command_line.empty())
         state->command_text.reset(support::mem_dup(startup.command_line.data(), startup.command_line.size()));
+}
+
+// The desktop program is the one that owns the Explorer entry and the batch
+// a loaded setting steers.
+void listen_to_settings()
+{
+    settings::settings_listener.filter_changed = [](const char* filter) { shell::register_context_menu(filter); };
+    settings::settings_listener.search_levels_loaded = [](int levels) {
+        if (batch::batch_state != nullptr) batch::batch_state->levels = static_cast<std::int16_t>(levels);
+    };
 }
 
 void register_common_controls()
@@ -142,6 +153,7 @@ int run_program(HINSTANCE instance, const char* command_line, int show_command)
     main_state.uninstall_requested = cut_uninstall_switch(startup.command_line);
     // 4.
     create_batch_with_program_path();
+    listen_to_settings();
     // 5, 6.
     register_common_controls();
     startup.running_instance = FindWindowA(MAIN_CLASS_NAME, nullptr);

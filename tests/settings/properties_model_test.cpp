@@ -405,15 +405,23 @@ TEST_F(PropertiesModel, UntouchedPagesReadBackUnchanged)
     EXPECT_EQ(std::memcmp(&options_before, &options_after, sizeof options_after), 0);
 }
 
+std::vector<std::string> announced_filters;
+
 TEST_F(PropertiesModel, ChangedFileSelectionRenewsTheLanguagePatterns)
 {
     const std::vector<std::string> java_patterns = batch::type_patterns(batch::TYPE_JAVA);
+    announced_filters.clear();
+    settings_listener.filter_changed = [](const char* filter) { announced_filters.emplace_back(filter); };
     FakeControls controls;
     fill_language_page(controls, C_PAGE);
     EXPECT_FALSE(read_back_language_page(controls, C_PAGE));
+    EXPECT_TRUE(announced_filters.empty());
 
     controls.set_text(ID_FILE_SELECTION, "C Sources(*.cxx;*.hxx)");
     EXPECT_TRUE(read_back_language_page(controls, C_PAGE));
+    settings_listener = SettingsListener{};
+    // The Explorer entry follows only a changed filter.
+    EXPECT_EQ(announced_filters, (std::vector<std::string>{"C Sources(*.cxx;*.hxx)"}));
     EXPECT_STREQ(c_profile().FileFilter, "C Sources(*.cxx;*.hxx)");
     EXPECT_EQ(batch::type_patterns(batch::TYPE_C), (std::vector<std::string>{"*.cxx", "*.hxx"}));
     EXPECT_EQ(support::mem_use_count(c_profile().FileFilter), 1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batch/cmdline.h"
 #include "batch/filetypes.h"
@@ -21,6 +22,21 @@ namespace {
 using engine::profile_state;
 using testing::read_text;
 using testing::write_text;
+
+// What a load announced to the layers above, as the front end would hear it.
+struct Announced {
+    int levels = -1;                   // -1: not announced
+    std::vector<std::string> filters;  // in announcement order
+};
+
+Announced announced;
+
+void listen_for_announcements()
+{
+    announced = Announced{};
+    settings_listener.filter_changed = [](const char* filter) { announced.filters.emplace_back(filter); };
+    settings_listener.search_levels_loaded = [](int levels) { announced.levels = levels; };
+}
 
 class SettingsFile : public ::testing::Test {
 protected:
@@ -37,14 +53,14 @@ protected:
         batch::build_type_tables();
         batch::set_type_patterns(0, "(*.c;*.cpp;*.h)");
         batch::set_type_patterns(2, "(*.java)");
-        if (batch::batch_state == nullptr) batch::batch_state = batch::create_batch_state();
-        batch::batch_state->levels = 42;
+        listen_for_announcements();
     }
     void TearDown() override
     {
         general_settings.LoadedGroups = 0;
         reset_general_settings();
         window_frames = WindowFrames{};
+        settings_listener = SettingsListener{};
         reset_settings_location();
     }
 
@@ -92,7 +108,7 @@ TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndSavingWritesNothing)
     EXPECT_EQ(general_settings.OptionWindowPosition.height, 250);
     ASSERT_NE(general_settings.FileName, nullptr);
     EXPECT_STREQ(general_settings.FileName, "");
-    EXPECT_EQ(batch::batch_state->levels, 0);  // SearchDir off
+    EXPECT_EQ(announced.levels, 0);  // SearchDir off
 
     save_settings(GROUP_OPTIONS);
     EXPECT_FALSE(std::filesystem::exists(ini()));
@@ -115,7 +131,7 @@ TEST_F(SettingsFile, TheExampleFileSteersTheRecordAndSurvivesASave)
     load_settings(GROUP_OPTIONS);
     EXPECT_EQ(general_settings.SearchDir, 1);
     EXPECT_EQ(general_settings.SearchDirMax, 3);
-    EXPECT_EQ(batch::batch_state->levels, 3);
+    EXPECT_EQ(announced.levels, 3);
     EXPECT_EQ(general_settings.Backup, 1);
     EXPECT_STREQ(general_settings.BackupExtension, ".bak");
     const WindowPosition& main = general_settings.MainWindowPosition;
@@ -360,20 +376,43 @@ TEST_F(SettingsFile, FiltersSetTheTypePatternsAtEveryLoad)
     EXPECT_NE(ini_text().find("[IndentJava]\nFileFilter=No brackets here\n"), std::string::npos) << ini_text();
 }
 
+// The front end registers the Explorer entry from these announcements: each
+// load of group 1 names the C filter, then the Java one, key or no key, and
+// the other groups say nothing.
+TEST_F(SettingsFile, LoadingTheOptionsAnnouncesBothFiltersAndTheLevels)
+{
+    write_ini("[General]\nSearchDir=1\nSearchDirMax=7\n\n[IndentJava]\nFileFilter=J(*.jj)\n");
+    load_settings(GROUP_WINDOWS | GROUP_FILE_LIST);
+    EXPECT_EQ(announced.levels, -1);
+    EXPECT_TRUE(announced.filters.empty());
+
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(announced.levels, 7);
+    EXPECT_EQ(announced.filters, (std::vector<std::string>{DEFAULT_FILTER_C, "J(*.jj)"}));
+
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(announced.filters.size(), 4u);  // every load, not only the first
+
+    settings_listener = SettingsListener{};  // nobody listening: a load still works
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(announced.filters.size(), 4u);
+    EXPECT_EQ(patterns(2), "*.jj;");
+}
+
 TEST_F(SettingsFile, IntegersOutOfRangeAreStoredAsTheirLowByte)
 {
     write_ini("[General]\nAck=abc\nSearchDir=1\nSearchDirMax=300\n\n[IndentC]\nIndentBlock=-1\nIndentComment=\n");
     load_settings(GROUP_OPTIONS);
     EXPECT_EQ(general_settings.Ack, 0);            // no digits: 0
     EXPECT_EQ(general_settings.SearchDirMax, 44);  // 300 & 0xFF
-    EXPECT_EQ(batch::batch_state->levels, 44);
+    EXPECT_EQ(announced.levels, 44);
     write_ini("[General]\nSearchDir=1\nSearchDirMax=200\n");
     load_settings(GROUP_OPTIONS);
     EXPECT_EQ(general_settings.SearchDirMax, -56);
-    EXPECT_EQ(batch::batch_state->levels, 0);  // the batch's levels stay within 0..99
+    EXPECT_EQ(announced.levels, 0);  // the batch's levels stay within 0..99
     write_ini("[General]\nSearchDir=1\nSearchDirMax=120\n");
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(batch::batch_state->levels, 99);
+    EXPECT_EQ(announced.levels, 99);
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentBlock, -1);  // no range check
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentComment, 3); // empty value: unchanged
 }
