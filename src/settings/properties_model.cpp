@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "batch/filetypes.h"
-#include "batch/pipeline.h"  // ACK_* values
+#include "batch/options.h"
 #include "engine/profile.h"
 #include "settings/settings_file.h"
 #include "support/memory.h"
@@ -184,7 +184,7 @@ void update_tab_radios(PageControls& controls)
 
 void fill_general_page(PageControls& controls)
 {
-    const GeneralSettings& g = general_settings;
+    const batch::BatchOptions& g = general_settings.options;
     controls.set_checked(ID_BACKUP, g.Backup != 0);
     const char* extension = g.BackupExtension;
     if (*extension == '.') ++extension;
@@ -204,7 +204,7 @@ void fill_general_page(PageControls& controls)
 
 void read_back_general_page(PageControls& controls)
 {
-    GeneralSettings& g = general_settings;
+    batch::BatchOptions& g = general_settings.options;
     g.Backup = controls.checked(ID_BACKUP) ? 1 : 0;
     const std::string extension = controls.text(ID_BACKUP_EXTENSION, BACKUP_EXTENSION_TAKEN);
     assert(extension.size() <= BACKUP_EXTENSION_TAKEN && extension.size() + 2 <= sizeof g.BackupExtension);
@@ -319,15 +319,7 @@ bool read_back_language_page(PageControls& controls, const PageEntry& page)
 
 void reload_properties()
 {
-    GeneralSettings& g = general_settings;
-    g.Backup = default_settings.Backup;
-    std::memcpy(g.BackupExtension, default_settings.BackupExtension, sizeof g.BackupExtension);
-    g.Ack = default_settings.Ack;
-    g.SearchDir = default_settings.SearchDir;
-    g.SearchDirMax = default_settings.SearchDirMax;
-    engine::reset_profiles();  // TabStep, UseTabs and the profiles; releases the filters
-    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot)
-        profile_state.profiles[slot].FileFilter = support::mem_dup_string(default_filter(slot));
+    reset_options_and_profiles();  // TabStep, UseTabs and each filter an owned default copy
     load_settings(GROUP_OPTIONS);
 }
 

@@ -7,10 +7,10 @@
 // the same run, so a run that never loaded a group leaves its keys alone.
 //
 // Where the fields live: the general options Backup, BackupExtension, Ack,
-// SearchDir and SearchDirMax are in GeneralSettings; TabStep, UseTabs and the
-// three indentation profiles are in engine::profile_state, where the
-// formatters read them (one copy, so the two can never disagree).
-// general_options() gathers the seven general options for a batch.
+// SearchDir and SearchDirMax are the batch options record in GeneralSettings
+// (a batch starts from a whole copy of it); TabStep, UseTabs and the three
+// indentation profiles are in engine::profile_state, where the formatters
+// read them (one copy, so the two can never disagree).
 //
 // Loading group 1 also rebuilds the C and Java type patterns from the
 // profiles' filters, and announces each filter and the subdirectory levels
@@ -32,8 +32,7 @@
 // Operations:
 //   reset_general_settings   the built-in defaults, profiles included (start-up)
 //   reset_options_and_profiles  the general options and profiles only (Reload)
-//   general_options / set_general_options   the seven general options as one record
-//   copy_general_options_to_batch           the batch options a run starts from
+//   announce_filter          a profile's filter to the listener
 //   settings_file_path       the settings folder followed by "VERNO.ini"
 //   load_settings / save_settings           by groups
 //   parse_value_list / free_value_list      "(a,b,...)" values
@@ -43,7 +42,7 @@
 #include <cstdint>
 #include <string>
 
-#include "batch/pipeline.h"
+#include "batch/options.h"
 #include "engine/profile.h"
 
 namespace verno::settings {
@@ -90,17 +89,10 @@ struct WindowPosition {
     std::int32_t height;  // >= 30 when read from the file
 };
 
-// Room for "." and at most 20 characters and the zero byte: the batch
-// options' size, so that the general options copy into them whole.
-inline constexpr int BACKUP_EXTENSION_SIZE = static_cast<int>(batch::BACKUP_EXTENSION_SIZE);
 inline constexpr int BACKUP_EXTENSION_MAX = 20;  // characters after the "."
 
 struct GeneralSettings {
-    std::uint8_t Backup;                          // keep the old file as a backup copy
-    char BackupExtension[BACKUP_EXTENSION_SIZE];  // "." + pattern, e.g. ".$\1\2\3"; always zero-terminated
-    std::int8_t Ack;                              // prompt mode: 0 never, 1 on errors, 2 always
-    std::uint8_t SearchDir;                       // search subdirectories
-    std::int8_t SearchDirMax;                     // subdirectory levels to search
+    batch::BatchOptions options;                  // what every batch starts from
     WindowPosition MainWindowPosition;            // main window frame
     WindowPosition OptionWindowPosition;          // properties window frame
     unsigned LoadedGroups;                        // GROUP_* bits loaded in this run; only grows
@@ -111,23 +103,6 @@ extern GeneralSettings general_settings;
 
 // The built-in values of the fields above (FileName null, no group loaded).
 extern const GeneralSettings default_settings;
-
-// The seven general options as one record: what a batch copies and may change.
-struct GeneralOptions {
-    std::uint8_t Backup;
-    char BackupExtension[BACKUP_EXTENSION_SIZE];
-    std::int8_t Ack;
-    std::uint8_t SearchDir;
-    std::int8_t SearchDirMax;
-    std::int8_t TabStep;
-    std::uint8_t UseTabs;
-};
-
-GeneralOptions general_options();
-void set_general_options(const GeneralOptions& options);
-
-// A batch starts from the general options: copies them into batch_options.
-void copy_general_options_to_batch();
 
 // Where the window front end gives the current frame rectangles when group 2
 // is saved. A null function, or false from it, means the window does not

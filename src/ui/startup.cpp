@@ -123,8 +123,8 @@ void seed_main_dialog()
         set_file_list_box(general.FileName, true);
     }
     HWND dialog = main_state.main_dialog;
-    CheckDlgButton(dialog, IDC_SEARCH_SUBDIRS, general.SearchDir ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemInt(dialog, IDC_LEVELS, static_cast<std::uint8_t>(general.SearchDirMax), FALSE);
+    CheckDlgButton(dialog, IDC_SEARCH_SUBDIRS, general.options.SearchDir ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemInt(dialog, IDC_LEVELS, static_cast<std::uint8_t>(general.options.SearchDirMax), FALSE);
 }
 
 int run_message_loop()
