@@ -20,6 +20,7 @@
 #include "batch/cmdline.h"
 #include "batch/filetypes.h"
 #include "settings/location.h"
+#include "settings/profile_fields.h"
 #include "settings/profile_io.h"
 #include "support/memory.h"
 
@@ -47,18 +48,9 @@ using support::mem_release;
 
 enum class Printed : std::uint8_t { as_unsigned, as_signed };
 
-// The byte of an 8-bit profile field, signed or not (a signed byte may be
-// read and written through its unsigned type).
-template <auto Field>
-std::uint8_t& byte_field(IndentProfile& profile)
-{
-    static_assert(sizeof(profile.*Field) == 1);
-    return reinterpret_cast<std::uint8_t&>(profile.*Field);
-}
-
 struct ProfileKey {
     const char* key;
-    std::uint8_t& (*field)(IndentProfile&);  // the 8-bit field, as a byte
+    ProfileByte field;  // the 8-bit field, as a byte
     Printed printed;
 };
 
