@@ -62,7 +62,7 @@ char* owned_folder(const char* text)
     return folder;
 }
 
-// Step 1: the log folder named by the registry, or null.
+// The log folder named by the registry, or null.
 char* registry_log_folder(RegKey key)
 {
     char value[REG_VALUE_SIZE];
@@ -73,7 +73,7 @@ char* registry_log_folder(RegKey key)
     return make_folder_chain(owned_folder(value));
 }
 
-// Step 2: the application-data folder with our subfolder, or null.
+// The application-data folder with our subfolder, or null.
 char* appdata_settings_folder()
 {
     char appdata[REG_VALUE_SIZE];

@@ -126,7 +126,9 @@ int label_number(std::uint8_t indent_label)
 {
     int six = indent_label & engine::LABEL_OFFSET_MASK;
     if ((indent_label & engine::LABEL_RELATIVE) == 0) six += 1;  // absolute: shown from 1
-    return (six & 0x20) ? six - 64 : six;
+    // The six bits hold a signed offset: its sign bit makes it negative.
+    constexpr int six_bit_sign = 0x20;
+    return (six & six_bit_sign) ? six - 2 * six_bit_sign : six;
 }
 
 std::uint8_t label_code(int number, bool indented, bool relative)

@@ -418,7 +418,7 @@ int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM])
         return -1;
     };
     for (;;) {
-        // Step 2: between elements.
+        // Between elements.
         while (is_blank(*p)) ++p;
         if (*p == 0) return open ? malformed() : count;
         if (*p == '(' && count == 0) {
@@ -426,7 +426,7 @@ int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM])
             ++p;
             continue;
         }
-        // Step 3: one element, [start, stop).
+        // One element, [start, stop).
         const char* start = p;
         const char* stop = nullptr;
         bool at_end = false;  // a ")" closed the list, or a comment began
@@ -451,21 +451,21 @@ int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM])
                 at_end = true;
             }
         }
-        // Step 4: store it; beyond VALUE_LIST_MAX elements are checked and dropped.
+        // Store it; beyond VALUE_LIST_MAX elements are checked and dropped.
         if (count < VALUE_LIST_MAX) {
             elements[count] = support::mem_dup(start, static_cast<std::size_t>(stop - start));
             elements[count + 1] = nullptr;
             ++count;
         }
         if (at_end) return count;
-        // Step 5: after the element, up to the next "," or ")" or the end.
+        // After the element, up to the next "," or ")" or the end.
         while (*p != 0 && *p != ',' && *p != ')') ++p;
         if (*p == ',') {
             ++p;
             continue;
         }
         if (*p == ')') return open ? count : malformed();
-        // The end of the text: step 2 decides.
+        // The end of the text: the next round between elements decides.
     }
 }
 

@@ -44,7 +44,7 @@ std::string pattern_extension(const char* pattern)
     return {};
 }
 
-// Step 3 and 4: the class name of the extension and whether the extension
+// The class name of the extension and whether the extension
 // was found under the current user only; false when it has none.
 bool find_class(const std::string& extension, std::string* class_name, bool* under_user)
 {
@@ -78,7 +78,7 @@ void log_created(LogHandle* log, RegRoot root, const std::string& command_key)
     append_created_key(log->file, root, parent.c_str());
 }
 
-// Step 6: creates the command key under the extension's root (falling back
+// Creates the command key under the extension's root (falling back
 // from the machine to the user) and logs it.
 bool create_command_key(const std::string& command_key, bool under_user, LogHandle* log, RegKey* key)
 {

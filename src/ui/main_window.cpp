@@ -31,6 +31,10 @@ namespace {
 
 WindowSink window_sink;
 
+inline constexpr UINT DROP_FILE_COUNT = 0xFFFFFFFF;   // DragQueryFileA's index that asks for the count
+inline constexpr WPARAM SYSTEM_COMMAND_MASK = 0xFFF0; // the low four bits of WM_SYSCOMMAND are the system's own
+inline constexpr int ATOM_NAME_SIZE = 256;            // an atom name holds at most 255 characters
+
 // ---- Small helpers ------------------------------------------------------------
 
 HWND dialog_item(int id) { return GetDlgItem(main_state.main_dialog, id); }
@@ -86,7 +90,7 @@ void append_batch_text(batch::Text& text, std::string_view more)
 
 std::string atom_name(ATOM atom)
 {
-    char name[256] = {};
+    char name[ATOM_NAME_SIZE] = {};
     const UINT length = GlobalGetAtomNameA(atom, name, sizeof name);
     return std::string(name, length);
 }
@@ -179,7 +183,7 @@ INT_PTR CALLBACK main_dialog_procedure(HWND dialog, UINT message, WPARAM wparam,
         return TRUE;
     case WM_COMMAND:
         for (const auto& command : dialog_commands) {
-            if (command.id == static_cast<int>(wparam & 0xFFFF) &&
+            if (command.id == LOWORD(wparam) &&
                 HIWORD(wparam) == BN_CLICKED) {
                 command.run();
                 return TRUE;
@@ -234,7 +238,7 @@ void on_handover_command_line(ATOM atom)
 
 void on_drop(HDROP drop)
 {
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = DragQueryFileA(drop, DROP_FILE_COUNT, nullptr, 0);
     std::vector<std::string> paths;
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -303,7 +307,7 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_COMMAND:
         return on_main_command(window, wparam, lparam);
     case WM_SYSCOMMAND:
-        if ((wparam & 0xFFF0) == SC_CLOSE) {
+        if ((wparam & SYSTEM_COMMAND_MASK) == SC_CLOSE) {
             SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
             return 0;
         }
