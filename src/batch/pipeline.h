@@ -19,6 +19,7 @@
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
 #include "batch/options.h"
+#include "engine/run.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,18 @@ struct PipelineState {
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
-    int (*formatter_override)() = nullptr;
+    int (*formatter_override)(engine::FormatRun& run) = nullptr;
 };
 
 extern PipelineState pipeline_state;
+
+// The formatting run the pipeline's calls use, one at a time: its capture
+// buffer holds the preview's text after a call in preview mode.
+engine::FormatRun& pipeline_run();
+
+// The identifier characters of the current file type (the word bit of its
+// classes); without a selected type the engine's default ones.
+engine::WordChars word_chars_of_current_type();
 
 void set_attention_hooks(const AttentionHooks& hooks);
 void attention_begin();  // bring_forward, suspend_busy
