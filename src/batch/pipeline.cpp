@@ -45,6 +45,7 @@
 #include <cassert>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace verno::batch {
@@ -58,7 +59,7 @@ using support::FsHandle;
 // ---- Formatters ---------------------------------------------------------------
 
 // The one place where a file type meets its formatter; a type that is not
-// listed (BASIC) has none and gives R11.
+// listed (BASIC) has none and gives the invalid file type.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
     int (*format)(engine::FormatRun& run);  // entry of the formatter; null: none
@@ -291,20 +292,21 @@ struct Job {
 
 // ---- Messages -------------------------------------------------------------------
 
-void error_line(int report) { log_error("%s", message_text(REPORT_TABLE, report)); }
-void not_updated() { log_text("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED)); }
+void error_line(ReportMessage report) { log_error("%s", message_text(report)); }
+void not_updated() { log_text("%s", message_text(ReportMessage::file_not_updated)); }
 
-// R1 and R2: the outcome of every failed step after the temporary file exists.
+// Access error, file not updated: the outcome of every failed step after the
+// temporary file exists.
 int access_failure()
 {
-    error_line(R_ACCESS_ERROR);
+    error_line(ReportMessage::access_error);
     not_updated();
     return BEAUTIFY_FAILED;
 }
 
 // ---- Steps --------------------------------------------------------------------------
 
-// Step 2: the type of the file, or null when it has no formatter.
+// The type of the file, or null when it has no formatter.
 const FormatterEntry* classify(const char* path, int* type_index, int* charset)
 {
     char absolute[SPEC_PART_SIZE];
@@ -316,24 +318,24 @@ const FormatterEntry* classify(const char* path, int* type_index, int* charset)
     return formatter_of(c.type);
 }
 
-// Step 4: opens the source and reads its first block ahead. 0, R1 (cannot be
-// opened or read) or R11 (wide text).
-int open_source(const char* path)
+// Opens the source and reads its first block ahead. Nothing, access_error
+// (cannot be opened or read) or invalid_file_type (wide text).
+std::optional<ReportMessage> open_source(const char* path)
 {
     prepare_input(nullptr, 0);
     const FsHandle h = support::fs_open(path, support::FS_READ | support::FS_SHARE_READ);
-    if (h < 0) return R_ACCESS_ERROR;
+    if (h < 0) return ReportMessage::access_error;
     held.source = h;
     source_input.handle = h;
     SourceInput& in = source_input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
-        if (n < 0) return R_ACCESS_ERROR;
+        if (n < 0) return ReportMessage::access_error;
         if (n == 0) break;
         in.head += static_cast<std::size_t>(n);
     }
-    if (is_wide_text(in.buffer, in.head)) return R_INVALID_FILE_TYPE;
-    return 0;  // the reader gets the read-ahead block first (and the proof with it)
+    if (is_wide_text(in.buffer, in.head)) return ReportMessage::invalid_file_type;
+    return std::nullopt;  // the reader gets the read-ahead block first (and the proof with it)
 }
 
 // Local date and time as seconds since 1970 (the counter's seed).
@@ -395,7 +397,7 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     return false;
 }
 
-// Step 5: the temporary file, created exclusively beside the source.
+// The temporary file, created exclusively beside the source.
 bool create_temp_file(const char* path)
 {
     FsHandle h = -1;
@@ -405,7 +407,7 @@ bool create_temp_file(const char* path)
     return true;
 }
 
-// Step 6: the formatter from the prepared input into the prepared sinks.
+// The formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
     engine::set_input(run.reader, &source_input.stream);
@@ -420,7 +422,7 @@ void run_formatter(const FormatterEntry& f)
     engine::set_output_stream(run, nullptr);
 }
 
-// Step 7: closing the temporary file; a failure counts as a write failure.
+// Closing the temporary file; a failure counts as a write failure.
 bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
@@ -435,7 +437,7 @@ bool same_path(const char* a, const char* b)
     return path_rules.drives ? support::text_compare_nocase(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
-// Step 11: the source exists and may be written.
+// The source exists and may be written.
 bool source_writable(const char* path)
 {
     support::FsStatus st{};
@@ -443,7 +445,7 @@ bool source_writable(const char* path)
     return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
 }
 
-// Step 12: the temporary file in the source's place, the old text under the
+// The temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
 bool replace_source(const char* path, const char* backup)
 {
@@ -461,17 +463,17 @@ bool replace_source(const char* path, const char* backup)
     return true;
 }
 
-// Step 10: the question, when the prompt mode asks for it. The answer, or
-// ANSWER_YES when no question is due.
-int ask_before_replacing(const char* path)
+// The question, when the prompt mode asks for it. The answer, or
+// Answer::yes when no question is due.
+Answer ask_before_replacing(const char* path)
 {
     const int ack = batch_options.Ack;
     const bool ask = (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
-    if (!ask) return ANSWER_YES;
+    if (!ask) return Answer::yes;
     attention_begin();
-    const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
+    const Answer answer = question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), path);
     attention_end();
-    if (answer == ANSWER_ALL) batch_options.Ack = ACK_NEVER;
+    if (answer == Answer::all) batch_options.Ack = ACK_NEVER;
     return answer;
 }
 
@@ -482,7 +484,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     const bool to_capture = (mode & OUTPUT_TO_CAPTURE) != 0;
     const bool to_check = (mode & OUTPUT_TO_CHECK) != 0;
 
-    // 1.
+    // A fresh error count and the file's name line.
     reset_error_count();
     if (to_file) log_text("%s\n", path);
     if (to_capture)
@@ -490,30 +492,29 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     else
         engine::release_capture(run);
 
-    // 2, 3.
+    // Its type and character set; no formatter, no run.
     int type_index = TYPE_NONE;
     int charset = CHARSET_NONE;
     const FormatterEntry* formatter = classify(path, &type_index, &charset);
     if (!formatter) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         return BEAUTIFY_FAILED;
     }
     select_file_type(type_index);
     select_charset(charset);
 
     Job job;
-    // 4.
-    if (const int report = open_source(path)) {
-        error_line(report);
+    if (const auto report = open_source(path)) {
+        error_line(*report);
         return BEAUTIFY_FAILED;
     }
-    // 5.
+    // The temporary file first: without it nothing is formatted.
     if (to_file && !create_temp_file(path)) {
-        error_line(R_OUTPUT_NOT_CREATED);
+        error_line(ReportMessage::output_not_created);
         return BEAUTIFY_FAILED;
     }
 
-    // 6. Check mode keeps both texts only for an observer of the changes.
+    // The formatter run. Check mode keeps both texts only for an observer of the changes.
     std::string old_text, new_text;
     const bool keep_texts = to_check && pipeline_state.text_changed;
     if (keep_texts) source_input.copy = &old_text;
@@ -525,9 +526,9 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
 
-    // 7, 8.
+    // The temporary file closed whole, the input read whole, the proof.
     if (to_file && !finish_temp_file()) {
-        error_line(R_DISK_FULL);
+        error_line(ReportMessage::disk_full);
         not_updated();
         return BEAUTIFY_FAILED;
     }
@@ -543,21 +544,21 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_DONE;
     }
 
-    // 9.
+    // The backup name, before the question: a bad one is an access error.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
                     same_path(backup, path)))
         return access_failure();  // a backup that would be the file itself is no backup
 
-    // 10, 13.
-    const int answer = ask_before_replacing(path);
-    if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
+    // The question; No and Cancel leave the file as it is.
+    const Answer answer = ask_before_replacing(path);
+    if (answer == Answer::no || answer == Answer::cancel) {
         not_updated();
-        return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
+        return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
-    // 11, 12.
+    // The replacement.
     if (!source_writable(path)) return access_failure();
     if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
     return BEAUTIFY_DONE;
@@ -650,7 +651,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(bytes, size < WIDE_TEXT_PROBE ? size : WIDE_TEXT_PROBE)) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         out.assign(data, size);
         return result;
     }

@@ -581,10 +581,10 @@ void exit_program()
     if (properties_changed()) {
         if (IsIconic(s.main_window)) ShowWindow(s.main_window, SW_RESTORE);
         SetForegroundWindow(s.main_window);
-        const int answer = batch::question_box(
-            batch::ACK_QUESTION_BOX_YNC, batch::message_text(batch::BATCH_TABLE, batch::B_SAVE_PROPERTIES));
-        if (answer == batch::ANSWER_CANCEL) return;
-        save = answer != batch::ANSWER_NO;
+        const batch::Answer answer = batch::question_box(
+            batch::BoxKind::question_ync, batch::message_text(batch::BatchMessage::save_properties));
+        if (answer == batch::Answer::cancel) return;
+        save = answer != batch::Answer::no;
     }
     close_help(s.main_window);
     if (save) settings::save_settings(settings::GROUP_OPTIONS);
