@@ -463,13 +463,22 @@ bool replace_source(const char* path, const char* backup)
     return true;
 }
 
+// Whether the prompt mode asks for the current file (its error lines so far).
+bool question_due()
+{
+    switch (ask_level(batch_options.Ack)) {
+    case AskLevel::never: return false;
+    case AskLevel::on_errors: return error_count() != 0;
+    case AskLevel::always: return true;
+    }
+    return true;
+}
+
 // The question, when the prompt mode asks for it. The answer, or
 // Answer::yes when no question is due.
 Answer ask_before_replacing(const char* path)
 {
-    const int ack = batch_options.Ack;
-    const bool ask = (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
-    if (!ask) return Answer::yes;
+    if (!question_due()) return Answer::yes;
     attention_begin();
     const Answer answer = question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), path);
     attention_end();
