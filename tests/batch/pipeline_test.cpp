@@ -382,6 +382,22 @@ TEST_F(PipelineTest, FormatTextInMemory)
     EXPECT_EQ(out, MESSY);
 }
 
+// Every open #if holds small blocks until its #endif: tens of thousands of
+// them must not end the run while the system still gives memory.
+TEST_F(PipelineTest, DeepDirectiveNestingIsFormatted)
+{
+    constexpr int depth = 40000;
+    std::string text = "int f()\n{\n";
+    for (int i = 0; i < depth; ++i) text += "#if A\n";
+    text += "x();\n";
+    for (int i = 0; i < depth; ++i) text += "#endif\n";
+    text += "}\n";
+    std::string out;
+    const TextResult r = beautify_text(TYPE_C, text.data(), text.size(), out);
+    EXPECT_TRUE(r.formatted);
+    EXPECT_NE(out.find("   x();\n"), std::string::npos);
+}
+
 TEST(BackupNameTest, Patterns)
 {
     const std::string s(1, path_rules.separator);
