@@ -25,6 +25,12 @@
 //  7. The Java profile is the active one for exactly the Java formatter's
 //     call. (run_formatter)
 //  8. Every way out closes the source and the temporary file. (~Job)
+//  9. Only the file that was read is replaced: the path must still name the
+//     same file, of the same size and modification time, just before the
+//     replacement; a save made meanwhile wins. (still_the_file_read)
+// 10. A backup never replaces a source file (a file of a type with a
+//     formatter) nor a backup this batch run made. (backup_allowed)
+// 11. Only regular files are opened, without blocking. (fs_open)
 #include "batch/pipeline.h"
 
 #include "batch/filetypes.h"
@@ -227,6 +233,7 @@ void prepare_output(FsHandle handle, std::string* memory)
 struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
+    support::FsFileId source_id{};   // the source as it was opened
     bool temp_exists = false;        // the temporary file is on disk under temp_path
     char temp_path[PATH_BUFFER_SIZE] = {};
     bool hook_installed = false;
@@ -320,6 +327,7 @@ int open_source(const char* path)
     if (h < 0) return R_ACCESS_ERROR;
     held.source = h;
     source_input.handle = h;
+    if (support::fs_handle_id(h, &held.source_id) < 0) return R_ACCESS_ERROR;
     SourceInput& in = source_input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
@@ -439,6 +447,48 @@ bool source_writable(const char* path)
     return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
 }
 
+// The path still names the file that was read, unchanged since it was
+// opened: a save made while the file was formatted is never overwritten.
+bool still_the_file_read(const char* path)
+{
+    support::FsFileId now{};
+    return support::fs_file_id(path, &now) == 0 && support::fs_same_version(now, held.source_id);
+}
+
+bool written_as_backup(const support::FsFileId& id)
+{
+    for (const support::FsFileId& b : pipeline_state.backups_written)
+        if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
+    return false;
+}
+
+// An existing file under the backup name may be replaced only when it is
+// no source file and no backup this run made; false after the line that
+// says why.
+bool backup_allowed(const char* backup)
+{
+    support::FsStatus st{};
+    if (support::fs_status(backup, &st) < 0) return true;
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
+        log_error(BACKUP_TAKEN_TEXT, backup);
+        return false;
+    }
+    char absolute[SPEC_PART_SIZE];
+    if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
+        formatter_of(classify_file(absolute).type) != nullptr) {
+        log_error(BACKUP_OVER_SOURCE_TEXT, backup);
+        return false;
+    }
+    return true;
+}
+
+void note_backup_written(const char* backup)
+{
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
+}
+
 // Step 12: the temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
 bool replace_source(const char* path, const char* backup)
@@ -533,6 +583,8 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         *changed = !source_input.proof.same_bytes(text_output.proof);
         return BEAUTIFY_DONE;
     }
+    if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
+        return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
     // 9.
     char backup[PATH_BUFFER_SIZE];
@@ -540,6 +592,10 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
                     same_path(backup, path)))
         return access_failure();  // a backup that would be the file itself is no backup
+    if (backups && !backup_allowed(backup)) {
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
 
     // 10, 13.
     const int answer = ask_before_replacing(path);
@@ -550,7 +606,13 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
 
     // 11, 12.
     if (!source_writable(path)) return access_failure();
+    if (!still_the_file_read(path)) {
+        log_error("%s", FILE_CHANGED_TEXT);
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
     if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
+    if (backups) note_backup_written(backup);
     return BEAUTIFY_DONE;
 }
 
@@ -585,6 +647,8 @@ int check_file(const char* path)
 }  // namespace
 
 // ---- Interface ------------------------------------------------------------------------
+
+void begin_batch_files() { pipeline_state.backups_written.clear(); }
 
 void set_attention_hooks(const AttentionHooks& hooks) { pipeline_state.attention = hooks; }
 

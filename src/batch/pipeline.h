@@ -18,6 +18,8 @@
 //   set_attention_hooks how the pipeline and the batch run reach the main window
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
+#include "batch/search.h"
+#include "support/fs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +87,8 @@ struct PipelineState {
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
+    PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
@@ -102,6 +106,9 @@ void attention_end();    // resume_busy
 // Formats the file at `path` (absolute) by the output mode: BEAUTIFY_*.
 // A null path only resets the error count and returns BEAUTIFY_DONE.
 int beautify_file(const char* path);
+
+// Forgets the backups of the previous batch run (the batch run calls it first).
+void begin_batch_files();
 
 // Result of beautify_text.
 struct TextResult {
