@@ -125,12 +125,14 @@ bool file_entry_taken(const SearchState& search, const SearchLevel& level, const
     if (!e.special && !e.link) return true;
     const std::string path = str(level.directory) + e.name;
     if (e.special) {
-        log_text("%s\n%s", path.c_str(), NOT_REGULAR_FILE_TEXT);
+        log_text("%s\n", path.c_str());
+        log_text("%s", NOT_REGULAR_FILE_TEXT);
         return false;
     }
     const bool found_by_search = search.name_wildcard || level.depth != 0;
     if (!found_by_search || link_inside_root(search, path)) return true;
-    log_text("%s\n%s", path.c_str(), LINK_OUTSIDE_START_TEXT);
+    log_text("%s\n", path.c_str());
+    log_text("%s", LINK_OUTSIDE_START_TEXT);
     return false;
 }
 
