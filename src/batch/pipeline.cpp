@@ -706,6 +706,57 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     return result;
 }
 
+StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
+{
+    StreamResult result;
+    reset_error_count();
+    prepare_input(nullptr, 0);
+    SourceInput& in = source_input;
+    in.handle = input;
+    while (in.head < WIDE_TEXT_PROBE) {
+        const int n = support::fs_read(input, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
+        if (n < 0) {
+            result.read_failed = true;
+            in.handle = -1;
+            return result;
+        }
+        if (n == 0) break;
+        in.head += static_cast<std::size_t>(n);
+    }
+    const FormatterEntry* formatter = formatter_of(type_index);
+    if (!formatter || is_wide_text(in.buffer, in.head)) {
+        error_line(R_INVALID_FILE_TYPE);
+        in.handle = -1;
+        return result;
+    }
+    select_file_type(type_index);
+    select_charset(file_type_state.types[type_index].charset);
+    engine::release_capture();
+
+    prepare_output(output, nullptr);
+    engine::set_output_stream(&text_output.stream);
+    run_formatter(*formatter);
+    in.handle = -1;
+    text_output.handle = -1;
+    result.read_failed = in.failed;
+    result.write_failed = engine::writer.write_failed;
+    if (result.read_failed || result.write_failed) return result;
+    if (!read_whole_input() || !prove()) {
+        log_error("%s", PROOF_FAILED_TEXT);
+        return result;
+    }
+    result.formatted = true;
+    result.changed = !in.proof.same_bytes(text_output.proof);
+    return result;
+}
+
+FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity)
+{
+    FsHandle h = -1;
+    if (!find_temp_name(near, out, capacity, &h)) return -support::FS_EACCES;
+    return h;
+}
+
 bool make_temp_name(const char* source, char* out, std::size_t capacity)
 {
     return find_temp_name(source, out, capacity, nullptr);

@@ -122,6 +122,23 @@ struct TextResult {
 // `out` receives the input unchanged and formatted is false.
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
 
+// Formats the open file `input` (read from its current position to its end)
+// as a file of type `type_index` into the open file `output`: the console
+// filter's streaming form of beautify_text, with the same reports. When
+// formatted is false, `output` holds nothing of use and the caller gives the
+// input back; `read_failed` tells a failed read of the input apart.
+struct StreamResult {
+    bool formatted = false;
+    bool changed = false;
+    bool read_failed = false;   // the input could not be read to its end
+    bool write_failed = false;  // the output could not be written
+};
+StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output);
+
+// Creates a free temporary file ("~vexxxxx.tmp") in the directory of `near`
+// exclusively, its path into `out`: the handle, or a negated error number.
+support::FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity);
+
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.
 bool make_temp_name(const char* source, char* out, std::size_t capacity);

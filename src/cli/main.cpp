@@ -11,6 +11,7 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/filter.h"
 #include "engine/profile.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
@@ -153,30 +154,6 @@ void start_up(batch::BatchState& state, const char* argv0)
     if (support::fs_current_directory(current, sizeof current) > 0) batch::set_start_directory(state, current);
 }
 
-// -filter:NAME: standard input to standard output; the reports, exactly
-// their texts, to standard error. Whatever cannot be formatted comes back
-// unchanged, so that an editor buffer is never emptied.
-int run_filter(const ConsoleRequest& request)
-{
-    set_binary_stdio();
-    std::string input;
-    char block[65536];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) input.append(block, n);
-
-    char absolute[batch::PATH_BUFFER_SIZE];
-    int type = batch::TYPE_NONE;
-    if (support::fs_full_path(request.filter_name.c_str(), absolute, sizeof absolute) >= 0)
-        type = batch::classify_file(absolute).type;
-
-    batch::ConsoleSink sink(nullptr, stderr, stderr);
-    batch::ScopedMessageSink scope(sink);
-    std::string output;
-    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output);
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
-    return result.formatted && batch::error_count() == 0 ? EXIT_DONE : EXIT_NOT_DONE;
-}
-
 int run_files(batch::BatchState& state, const ConsoleRequest& request)
 {
     for (const std::string& a : request.rest)
@@ -232,7 +209,7 @@ int console_main(int argc, char** argv)
             std::fputs("verno: -filter takes no other arguments\n", stderr);
             status = EXIT_INVALID;
         } else {
-            status = run_filter(request);
+            status = run_filter(request.filter_name);
         }
     } else {
         status = run_files(*state, request);
