@@ -11,9 +11,11 @@
 //     (a second name on POSIX) or in the same step (Windows), and a failed
 //     replacement gives the source its old text back. (replace_source)
 //  3. No temporary file is left behind: every way out of a call deletes it
-//     unless it was renamed into place, and memory exhaustion, which ends the
-//     process, deletes it through the support library's cleanup hook.
-//     (~Job, release_files_at_exit)
+//     unless it was renamed into place, and memory exhaustion or a signal,
+//     which end the process, delete it through the cleanup hooks. After a
+//     kill nothing can run: the next run in that directory removes the
+//     leftover, and only a leftover of ours that no process holds.
+//     (~Job, release_files_at_exit, sweep_stale_temp_files)
 //  4. The temporary file never takes over an existing name: it is created
 //     exclusively, and a name taken meanwhile counts as taken. (find_temp_name)
 //  5. Only spaces, tabs and line ends may differ between the input and the
@@ -49,6 +51,7 @@
 #include "support/text.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -398,9 +401,23 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     return false;
 }
 
+// Once per directory in a row of files: the leftovers of killed runs go.
+void sweep_stale_temp_files(const char* path)
+{
+    char full[SPEC_PART_SIZE];
+    if (support::fs_full_path(path, full, sizeof full) < 0) return;
+    char* last = std::strrchr(full, path_rules.separator);
+    if (!last) return;
+    last[1] = '\0';
+    if (std::strcmp(full, pipeline_state.swept_directory) == 0) return;
+    std::snprintf(pipeline_state.swept_directory, sizeof pipeline_state.swept_directory, "%s", full);
+    detail::remove_stale_temp_files(full);
+}
+
 // Step 5: the temporary file, created exclusively beside the source.
 bool create_temp_file(const char* path)
 {
+    sweep_stale_temp_files(path);
     FsHandle h = -1;
     if (!find_temp_name(path, held.temp_path, sizeof held.temp_path, &h)) return false;
     held.temp = h;
@@ -648,7 +665,13 @@ int check_file(const char* path)
 
 // ---- Interface ------------------------------------------------------------------------
 
-void begin_batch_files() { pipeline_state.backups_written.clear(); }
+void begin_batch_files()
+{
+    pipeline_state.backups_written.clear();
+    pipeline_state.swept_directory[0] = '\0';
+}
+
+void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
 
 void set_attention_hooks(const AttentionHooks& hooks) { pipeline_state.attention = hooks; }
 

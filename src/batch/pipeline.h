@@ -89,6 +89,7 @@ struct PipelineState {
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
     bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
     PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
+    char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
@@ -109,6 +110,11 @@ int beautify_file(const char* path);
 
 // Forgets the backups of the previous batch run (the batch run calls it first).
 void begin_batch_files();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
+// and close events) delete the temporary file of the file in progress before
+// the process ends, as memory exhaustion does. The console installs it.
+void install_termination_cleanup();
 
 // Result of beautify_text.
 struct TextResult {

@@ -14,6 +14,7 @@
 #include "cli/filter.h"
 #include "engine/profile.h"
 #include "settings/location.h"
+#include "settings/profile_io.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "shell/install_log.h"
@@ -127,6 +128,22 @@ ConsoleRequest take_console_options(int argc, char** argv)
     return r;
 }
 
+// The console leaves a file whose text would not change untouched (its
+// time, inode and no backup), as formatters on the command line do;
+// "[General] RewriteUnchanged=1" in VERNO.ini brings back the window
+// program's way, which rewrites and backs up every file.
+constexpr const char* REWRITE_UNCHANGED_KEY = "RewriteUnchanged";
+
+bool rewrite_unchanged()
+{
+    char value[8];
+    const std::string file = settings::settings_file_path();
+    if (settings::read_profile_string(settings::SECTION_GENERAL, REWRITE_UNCHANGED_KEY, value, sizeof value,
+                                      file.c_str()) == 0)
+        return false;
+    return settings::read_settings_integer(value) != 0;
+}
+
 void report_memory_error(const char* text) { std::fprintf(stderr, "verno: %s\n", text); }
 
 // The start-up steps before the command line: tables, settings, the
@@ -148,6 +165,8 @@ void start_up(batch::BatchState& state, const char* argv0)
     settings::copy_general_options_to_batch();
     const batch::BatchOptions& options = batch::batch_options;
     state.levels = options.SearchDir ? options.SearchDirMax : 0;
+    batch::pipeline_state.leave_unchanged = !rewrite_unchanged();
+    batch::install_termination_cleanup();
 
     state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(program_path(argv0).c_str())));
     char current[batch::START_DIRECTORY_SIZE];
