@@ -168,6 +168,57 @@ TEST_F(ConsolePosixTest, FilterReportsEveryFailedReadOrWrite)
     EXPECT_EQ(tree.read("valid.c"), MESSY);
 }
 
+// A small file system of its own for a test, mounted when the system lets
+// the test mount (root and the right to mount); else the test is skipped.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        char templ[] = "/tmp/verno-small-XXXXXX";
+        if (!mkdtemp(templ)) return;
+        dir_ = templ;
+        mounted_ = geteuid() == 0 && mount("tmpfs", templ, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+        if (!dir_.empty()) rmdir(dir_.c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// A full disk cut the output short with status 0. Output on the full disk
+// is an error; temporary files on it give the input back unchanged.
+TEST_F(ConsolePosixTest, FilterOnAFullDisk)
+{
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system could be mounted";
+    const std::string text = big_text(200u << 10);
+    tree.file("in.c", text);
+    Wiring w;
+    w.stdin_path = tree.path("in.c");
+    w.stdout_path = disk.path("out.c");
+    Outcome o = run_wired({"-filter:x.c"}, w);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("standard output could not be written"), std::string::npos) << o.err;
+
+    std::remove(disk.path("out.c").c_str());
+    setenv("TMPDIR", disk.path("").c_str(), 1);
+    w.stdout_path = tree.path("out.c");
+    o = run_wired({"-filter:x.c"}, w);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(tree.read("out.c") == text) << "the input unchanged";
+    EXPECT_NE(o.err.find("no room"), std::string::npos) << o.err;
+}
+
 // The filter streams as the batch does: an input several times larger than
 // the address space still left comes out formatted, from a pipe or a file.
 TEST_F(ConsolePosixTest, FilterStreamsUnderAMemoryLimit)
