@@ -36,7 +36,7 @@ using Text = support::MemRef<char>;
 template <class T>
 using PoolVector = std::vector<T, support::PoolAllocator<T>>;
 
-inline constexpr std::size_t PATH_BUFFER_SIZE = 260;  // at most 259 characters
+inline constexpr std::size_t PATH_BUFFER_SIZE = PATH_LIMIT;  // at most PATH_LIMIT - 1 characters (259 on Windows)
 
 // Depth of a level that still has to match wildcard directory components.
 inline constexpr int DEPTH_PATTERN = -1;

@@ -325,7 +325,7 @@ TEST_F(CmdlineTest, StartDirectorySplit)
         ASSERT_TRUE(set_start_directory(*state, "C:\\"));
         EXPECT_EQ(std::string(state->start_directory), "\\");
     }
-    EXPECT_FALSE(set_start_directory(*state, std::string(300, 'd').c_str()));
+    EXPECT_FALSE(set_start_directory(*state, std::string(START_DIRECTORY_SIZE + 44, 'd').c_str()));
 }
 
 TEST_F(CmdlineTest, CleanKeepsArgumentZero)

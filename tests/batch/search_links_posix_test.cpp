@@ -137,5 +137,24 @@ TEST_F(SearchLinksTest, FifoIsSkippedWithoutBlocking)
     EXPECT_EQ(*(line + 1), NOT_REGULAR_FILE_TEXT);
 }
 
+// Paths were cut at about 255 bytes: deep trees failed with "output file
+// could not be created" or "invalid pathname". They work up to the system's limit.
+TEST_F(SearchLinksTest, PathsLongerThanTheWindowsLimitWork)
+{
+    std::string deep = "deep";
+    while (deep.size() < 900) deep += "/" + std::string(120, 'p');
+    tree.file(deep + "/x.c", MESSY);
+    tree.file("deep/top.c", MESSY);
+    EXPECT_EQ(run("", "-s *.c"), 0);
+    EXPECT_EQ(tree.read(deep + "/x.c"), TIDY);
+    EXPECT_EQ(tree.read(deep + "/x.$c"), MESSY);
+    EXPECT_EQ(counts.found, 2u);
+    EXPECT_EQ(counts.done, 2u);
+
+    tree.file(deep + "/y.c", MESSY);
+    EXPECT_EQ(run("", tree.path(deep + "/y.c")), 0) << "named absolutely";
+    EXPECT_EQ(tree.read(deep + "/y.c"), TIDY);
+}
+
 }  // namespace
 }  // namespace verno::batch
