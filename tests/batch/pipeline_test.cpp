@@ -119,6 +119,7 @@ std::string race_saved;
 
 TEST_F(PipelineTest, SaveDuringFormattingIsNeverOverwritten)
 {
+    if (path_rules.drives) GTEST_SKIP() << "Windows lets nobody write or rename a file while it is read";
     tree.file("big.c", MESSY);
     tree.file("new.c", "int saved;\n");
     race_source = tree.path("big.c");
