@@ -70,7 +70,7 @@ using support::FsHandle;
 // listed (BASIC) has none and gives R11.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
-    int (*format)();        // entry of the formatter; null: none
+    int (*format)(engine::FormatRun& run);  // entry of the formatter; null: none
     int profile_slot;       // the profile made active for the call
 };
 
@@ -149,6 +149,7 @@ struct SourceInput {
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
     bool ended = false;                 // the end of the input was handed out: all of it was read
     bool failed = false;                // a read failed: the input is incomplete
+    std::string* copy = nullptr;        // when set, every byte handed out is appended here
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
@@ -170,6 +171,7 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         block = in.buffer;
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
+    if (n > 0 && in.copy) in.copy->append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n));
     if (n == 0) in.ended = true;
     if (n < 0) in.failed = true;
     return n;
@@ -201,9 +203,11 @@ bool drain_text_output(engine::OutputStream& self)
     return ok;
 }
 
-// One call at a time: the streams are process-wide, as are reader and writer.
+// One call at a time: the streams are process-wide, as is the run.
 SourceInput source_input;
 TextOutput text_output;
+engine::FormatRun run;
+LogReportSink report_log;
 
 void prepare_input(const unsigned char* memory, std::size_t size)
 {
@@ -215,6 +219,7 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.head = 0;
     in.ended = false;
     in.failed = false;
+    in.copy = nullptr;
     in.proof = Proof();
 }
 
@@ -428,21 +433,20 @@ bool create_temp_file(const char* path)
 // Step 6: the formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
-    engine::set_input(&source_input.stream);
-    int (*format)() = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
-    if (f.profile_slot != engine::ACTIVE_PROFILE) {
-        engine::ScopedActiveProfile active(f.profile_slot);
-        format();
-    } else {
-        format();
-    }
-    engine::finish_output();
-    engine::set_input(nullptr);
-    engine::set_output_stream(nullptr);
+    engine::set_input(run.reader, &source_input.stream);
+    run.profile = &engine::profile_state.profiles[f.profile_slot];
+    run.tabs = engine::tab_settings();
+    run.word_chars = word_chars_of_current_type();
+    run.reports = &report_log;
+    int (*format)(engine::FormatRun&) = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
+    format(run);
+    engine::finish_output(run);
+    engine::set_input(run.reader, nullptr);
+    engine::set_output_stream(run, nullptr);
 }
 
 // Step 7: closing the temporary file; a failure counts as a write failure.
-bool finish_temp_file() { return close_temp() && !engine::writer.write_failed; }
+bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
 bool read_whole_input() { return source_input.ended && !source_input.failed; }
@@ -549,9 +553,9 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     reset_error_count();
     if (to_file) log_text("%s\n", path);
     if (to_capture)
-        engine::start_capture();
+        engine::start_capture(run);
     else
-        engine::release_capture();
+        engine::release_capture(run);
 
     // 2, 3.
     int type_index = TYPE_NONE;
@@ -576,10 +580,14 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_FAILED;
     }
 
-    // 6.
-    prepare_output(held.temp, nullptr);
-    engine::set_output_stream(to_file || to_check ? &text_output.stream : nullptr);
+    // 6. Check mode keeps both texts only for an observer of the changes.
+    std::string old_text, new_text;
+    const bool keep_texts = to_check && pipeline_state.text_changed;
+    if (keep_texts) source_input.copy = &old_text;
+    prepare_output(held.temp, keep_texts ? &new_text : nullptr);
+    engine::set_output_stream(run, to_file || to_check ? &text_output.stream : nullptr);
     run_formatter(*formatter);
+    source_input.copy = nullptr;
     const bool read_failed = source_input.failed;
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
@@ -598,6 +606,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     if (to_check) {
         *changed = !source_input.proof.same_bytes(text_output.proof);
+        if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
         return BEAUTIFY_DONE;
     }
     if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
@@ -673,6 +682,16 @@ void begin_batch_files()
 
 void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
 
+engine::FormatRun& pipeline_run() { return run; }
+
+engine::WordChars word_chars_of_current_type()
+{
+    if (!file_type_state.built || file_type_state.current_type == TYPE_NONE) return engine::default_word_chars();
+    engine::WordChars chars{};
+    for (int c = 0; c < 256; ++c) chars.is_word[c] = (char_class(static_cast<unsigned char>(c)) & CC_WORD) != 0;
+    return chars;
+}
+
 void set_attention_hooks(const AttentionHooks& hooks) { pipeline_state.attention = hooks; }
 
 void attention_begin()
@@ -688,10 +707,23 @@ void attention_end()
     if (h.resume_busy) h.resume_busy();
 }
 
+namespace {
+
+// The file a call works on, for the reports' observers; cleared on every way out.
+struct CurrentFile {
+    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
+    ~CurrentFile() { pipeline_state.current_file = nullptr; }
+    CurrentFile(const CurrentFile&) = delete;
+    CurrentFile& operator=(const CurrentFile&) = delete;
+};
+
+}  // namespace
+
 int beautify_file(const char* path)
 {
     reset_error_count();
     if (!path) return BEAUTIFY_DONE;
+    const CurrentFile current(path);
     const unsigned mode = pipeline_state.output_mode;
     if (mode & OUTPUT_TO_CHECK) return check_file(path);
     bool changed = false;
@@ -711,14 +743,14 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
-    engine::release_capture();
+    engine::release_capture(run);
 
     std::string formatted;
     prepare_input(bytes, size);
     prepare_output(-1, &formatted);
-    engine::set_output_stream(&text_output.stream);
+    engine::set_output_stream(run, &text_output.stream);
     run_formatter(*formatter);
-    if (engine::writer.write_failed || !read_whole_input() || !prove()) {
+    if (run.writer.write_failed || !read_whole_input() || !prove()) {
         log_error("%s", PROOF_FAILED_TEXT);
         out.assign(data, size);
         return result;
@@ -754,15 +786,15 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
-    engine::release_capture();
+    engine::release_capture(run);
 
     prepare_output(output, nullptr);
-    engine::set_output_stream(&text_output.stream);
+    engine::set_output_stream(run, &text_output.stream);
     run_formatter(*formatter);
     in.handle = -1;
     text_output.handle = -1;
     result.read_failed = in.failed;
-    result.write_failed = engine::writer.write_failed;
+    result.write_failed = run.writer.write_failed;
     if (result.read_failed || result.write_failed) return result;
     if (!read_whole_input() || !prove()) {
         log_error("%s", PROOF_FAILED_TEXT);

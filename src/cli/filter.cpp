@@ -19,6 +19,7 @@
 #include "batch/pipeline.h"
 #include "batch/search.h"
 #include "cli/console.h"
+#include "cli/diagnostics.h"
 #include "support/memory.h"
 
 #include <cstdio>
@@ -205,7 +206,7 @@ int type_of(const std::string& name)
 
 }  // namespace
 
-int run_filter(const std::string& name)
+int run_filter(const std::string& name, bool diag_gcc)
 {
     set_binary_stdio();
     static FilterState f;  // holds a copy block: not on the stack; one run per process
@@ -221,7 +222,9 @@ int run_filter(const std::string& name)
     int status = keep_input(f);
     if (status == 0) {
         batch::ConsoleSink sink(nullptr, stderr, stderr);
-        batch::ScopedMessageSink scope(sink);
+        DiagnosticSink diagnostics(sink, stderr, false);
+        diagnostics.fixed_label = name;
+        batch::ScopedMessageSink scope(diag_gcc ? static_cast<batch::MessageSink&>(diagnostics) : sink);
         if (!open_temp(f.formatted)) {
             status = give_back_after(f, ROOM_ERROR_TEXT);
         } else {

@@ -22,7 +22,8 @@
 
 namespace verno::cli {
 
-int run_filter(const std::string& name);
+// `diag_gcc`: the reports as compiler lines, alone on standard error.
+int run_filter(const std::string& name, bool diag_gcc);
 
 support::FsHandle standard_input_handle();
 support::FsHandle standard_output_handle();

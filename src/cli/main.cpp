@@ -11,6 +11,8 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/diagnostics.h"
+#include "cli/diff.h"
 #include "cli/filter.h"
 #include "engine/profile.h"
 #include "settings/location.h"
@@ -60,6 +62,9 @@ constexpr const char* USAGE =
     "  -filter:NAME  format standard input as a file named NAME to standard output\n"
     "                (the input comes back unchanged if it cannot be formatted)\n"
     "  -check        change nothing; list the files whose text would change (exit 1)\n"
+    "  -diff         change nothing; write a unified diff of every file that would\n"
+    "                change to standard output, the log to standard error (exit 1)\n"
+    "  -diag:gcc     also every fault as \"path:line:column: error: text\" on standard error\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
     "  -help, -version\n"
     "\n"
@@ -75,6 +80,9 @@ struct ConsoleRequest {
     bool help = false;
     bool version = false;
     bool check = false;
+    bool diff = false;                 // -diff: check mode, the changes as unified diffs
+    bool diag_gcc = false;             // -diag:gcc: the faults as compiler lines on standard error
+    std::string bad_diag;              // the value of a -diag: that names no known format
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
@@ -116,6 +124,14 @@ ConsoleRequest take_console_options(int argc, char** argv)
             r.version = true;
         } else if (option_is(a, "check")) {
             r.check = true;
+        } else if (option_is(a, "diff")) {
+            r.diff = true;
+        } else if (option_is(a, "diag:", true)) {
+            const std::string format = a.substr(6);
+            if (format == "gcc" || format == "GCC")
+                r.diag_gcc = true;
+            else
+                r.bad_diag = format.empty() ? "(none)" : format;
         } else if (option_is(a, "uninst")) {
             r.uninstall = true;
         } else if (option_is(a, "filter:", true)) {
@@ -144,6 +160,14 @@ bool rewrite_unchanged()
     return settings::read_settings_integer(value) != 0;
 }
 
+// Where the command runs: diff and diagnostic paths are relative to it
+// (-dir moves the specifications' start, not the reader's).
+std::string current_directory()
+{
+    char current[batch::START_DIRECTORY_SIZE];
+    return support::fs_current_directory(current, sizeof current) > 0 ? std::string(current) : std::string();
+}
+
 void report_memory_error(const char* text) { std::fprintf(stderr, "verno: %s\n", text); }
 
 // The start-up steps before the command line: tables, settings, the
@@ -162,7 +186,7 @@ void start_up(batch::BatchState& state, const char* argv0)
     settings::load_settings(settings::GROUP_OPTIONS);
 
     // The batch options are this run's copy of the general options.
-    settings::copy_general_options_to_batch();
+    batch::batch_options = settings::general_settings.options;
     const batch::BatchOptions& options = batch::batch_options;
     state.levels = options.SearchDir ? options.SearchDirMax : 0;
     batch::pipeline_state.leave_unchanged = !rewrite_unchanged();
@@ -178,8 +202,12 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
     for (const std::string& a : request.rest)
         state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(a.c_str())));
 
-    batch::ConsoleSink sink;
-    batch::ScopedMessageSink scope(sink);
+    // With -diff standard output carries the diffs alone, so that it can go
+    // straight to patch or git apply; the log moves to standard error.
+    batch::ConsoleSink sink(batch::open_terminal(), request.diff ? stderr : stdout, stderr);
+    DiagnosticSink diagnostics(sink, stderr);
+    diagnostics.directory = current_directory();
+    batch::ScopedMessageSink scope(request.diag_gcc ? static_cast<batch::MessageSink&>(diagnostics) : sink);
     // The shell has split the words already: the stages after tokenizing.
     if (batch::expand_command_files(state) != 0 || batch::parse_arguments(state) != 0) return EXIT_INVALID;
     if (state.spec_count == 0) {
@@ -188,17 +216,24 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
         return EXIT_INVALID;
     }
 
-    batch::pipeline_state.output_mode = request.check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
+    const bool check = request.check || request.diff;
+    batch::pipeline_state.output_mode = check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
     batch::pipeline_state.check_changed = 0;
+    if (request.diff) {
+        set_binary_stdio();  // the diff's line ends are the files' own
+        start_diff_output(current_directory(), stdout);
+        batch::pipeline_state.text_changed = &write_changed_text;
+    }
     batch::BatchRunCounts counts;
     const int result = batch::run_batch(state, &counts);
+    batch::pipeline_state.text_changed = nullptr;
     std::fflush(stdout);
     if (sink.question_refused()) {
         std::fputs(NO_TERMINAL_TEXT, stderr);
         return EXIT_NOT_DONE;
     }
     if (result != 0 || counts.found != counts.done) return EXIT_NOT_DONE;
-    if (request.check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
+    if (check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
     return EXIT_DONE;
 }
 
@@ -216,6 +251,11 @@ int console_main(int argc, char** argv)
         return EXIT_DONE;
     }
 
+    if (!request.bad_diag.empty()) {
+        std::fprintf(stderr, "verno: -diag: unknown format %s (known: gcc)\n", request.bad_diag.c_str());
+        return EXIT_INVALID;
+    }
+
     batch::BatchState* state = batch::create_batch_state();
     batch::batch_state = state;
     start_up(*state, argc > 0 ? argv[0] : "verno");
@@ -224,11 +264,11 @@ int console_main(int argc, char** argv)
         shell::run_uninstall();
         status = EXIT_DONE;
     } else if (request.filter) {
-        if (!request.rest.empty() || request.check) {
+        if (!request.rest.empty() || request.check || request.diff) {
             std::fputs("verno: -filter takes no other arguments\n", stderr);
             status = EXIT_INVALID;
         } else {
-            status = run_filter(request.filter_name);
+            status = run_filter(request.filter_name, request.diag_gcc);
         }
     } else {
         status = run_files(*state, request);

@@ -12,7 +12,7 @@ namespace verno::engine::testing {
 // `chunk` as for open_memory_input: 0 whole, n blocks of n bytes.
 inline Formatted format_c(const std::string& input, std::size_t chunk = 0)
 {
-    return run_formatter(input, chunk, batch::TYPE_C, [] { return format_c_file(); });
+    return run_formatter(input, chunk, batch::TYPE_C, PROFILE_C, format_c_file);
 }
 
 // A table case run through the C formatter.
