@@ -38,6 +38,11 @@ constexpr BatchEntry batch_entries_en[BATCH_MESSAGE_COUNT] = {
   {BatchMessage::no_files_found, "\nno files found for: %s\n"},
   {BatchMessage::write_updates, "write updates to file %s ?"},
   {BatchMessage::save_properties, "do you want to save the changed properties?"},
+  {BatchMessage::not_regular_file, "\tnot a regular file: skipped\n"},
+  {BatchMessage::link_outside_start, "\ta link to a file outside the starting directory: skipped\n"},
+  {BatchMessage::file_changed, "\tthe file was changed or replaced while it was formatted\n"},
+  {BatchMessage::backup_over_source, "\tthe backup name %s is a source file: no backup over it\n"},
+  {BatchMessage::backup_taken, "\tthe backup name %s holds another file's backup of this run\n"},
 };
 
 template <class Entry, std::size_t N>
@@ -50,7 +55,7 @@ constexpr bool tables_in_order(const Entry (&entries)[N])
 static_assert(tables_in_order(report_entries_en), "report texts out of the order of their names");
 static_assert(tables_in_order(batch_entries_en), "batch texts out of the order of their names");
 static_assert(static_cast<std::size_t>(ReportMessage::region_not_terminated) + 1 == REPORT_MESSAGE_COUNT);
-static_assert(static_cast<std::size_t>(BatchMessage::save_properties) + 1 == BATCH_MESSAGE_COUNT);
+static_assert(static_cast<std::size_t>(BatchMessage::backup_taken) + 1 == BATCH_MESSAGE_COUNT);
 
 // Output without an installed sink: standard error, and Cancel for every
 // question, so that a run without a front end never replaces a file unasked.

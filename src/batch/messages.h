@@ -59,8 +59,14 @@ enum class BatchMessage : std::uint8_t {
   no_files_found,   // "\nno files found for: %s\n" (specification)
   write_updates,    // "write updates to file %s ?" (path), Yes/No/All/Cancel
   save_properties,  // "do you want to save the changed properties?", Yes/No/Cancel
+  // The safety checks around files.
+  not_regular_file,    // a FIFO, device or socket: never opened
+  link_outside_start,  // a file link found by a wildcard points outside
+  file_changed,        // the file changed while it was formatted
+  backup_over_source,  // the backup name is a file of a formatted type (path)
+  backup_taken,        // the backup name holds another file's backup of this run (path)
 };
-inline constexpr std::size_t BATCH_MESSAGE_COUNT = 3;  // grep: BATCH_MESSAGE_COUNT (last name + 1)
+inline constexpr std::size_t BATCH_MESSAGE_COUNT = 8;  // grep: BATCH_MESSAGE_COUNT (last name + 1)
 
 // ---- Boxes and answers -----------------------------------------------------
 

@@ -11,9 +11,11 @@
 //     (a second name on POSIX) or in the same step (Windows), and a failed
 //     replacement gives the source its old text back. (replace_source)
 //  3. No temporary file is left behind: every way out of a call deletes it
-//     unless it was renamed into place, and memory exhaustion, which ends the
-//     process, deletes it through the support library's cleanup hook.
-//     (~Job, release_files_at_exit)
+//     unless it was renamed into place, and memory exhaustion or a signal,
+//     which end the process, delete it through the cleanup hooks. After a
+//     kill nothing can run: the next run in that directory removes the
+//     leftover, and only a leftover of ours that no process holds.
+//     (~Job, release_files_at_exit, sweep_stale_temp_files)
 //  4. The temporary file never takes over an existing name: it is created
 //     exclusively, and a name taken meanwhile counts as taken. (find_temp_name)
 //  5. Only spaces, tabs and line ends may differ between the input and the
@@ -25,6 +27,12 @@
 //  7. The Java profile is the active one for exactly the Java formatter's
 //     call. (run_formatter)
 //  8. Every way out closes the source and the temporary file. (~Job)
+//  9. Only the file that was read is replaced: the path must still name the
+//     same file, of the same size and modification time, just before the
+//     replacement; a save made meanwhile wins. (still_the_file_read)
+// 10. A backup never replaces a source file (a file of a type with a
+//     formatter) nor a backup this batch run made. (backup_allowed)
+// 11. Only regular files are opened, without blocking. (fs_open)
 #include "batch/pipeline.h"
 
 #include "batch/filetypes.h"
@@ -43,6 +51,7 @@
 #include "support/text.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -233,6 +242,7 @@ void prepare_output(FsHandle handle, std::string* memory)
 struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
+    support::FsFileId source_id{};   // the source as it was opened
     bool temp_exists = false;        // the temporary file is on disk under temp_path
     char temp_path[PATH_BUFFER_SIZE] = {};
     bool hook_installed = false;
@@ -327,6 +337,7 @@ std::optional<ReportMessage> open_source(const char* path)
     if (h < 0) return ReportMessage::access_error;
     held.source = h;
     source_input.handle = h;
+    if (support::fs_handle_id(h, &held.source_id) < 0) return ReportMessage::access_error;
     SourceInput& in = source_input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
@@ -397,9 +408,23 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     return false;
 }
 
+// Once per directory in a row of files: the leftovers of killed runs go.
+void sweep_stale_temp_files(const char* path)
+{
+    char full[SPEC_PART_SIZE];
+    if (support::fs_full_path(path, full, sizeof full) < 0) return;
+    char* last = std::strrchr(full, path_rules.separator);
+    if (!last) return;
+    last[1] = '\0';
+    if (std::strcmp(full, pipeline_state.swept_directory) == 0) return;
+    std::snprintf(pipeline_state.swept_directory, sizeof pipeline_state.swept_directory, "%s", full);
+    detail::remove_stale_temp_files(full);
+}
+
 // The temporary file, created exclusively beside the source.
 bool create_temp_file(const char* path)
 {
+    sweep_stale_temp_files(path);
     FsHandle h = -1;
     if (!find_temp_name(path, held.temp_path, sizeof held.temp_path, &h)) return false;
     held.temp = h;
@@ -443,6 +468,48 @@ bool source_writable(const char* path)
     support::FsStatus st{};
     if (support::fs_status(path, &st) < 0) return false;
     return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
+}
+
+// The path still names the file that was read, unchanged since it was
+// opened: a save made while the file was formatted is never overwritten.
+bool still_the_file_read(const char* path)
+{
+    support::FsFileId now{};
+    return support::fs_file_id(path, &now) == 0 && support::fs_same_version(now, held.source_id);
+}
+
+bool written_as_backup(const support::FsFileId& id)
+{
+    for (const support::FsFileId& b : pipeline_state.backups_written)
+        if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
+    return false;
+}
+
+// An existing file under the backup name may be replaced only when it is
+// no source file and no backup this run made; false after the line that
+// says why.
+bool backup_allowed(const char* backup)
+{
+    support::FsStatus st{};
+    if (support::fs_status(backup, &st) < 0) return true;
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
+        log_error(message_text(BatchMessage::backup_taken), backup);
+        return false;
+    }
+    char absolute[SPEC_PART_SIZE];
+    if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
+        formatter_of(classify_file(absolute).type) != nullptr) {
+        log_error(message_text(BatchMessage::backup_over_source), backup);
+        return false;
+    }
+    return true;
+}
+
+void note_backup_written(const char* backup)
+{
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
 }
 
 // The temporary file in the source's place, the old text under the
@@ -552,6 +619,8 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
         return BEAUTIFY_DONE;
     }
+    if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
+        return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
     // The backup name, before the question: a bad one is an access error.
     char backup[PATH_BUFFER_SIZE];
@@ -559,6 +628,10 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
                     same_path(backup, path)))
         return access_failure();  // a backup that would be the file itself is no backup
+    if (backups && !backup_allowed(backup)) {
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
 
     // The question; No and Cancel leave the file as it is.
     const Answer answer = ask_before_replacing(path);
@@ -569,7 +642,13 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
 
     // The replacement.
     if (!source_writable(path)) return access_failure();
+    if (!still_the_file_read(path)) {
+        log_error("%s", message_text(BatchMessage::file_changed));
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
     if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
+    if (backups) note_backup_written(backup);
     return BEAUTIFY_DONE;
 }
 
@@ -604,6 +683,14 @@ int check_file(const char* path)
 }  // namespace
 
 // ---- Interface ------------------------------------------------------------------------
+
+void begin_batch_files()
+{
+    pipeline_state.backups_written.clear();
+    pipeline_state.swept_directory[0] = '\0';
+}
+
+void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
 
 engine::FormatRun& pipeline_run() { return run; }
 
@@ -682,6 +769,57 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     result.changed = !source_input.proof.same_bytes(text_output.proof);
     out = std::move(formatted);
     return result;
+}
+
+StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
+{
+    StreamResult result;
+    reset_error_count();
+    prepare_input(nullptr, 0);
+    SourceInput& in = source_input;
+    in.handle = input;
+    while (in.head < WIDE_TEXT_PROBE) {
+        const int n = support::fs_read(input, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
+        if (n < 0) {
+            result.read_failed = true;
+            in.handle = -1;
+            return result;
+        }
+        if (n == 0) break;
+        in.head += static_cast<std::size_t>(n);
+    }
+    const FormatterEntry* formatter = formatter_of(type_index);
+    if (!formatter || is_wide_text(in.buffer, in.head)) {
+        error_line(ReportMessage::invalid_file_type);
+        in.handle = -1;
+        return result;
+    }
+    select_file_type(type_index);
+    select_charset(file_type_state.types[type_index].charset);
+    engine::release_capture(run);
+
+    prepare_output(output, nullptr);
+    engine::set_output_stream(run, &text_output.stream);
+    run_formatter(*formatter);
+    in.handle = -1;
+    text_output.handle = -1;
+    result.read_failed = in.failed;
+    result.write_failed = run.writer.write_failed;
+    if (result.read_failed || result.write_failed) return result;
+    if (!read_whole_input() || !prove()) {
+        log_error("%s", PROOF_FAILED_TEXT);
+        return result;
+    }
+    result.formatted = true;
+    result.changed = !in.proof.same_bytes(text_output.proof);
+    return result;
+}
+
+FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity)
+{
+    FsHandle h = -1;
+    if (!find_temp_name(near, out, capacity, &h)) return -support::FS_EACCES;
+    return h;
 }
 
 bool make_temp_name(const char* source, char* out, std::size_t capacity)

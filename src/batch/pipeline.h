@@ -18,6 +18,8 @@
 //   set_attention_hooks how the pipeline and the batch run reach the main window
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
+#include "batch/search.h"
+#include "support/fs.h"
 #include "batch/options.h"
 #include "engine/run.h"
 
@@ -71,6 +73,9 @@ struct PipelineState {
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
+    PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
+    char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
     // Check mode: when set, both texts of every file that would change are
     // kept in memory and handed here (the console's diff).
     void (*text_changed)(const ChangedText& change) = nullptr;
@@ -101,6 +106,14 @@ void attention_end();    // resume_busy
 // A null path only resets the error count and returns BEAUTIFY_DONE.
 int beautify_file(const char* path);
 
+// Forgets the backups of the previous batch run (the batch run calls it first).
+void begin_batch_files();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
+// and close events) delete the temporary file of the file in progress before
+// the process ends, as memory exhaustion does. The console installs it.
+void install_termination_cleanup();
+
 // Result of beautify_text.
 struct TextResult {
     bool formatted = false;  // out holds the formatted text (else the input unchanged)
@@ -112,6 +125,23 @@ struct TextResult {
 // the text cannot be formatted (wide text, no formatter, the proof failed)
 // `out` receives the input unchanged and formatted is false.
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
+
+// Formats the open file `input` (read from its current position to its end)
+// as a file of type `type_index` into the open file `output`: the console
+// filter's streaming form of beautify_text, with the same reports. When
+// formatted is false, `output` holds nothing of use and the caller gives the
+// input back; `read_failed` tells a failed read of the input apart.
+struct StreamResult {
+    bool formatted = false;
+    bool changed = false;
+    bool read_failed = false;   // the input could not be read to its end
+    bool write_failed = false;  // the output could not be written
+};
+StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output);
+
+// Creates a free temporary file ("~vexxxxx.tmp") in the directory of `near`
+// exclusively, its path into `out`: the handle, or a negated error number.
+support::FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity);
 
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.

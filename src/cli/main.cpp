@@ -13,8 +13,10 @@
 #include "cli/console.h"
 #include "cli/diagnostics.h"
 #include "cli/diff.h"
+#include "cli/filter.h"
 #include "engine/profile.h"
 #include "settings/location.h"
+#include "settings/profile_io.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "shell/install_log.h"
@@ -142,6 +144,22 @@ ConsoleRequest take_console_options(int argc, char** argv)
     return r;
 }
 
+// The console leaves a file whose text would not change untouched (its
+// time, inode and no backup), as formatters on the command line do;
+// "[General] RewriteUnchanged=1" in VERNO.ini brings back the window
+// program's way, which rewrites and backs up every file.
+constexpr const char* REWRITE_UNCHANGED_KEY = "RewriteUnchanged";
+
+bool rewrite_unchanged()
+{
+    char value[8];
+    const std::string file = settings::settings_file_path();
+    if (settings::read_profile_string(settings::SECTION_GENERAL, REWRITE_UNCHANGED_KEY, value, sizeof value,
+                                      file.c_str()) == 0)
+        return false;
+    return settings::read_settings_integer(value) != 0;
+}
+
 // Where the command runs: diff and diagnostic paths are relative to it
 // (-dir moves the specifications' start, not the reader's).
 std::string current_directory()
@@ -171,37 +189,12 @@ void start_up(batch::BatchState& state, const char* argv0)
     batch::batch_options = settings::general_settings.options;
     const batch::BatchOptions& options = batch::batch_options;
     state.levels = options.SearchDir ? options.SearchDirMax : 0;
+    batch::pipeline_state.leave_unchanged = !rewrite_unchanged();
+    batch::install_termination_cleanup();
 
     state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(program_path(argv0).c_str())));
     char current[batch::START_DIRECTORY_SIZE];
     if (support::fs_current_directory(current, sizeof current) > 0) batch::set_start_directory(state, current);
-}
-
-// -filter:NAME: standard input to standard output; the reports, exactly
-// their texts, to standard error. Whatever cannot be formatted comes back
-// unchanged, so that an editor buffer is never emptied.
-int run_filter(const ConsoleRequest& request)
-{
-    set_binary_stdio();
-    std::string input;
-    char block[65536];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) input.append(block, n);
-
-    char absolute[batch::PATH_BUFFER_SIZE];
-    int type = batch::TYPE_NONE;
-    if (support::fs_full_path(request.filter_name.c_str(), absolute, sizeof absolute) >= 0)
-        type = batch::classify_file(absolute).type;
-
-    batch::ConsoleSink sink(nullptr, stderr, stderr);
-    // With -diag:gcc standard error carries the compiler lines alone.
-    DiagnosticSink diagnostics(sink, stderr, false);
-    diagnostics.fixed_label = request.filter_name;
-    batch::ScopedMessageSink scope(request.diag_gcc ? static_cast<batch::MessageSink&>(diagnostics) : sink);
-    std::string output;
-    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output);
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
-    return result.formatted && batch::error_count() == 0 ? EXIT_DONE : EXIT_NOT_DONE;
 }
 
 int run_files(batch::BatchState& state, const ConsoleRequest& request)
@@ -275,7 +268,7 @@ int console_main(int argc, char** argv)
             std::fputs("verno: -filter takes no other arguments\n", stderr);
             status = EXIT_INVALID;
         } else {
-            status = run_filter(request);
+            status = run_filter(request.filter_name, request.diag_gcc);
         }
     } else {
         status = run_files(*state, request);

@@ -58,6 +58,11 @@ TEST_F(MessagesTest, EveryNameCarriesItsTextByteForByte)
       {BatchMessage::no_files_found, "\nno files found for: %s\n"},
       {BatchMessage::write_updates, "write updates to file %s ?"},
       {BatchMessage::save_properties, "do you want to save the changed properties?"},
+      {BatchMessage::not_regular_file, "\tnot a regular file: skipped\n"},
+      {BatchMessage::link_outside_start, "\ta link to a file outside the starting directory: skipped\n"},
+      {BatchMessage::file_changed, "\tthe file was changed or replaced while it was formatted\n"},
+      {BatchMessage::backup_over_source, "\tthe backup name %s is a source file: no backup over it\n"},
+      {BatchMessage::backup_taken, "\tthe backup name %s holds another file's backup of this run\n"},
   };
   static_assert(std::size(batch) == BATCH_MESSAGE_COUNT);
   for (const auto& [name, text] : batch) EXPECT_STREQ(message_text(name), text) << static_cast<int>(name);

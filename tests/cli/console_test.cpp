@@ -172,6 +172,19 @@ TEST_F(ConsoleTest, Check)
     EXPECT_EQ(r.out, "");
 }
 
+// A bad option value is an invalid command line: exit 2, the option named,
+// no file touched (-bak:yes used to mean no backups).
+TEST_F(ConsoleTest, BadOptionValuesAreInvalid)
+{
+    tree.file("a.c", MESSY);
+    for (const char* option : {"-bak:yes", "-ack:9", "-s:abc", "-a:q", "-cc:bogus"}) {
+        const ToolRun r = verno({"-ack:0", option, "a.c"});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE((r.out + r.err).find(std::string("invalid option: ") + option), std::string::npos) << option;
+        EXPECT_EQ(tree.read("a.c"), MESSY) << option;
+    }
+}
+
 TEST_F(ConsoleTest, HelpAndVersion)
 {
     ToolRun r = verno({"-help"});
