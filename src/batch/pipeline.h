@@ -8,8 +8,8 @@
 // reported in the message log. In preview mode (to_capture) the formatted text
 // is collected in the writer's capture buffer and no file is touched.
 //
-// State records: BatchOptions (batch_options, the per-batch copy of the
-// general options) and PipelineState (pipeline_state).
+// State record: PipelineState (pipeline_state); the pipeline reads Backup,
+// BackupExtension and Ack of batch_options (batch/options.h).
 // Operations:
 //   beautify_file       one file; BEAUTIFY_DONE, BEAUTIFY_FAILED, BEAUTIFY_CANCELLED
 //   beautify_text       bytes in memory as a file of a type (the console filter)
@@ -18,39 +18,18 @@
 //   set_attention_hooks how the pipeline and the batch run reach the main window
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
+#include "batch/search.h"
+#include "support/fs.h"
+#include "batch/options.h"
 #include "engine/run.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace verno::batch {
-
-// ---- Batch options -------------------------------------------------------------
-
-// Prompt mode bits (Ack).
-inline constexpr int ACK_ALWAYS = 2;     // ask before every file is replaced
-inline constexpr int ACK_ON_ERRORS = 1;  // ask only for a file with error lines
-inline constexpr int ACK_NEVER = 0;
-
-inline constexpr std::size_t BACKUP_EXTENSION_SIZE = 22;  // "." + at most 20, zero
-inline constexpr std::size_t BACKUP_EXTENSION_ROOM = 19;  // characters a built extension may hold
-inline constexpr const char* DEFAULT_BACKUP_EXTENSION = ".$\\1\\2\\3";
-
-// The per-batch copy of the general options. The front end copies the general
-// settings in before a run and puts them back after it; the parse changes
-// Backup and Ack for one run; the pipeline reads Backup, BackupExtension, Ack.
-struct BatchOptions {
-    std::uint8_t Backup = 1;                                   // keep the old file as a backup
-    char BackupExtension[BACKUP_EXTENSION_SIZE] = ".$\\1\\2\\3"; // pattern with its leading "."
-    std::int8_t Ack = ACK_ALWAYS;                              // prompt mode ACK_*
-    std::uint8_t SearchDir = 0;                                // search subdirectories
-    std::int8_t SearchDirMax = 99;                             // levels when SearchDir is set
-    std::int8_t TabStep = 8;                                   // tab width (the formatters read the profile state's)
-    std::uint8_t UseTabs = 1;                                  // indent with tabs
-};
-
-extern BatchOptions batch_options;
 
 // ---- Output modes and results ---------------------------------------------------
 
@@ -72,10 +51,18 @@ inline constexpr const char* WOULD_CHANGE_TEXT = "\twould be re-indented\n";
 // How the pipeline and the batch run make the user see a box: the window
 // front end shows, restores and raises the main window and suspends its busy
 // cursor; the console has nothing to do. Null members do nothing.
+// The hooks may carry the front end's state with them (a capturing lambda).
 struct AttentionHooks {
-    void (*bring_forward)() = nullptr;   // main window visible, restored, in front
-    void (*suspend_busy)() = nullptr;    // normal cursor while the box is open
-    void (*resume_busy)() = nullptr;     // busy cursor again
+    std::function<void()> bring_forward;   // main window visible, restored, in front
+    std::function<void()> suspend_busy;    // normal cursor while the box is open
+    std::function<void()> resume_busy;     // busy cursor again
+};
+
+// Check mode's account of a file whose text would change: both texts whole.
+struct ChangedText {
+    const char* path;               // as beautify_file got it (absolute)
+    std::string_view old_text;      // the file's bytes
+    std::string_view new_text;      // the formatted bytes
 };
 
 inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
@@ -86,6 +73,13 @@ struct PipelineState {
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
+    PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
+    char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
+    // Check mode: when set, both texts of every file that would change are
+    // kept in memory and handed here (the console's diff).
+    void (*text_changed)(const ChangedText& change) = nullptr;
+    const char* current_file = nullptr;      // the path of the running beautify_file call; null between files
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
@@ -112,6 +106,14 @@ void attention_end();    // resume_busy
 // A null path only resets the error count and returns BEAUTIFY_DONE.
 int beautify_file(const char* path);
 
+// Forgets the backups of the previous batch run (the batch run calls it first).
+void begin_batch_files();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
+// and close events) delete the temporary file of the file in progress before
+// the process ends, as memory exhaustion does. The console installs it.
+void install_termination_cleanup();
+
 // Result of beautify_text.
 struct TextResult {
     bool formatted = false;  // out holds the formatted text (else the input unchanged)
@@ -123,6 +125,23 @@ struct TextResult {
 // the text cannot be formatted (wide text, no formatter, the proof failed)
 // `out` receives the input unchanged and formatted is false.
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
+
+// Formats the open file `input` (read from its current position to its end)
+// as a file of type `type_index` into the open file `output`: the console
+// filter's streaming form of beautify_text, with the same reports. When
+// formatted is false, `output` holds nothing of use and the caller gives the
+// input back; `read_failed` tells a failed read of the input apart.
+struct StreamResult {
+    bool formatted = false;
+    bool changed = false;
+    bool read_failed = false;   // the input could not be read to its end
+    bool write_failed = false;  // the output could not be written
+};
+StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output);
+
+// Creates a free temporary file ("~vexxxxx.tmp") in the directory of `near`
+// exclusively, its path into `out`: the handle, or a negated error number.
+support::FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity);
 
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.
