@@ -15,14 +15,14 @@
 // chunks. The reader pulls a block only when the previous one is used up;
 // per character it costs a pointer compare, no call.
 //
-// A UTF-8 byte-order mark at the start of the input is copied to the output
-// sinks by reset_reader and skipped: columns count from after it, and a first
-// line "#if" is still a directive.
+// A UTF-8 byte-order mark at the start of the input is skipped (the run's
+// reset_reader copies it to the output sinks): columns count from after it,
+// and a first line "#if" is still a directive.
 //
 // State record: ReaderState (one per formatting run: FormatRun::reader).
 // Operations:
-//   set_input      names the stream the next reset_reader reads (the pipeline)
-//   reset_reader   start of a file: position, history, write_failed, the mark
+//   set_input      names the stream the next start_reader reads (the pipeline)
+//   start_reader   start of a file: position, history, the mark
 //   advance        moves to the next character (inline fast path)
 //   push_back      steps back one character
 // Stream sources:
@@ -102,17 +102,15 @@ struct ReaderState {
 
 // ---- Operations --------------------------------------------------------------
 
-struct FormatRun;
-
-// The stream the next reset_reader starts to read; null for an empty input.
+// The stream the next start_reader reads; null for an empty input.
 void set_input(ReaderState& r, InputStream* input);
 
 // Start of a file: current NEWLINE, line and column 0, at_end clear, empty
-// history (entry 0 a newline at column 0, line 0), line-end form LF, the
-// writer's write_failed cleared, the run's TabStep taken. A UTF-8 byte-order mark at the start of the
-// input is written to the output sinks and skipped. The first advance then
-// moves to line 1, column 0.
-void reset_reader(FormatRun& run);
+// history (entry 0 a newline at column 0, line 0), line-end form LF, TabStep
+// `tab_step`. A UTF-8 byte-order mark at the start of the input is skipped
+// and byte_order_mark set (the run's reset_reader copies it to the output).
+// The first advance then moves to line 1, column 0.
+void start_reader(ReaderState& r, std::int32_t tab_step);
 
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);

@@ -444,25 +444,6 @@ void report_non_matching(FormatRun& s)
 
 // ---- Directive stack -----------------------------------------------------------------------
 
-void init_directives(FormatRun& s)
-{
-    release_directives(s);
-    s.directives.entries = static_cast<DirectiveEntry*>(
-        support::mem_alloc(sizeof(DirectiveEntry) * DIRECTIVE_STACK_STEP));
-    s.directives.capacity = DIRECTIVE_STACK_STEP;
-    s.directives.count = 0;
-}
-
-void release_directives(FormatRun& s)
-{
-    DirectiveStack& d = s.directives;
-    for (std::int32_t i = 0; i < d.capacity && d.entries; ++i)
-        d.entries[i].saved_levels = support::mem_release(d.entries[i].saved_levels);
-    d.entries = support::mem_release(d.entries);
-    d.count = 0;
-    d.capacity = 0;
-}
-
 namespace {
 
 // The directive stack is full: it doubles (at least 8 more entries). Grown

@@ -8,7 +8,6 @@
 
 #include "engine/profile.h"
 #include "engine/run.h"
-#include "engine/run.h"
 
 namespace verno::engine {
 namespace {
