@@ -169,8 +169,25 @@ inline std::size_t span_room(const ReaderState& r)
 // is that of span[kept] and becomes that of span[n - 1]; `was` is the
 // character before span[kept].
 inline void write_span_entries(ReaderState& r, const unsigned char* span, std::size_t kept, std::size_t n,
-                               std::int32_t& column, unsigned char was)
+                               std::int32_t& column, unsigned char was, bool has_tabs)
 {
+    if (!has_tabs) {
+        // Columns one apart: no walk.
+        std::int32_t base = r.history_base;
+        for (std::size_t i = kept; i < n; ++i) {
+            base = (base + 1) & (HISTORY_SIZE - 1);
+            HistoryEntry& e = r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+            e.raw = span[i];
+            e.previous = was;
+            e.mark = MARK_NONE;
+            e.column = column + static_cast<std::int32_t>(i - kept);
+            e.line = r.line;
+            was = span[i];
+        }
+        r.history_base = base;
+        column += static_cast<std::int32_t>(n - 1 - kept);
+        return;
+    }
     for (std::size_t i = kept; i < n; ++i) {
         if (i > kept) column = was == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
         const unsigned char c = span[i];
@@ -227,7 +244,7 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
         }
         column += HISTORY_SIZE - 1;
     } else {
-        write_span_entries(r, span, kept, n, column, was);
+        write_span_entries(r, span, kept, n, column, was, has_tabs);
     }
     r.previous = n > 1 ? span[n - 2] : r.current;
     r.current = span[n - 1];

@@ -156,6 +156,12 @@ std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
     ReaderState& r = run.reader;
     if (target) text_clear(*target);
     std::int32_t count = 0;
+    // The most common case, one space between two tokens: a single advance.
+    if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
+        if (target) text_push(*target, ' ');
+        advance(r);
+        return 1;
+    }
     // A run of blanks in the current block in one step, then one at a time
     // across a block boundary.
     if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
