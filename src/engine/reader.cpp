@@ -12,6 +12,9 @@
 //     it will have when read again: column 0 of the next line (advance_slow).
 //  5. push_back undoes exactly one advance, also the one that met the end of
 //     the input, whose synthetic character has no entry (push_back).
+//  6. A span leaves the reader exactly as the same number of advances: the
+//     position, the characters and the last four entries; the entries it
+//     skips would have been overwritten (advance_span, reader.h).
 #include "engine/reader.h"
 
 #include <algorithm>
