@@ -402,12 +402,27 @@ bool create_temp_file(const char* path)
     return true;
 }
 
+// The profile a source was given by the profile hooks; null: the slot's own.
+FileProfile chosen_storage;
+const FileProfile* chosen = nullptr;
+
+// Asks the profile hooks for the profile of `path`; false when the file must
+// not be formatted (the hook has said why).
+bool choose_profile(const char* path, const FormatterEntry& f)
+{
+    chosen = nullptr;
+    if (!path || !pipeline_state.profiles.for_file) return true;
+    if (!pipeline_state.profiles.for_file(path, f.profile_slot, &chosen_storage)) return false;
+    chosen = &chosen_storage;
+    return true;
+}
+
 // Step 6: the formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
     engine::set_input(run.reader, &source_input.stream);
-    run.profile = &engine::profile_state.profiles[f.profile_slot];
-    run.tabs = engine::tab_settings();
+    run.profile = chosen ? &chosen->profile : &engine::profile_state.profiles[f.profile_slot];
+    run.tabs = chosen ? chosen->tabs : engine::tab_settings();
     run.word_chars = word_chars_of_current_type();
     run.reports = &report_log;
     int (*format)(engine::FormatRun&) = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
@@ -497,6 +512,10 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     select_file_type(type_index);
     select_charset(charset);
+    if (!choose_profile(path, *formatter)) {
+        if (to_file) not_updated();
+        return BEAUTIFY_FAILED;
+    }
 
     Job job;
     // 4.
@@ -622,7 +641,7 @@ int beautify_file(const char* path)
     return run_pipeline(path, mode, &changed);
 }
 
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out)
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out, const char* path)
 {
     TextResult result;
     reset_error_count();
@@ -635,6 +654,10 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
+    if (!choose_profile(path, *formatter)) {
+        out.assign(data, size);
+        return result;
+    }
     engine::release_capture(run);
 
     std::string formatted;

@@ -53,6 +53,24 @@ struct AttentionHooks {
     void (*resume_busy)() = nullptr;     // busy cursor again
 };
 
+// The profile one source is formatted with, when the layer above chooses it
+// per file (project settings): the batch knows no settings files.
+struct FileProfile {
+    engine::IndentProfile profile;  // FileFilter unused (null)
+    engine::TabSettings tabs;
+};
+
+// How the layer above chooses a source's profile. Null members: every file
+// takes the process-wide profile of its slot, as without project settings.
+struct ProfileHooks {
+    // A batch run begins: whatever was read for an earlier run may be stale.
+    void (*run_started)() = nullptr;
+    // The profile of `slot` for the source at `path` (absolute) into *out.
+    // False: the file must not be formatted; the hook has written the error
+    // line that says why.
+    bool (*for_file)(const char* path, int slot, FileProfile* out) = nullptr;
+};
+
 inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
 inline constexpr std::uint32_t TEMP_NAME_FLOOR = 0x11111111;  // n has at least five base-36 digits
 
@@ -60,6 +78,7 @@ struct PipelineState {
     unsigned output_mode = OUTPUT_TO_FILE;   // read at the start of every call
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
+    ProfileHooks profiles;                   // installed by the front end with project settings
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
@@ -96,8 +115,11 @@ struct TextResult {
 // Formats `size` bytes as a file of type `type_index` (TYPE_C or TYPE_JAVA):
 // reports go to the log as error lines, no name line, no file touched. When
 // the text cannot be formatted (wide text, no formatter, the proof failed)
-// `out` receives the input unchanged and formatted is false.
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
+// `out` receives the input unchanged and formatted is false. `path`, when
+// given, is the file the text stands for: its profile comes through the
+// profile hooks as a file's would.
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out,
+                         const char* path = nullptr);
 
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.

@@ -11,8 +11,12 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/detect.h"
+#include "cli/editorconfig.h"
 #include "engine/profile.h"
 #include "settings/location.h"
+#include "settings/presets.h"
+#include "settings/project_settings.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "shell/install_log.h"
@@ -59,7 +63,16 @@ constexpr const char* USAGE =
     "                (the input comes back unchanged if it cannot be formatted)\n"
     "  -check        change nothing; list the files whose text would change (exit 1)\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
+    "  -style:NAME   format with a named style preset instead of VERNO.ini's profile;\n"
+    "                -style alone lists the presets with their values\n"
+    "  -detect       change nothing; print the profile that fits the named files best,\n"
+    "                as a .verno.ini, with the share of lines it would still change\n"
+    "  -project:0    ignore .verno.ini project files and .editorconfig files\n"
     "  -help, -version\n"
+    "\n"
+    "Project settings: the nearest .verno.ini in a file's directory or above it\n"
+    "(same layout as VERNO.ini) sets its profile and tab settings; then .editorconfig\n"
+    "(indent_style, indent_size, tab_width), then -style, then VERNO.ini.\n"
     "\n"
     "Exit status: 0 every file done and no error line; 1 error lines, files not\n"
     "updated or none found; 2 invalid command line; 3 memory exhausted.\n";
@@ -76,6 +89,10 @@ struct ConsoleRequest {
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
+    bool list_styles = false;          // -style alone
+    std::string style;                 // the NAME of -style:NAME
+    bool detect = false;               // -detect
+    bool project = true;               // -project:0 clears: no project files, no EditorConfig
     std::vector<std::string> rest;     // arguments for the common parser
 };
 
@@ -119,6 +136,16 @@ ConsoleRequest take_console_options(int argc, char** argv)
         } else if (option_is(a, "filter:", true)) {
             r.filter = true;
             r.filter_name = a.substr(8);
+        } else if (option_is(a, "style")) {
+            r.list_styles = true;
+        } else if (option_is(a, "style:", true)) {
+            r.style = a.substr(7);
+        } else if (option_is(a, "detect")) {
+            r.detect = true;
+        } else if (option_is(a, "project:0")) {
+            r.project = false;
+        } else if (option_is(a, "project:1")) {
+            r.project = true;
         } else {
             r.rest.push_back(native(a));
         }
@@ -171,10 +198,45 @@ int run_filter(const ConsoleRequest& request)
     batch::ConsoleSink sink(nullptr, stderr, stderr);
     batch::ScopedMessageSink scope(sink);
     std::string output;
-    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output);
+    const batch::TextResult result =
+        batch::beautify_text(type, input.data(), input.size(), output, type != batch::TYPE_NONE ? absolute : nullptr);
     std::fwrite(output.data(), 1, output.size(), stdout);
     std::fflush(stdout);
     return result.formatted && batch::error_count() == 0 ? EXIT_DONE : EXIT_NOT_DONE;
+}
+
+// -style: every preset with its values, as the text of a project file.
+void list_styles()
+{
+    for (const settings::Preset* p = settings::presets(); p->name != nullptr; ++p)
+        std::printf("%s%s: %s\n%s", p == settings::presets() ? "" : "\n", p->name, p->title, p->text);
+}
+
+// -style:NAME: the preset becomes the profile, over what VERNO.ini set.
+bool choose_style(const std::string& name)
+{
+    const settings::Preset* preset = settings::find_preset(name.c_str());
+    if (!preset) {
+        std::fprintf(stderr, "verno: no style preset \"%s\"; verno -style lists them\n", name.c_str());
+        return false;
+    }
+    settings::apply_preset(*preset);
+    return true;
+}
+
+// Project files and EditorConfig for every file of the run, unless -project:0.
+void install_project_settings(const ConsoleRequest& request)
+{
+    settings::project_settings.enabled = request.project;
+    settings::project_settings.editorconfig = editorconfig_lookup();
+    settings::install_project_hooks();
+}
+
+int run_detect_request(batch::BatchState& state, const ConsoleRequest& request)
+{
+    for (const std::string& a : request.rest)
+        state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(a.c_str())));
+    return run_detect(state);
 }
 
 int run_files(batch::BatchState& state, const ConsoleRequest& request)
@@ -219,12 +281,21 @@ int console_main(int argc, char** argv)
         std::printf("verno %s (%s)\n", support::program_version, support::program_title);
         return EXIT_DONE;
     }
+    if (request.list_styles) {
+        list_styles();
+        return EXIT_DONE;
+    }
 
     batch::BatchState* state = batch::create_batch_state();
     batch::batch_state = state;
     start_up(*state, argc > 0 ? argv[0] : "verno");
+    install_project_settings(request);
     int status;
-    if (request.uninstall) {
+    if (!request.style.empty() && !choose_style(request.style)) {
+        status = EXIT_INVALID;
+    } else if (request.detect) {
+        status = run_detect_request(*state, request);
+    } else if (request.uninstall) {
         shell::run_uninstall();
         status = EXIT_DONE;
     } else if (request.filter) {

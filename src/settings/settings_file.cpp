@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "batch/cmdline.h"
 #include "batch/filetypes.h"
@@ -389,6 +390,18 @@ int save_settings(unsigned groups)
     if (write & GROUP_OPTIONS) save_options(file);
     if (write & GROUP_WINDOWS) save_windows(file);
     return 0;  // group 4 is only read
+}
+
+const ProfileKeyInfo* profile_section_keys()
+{
+    static const std::vector<ProfileKeyInfo> keys = [] {
+        std::vector<ProfileKeyInfo> list;
+        for (const ProfileKey* k = save_keys(); k->key != nullptr; ++k)
+            list.push_back({k->key, k->field, k->printed == Printed::as_signed});
+        list.push_back({nullptr, nullptr, false});
+        return list;
+    }();
+    return keys.data();
 }
 
 void read_window_position(const char* section, const char* key, WindowPosition* position)

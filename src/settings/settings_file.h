@@ -44,6 +44,7 @@
 
 #include "batch/options.h"
 #include "engine/profile.h"
+#include "settings/profile_fields.h"
 
 namespace verno::settings {
 
@@ -170,5 +171,17 @@ void read_window_position(const char* section, const char* key, WindowPosition* 
 
 // Decimal text (leading blanks, a sign, digits) to its low 8 bits; no digits: 0.
 std::uint8_t read_settings_integer(const char* text);
+
+// One integer key of the IndentC / IndentJava sections. Project files and
+// presets reach a profile through the same table as VERNO.ini, so a key
+// added there is known to them too.
+struct ProfileKeyInfo {
+    const char* key;      // null ends the table
+    ProfileByte field;    // the 8-bit field, as a byte
+    bool printed_signed;  // written as -128..127 (else 0..255)
+};
+
+// The integer keys of a profile section in the order a new file lists them.
+const ProfileKeyInfo* profile_section_keys();
 
 }  // namespace verno::settings
