@@ -512,7 +512,8 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     select_file_type(type_index);
     select_charset(charset);
-    if (!choose_profile(path, *formatter)) {
+    // The preview shows the profile being edited, never a project's.
+    if (!choose_profile(to_capture ? nullptr : path, *formatter)) {
         if (to_file) not_updated();
         return BEAUTIFY_FAILED;
     }

@@ -279,6 +279,8 @@ int console_main(int argc, char** argv)
     }
     if (request.version) {
         std::printf("verno %s (%s)\n", support::program_version, support::program_title);
+        std::printf("EditorConfig files: %s\n",
+                    editorconfig_available() ? "read" : "not read (built without the EditorConfig library)");
         return EXIT_DONE;
     }
     if (request.list_styles) {
