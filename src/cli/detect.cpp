@@ -216,7 +216,7 @@ void delimiter_candidates(const ProfileSet& current, int slot, Candidates& out)
 void continuation_candidates(const ProfileSet& current, int slot, Candidates& out)
 {
     const int b = current.profiles[slot].IndentBlock;
-    for (const int amount : {b, 2 * b, 2, 3, 4, 8})
+    for (const int amount : {b, 2 * b, 3 * b, 2, 3, 4, 6, 8})
         for (const std::uint8_t align : {std::uint8_t{0}, engine::CONT_NO_BRACKET_ALIGN}) {
             if (amount < 0 || amount > engine::CONT_INDENT_MASK) continue;
             ProfileSet c = current;
