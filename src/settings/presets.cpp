@@ -318,4 +318,13 @@ ProfileSet preset_profile_set(const Preset& preset, const ProfileSet& base)
 
 void apply_preset(const Preset& preset) { store_profile_set(preset_profile_set(preset, current_profile_set())); }
 
+void apply_preset_to_slot(const Preset& preset, int slot)
+{
+    ProfileSet now = current_profile_set();
+    const ProfileSet chosen = preset_profile_set(preset, now);
+    now.profiles[slot] = chosen.profiles[slot];
+    now.tabs = chosen.tabs;
+    store_profile_set(now);
+}
+
 }  // namespace verno::settings

@@ -14,6 +14,7 @@
 //   find_preset        by name, case-insensitively
 //   preset_profile_set the preset's profile set
 //   apply_preset       the preset into the process-wide profiles
+//   apply_preset_to_slot  one slot of it and its tab settings
 
 #include "settings/project_settings.h"
 
@@ -37,5 +38,9 @@ ProfileSet preset_profile_set(const Preset& preset, const ProfileSet& base);
 
 // Makes the preset the process-wide profiles and tab settings.
 void apply_preset(const Preset& preset);
+
+// Makes the preset's profile of `slot` and its tab settings the process-wide
+// ones; the other slots stay (a language page of the properties window).
+void apply_preset_to_slot(const Preset& preset, int slot);
 
 }  // namespace verno::settings

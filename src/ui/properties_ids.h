@@ -35,6 +35,8 @@
 
 /* Language pages (C ids; Java + 80). In the properties window itself. */
 #define IDP_FILE_SELECTION 400
+#define IDP_PRESET 416           /* style preset list: choosing one sets the page's profile */
+#define IDP_SAVE_PROJECT 417     /* "Project File...": the profile as .verno.ini in a folder */
 #define IDP_PREVIEW 418
 #define IDP_PAGE_SCROLL 419
 
