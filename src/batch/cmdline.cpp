@@ -58,9 +58,23 @@ std::string option_word(const std::string& argument)
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The decimal number after the colon (optional sign); text that is no number is 0.
-long number_after(const std::string& word, std::size_t colon)
+// The decimal number after the colon: false unless the rest of the word is
+// one (digits only, at least one, no sign): a value outside an option's
+// grammar is an invalid option, never a silent default.
+bool decimal_after(const std::string& word, std::size_t colon, long* n)
 {
-    return std::strtol(word.c_str() + colon + 1, nullptr, 10);
+    const std::string digits = word.substr(colon + 1);
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    *n = std::strtol(digits.c_str(), nullptr, 10);
+    return true;
+}
+
+// An attribute list holds only the modes and the attribute letters.
+bool is_attribute_list(const std::string& list)
+{
+    return list.find_first_not_of("+-!ahnrs") == std::string::npos;
 }
 
 // Splits `list` at ";" and hands each trimmed, non-empty part to `part`.
@@ -79,7 +93,7 @@ void for_each_part(const std::string& list, Part&& part)
     }
 }
 
-void add_entry(BatchState& state, std::uint8_t kind, std::uint8_t flags, Text text)
+void add_entry(BatchState& state, EntryKind kind, std::uint8_t flags, Text text)
 {
     // The list doubles: grown by a fixed step, every growth leaves a freed
     // block between the entries' texts that the next, larger list cannot
@@ -148,13 +162,13 @@ struct Parser {
     // after it again, and each bad part is reported once, however often read.
     PoolVector<std::pair<std::size_t, std::string>> reported;
 
-    void report_once(std::size_t index, int message, const char* text)
+    void report_once(std::size_t index, ReportMessage message, const char* text)
     {
         errors = true;
         for (const auto& r : reported)
             if (r.first == index && r.second == text) return;
         reported.emplace_back(index, text);
-        log_error(message_text(REPORT_TABLE, message), text);
+        log_error(message_text(message), text);
     }
 
     void file_specs(std::size_t index, const std::string& list)
@@ -162,10 +176,10 @@ struct Parser {
         for_each_part(list, [&](const std::string& part) {
             const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
             if ((flags & SPEC_TOO_LONG) || !(flags & SPEC_NAME)) {
-                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                report_once(index, ReportMessage::invalid_pathname, part.c_str());
                 return;
             }
-            add_entry(state, ENTRY_FILE_SPEC, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            add_entry(state, EntryKind::file_spec, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
             ++state.spec_count;
         });
     }
@@ -175,10 +189,10 @@ struct Parser {
         for_each_part(list, [&](const std::string& part) {
             const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
             if (flags & SPEC_TOO_LONG) {
-                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                report_once(index, ReportMessage::invalid_pathname, part.c_str());
                 return;
             }
-            add_entry(state, ENTRY_EXCLUSION, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            add_entry(state, EntryKind::exclusion, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
         });
     }
 
@@ -219,7 +233,7 @@ struct Parser {
     {
         if (n < 0 || n > LEVELS_MAX) n = LEVELS_MAX;
         state.levels = static_cast<std::int16_t>(n);
-        add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(n), Text());
+        add_entry(state, EntryKind::levels, static_cast<std::uint8_t>(n), Text());
     }
 
     // One option other than "dir:". Returns false for an invalid option.
@@ -229,11 +243,14 @@ struct Parser {
             state.attr_required = 0;
             state.attr_excluded = 0;
         } else if (starts_with(word, "a:")) {
+            if (!is_attribute_list(word.substr(2))) return false;
             attributes(word.substr(2));
         } else if (word == "ack") {
             batch_options.Ack = ACK_ALWAYS;
         } else if (starts_with(word, "ack:")) {
-            batch_options.Ack = static_cast<std::int8_t>(number_after(word, 3) & 0xFF);
+            long mode = 0;
+            if (!decimal_after(word, 3, &mode) || mode > ACK_ALWAYS) return false;
+            batch_options.Ack = static_cast<std::int8_t>(mode);
         } else if (word == "ansi") {
             // The "ansi" option's effect is left open; it switches back to ANSI,
             // the counterpart of "oem" and "ebcdic".
@@ -241,14 +258,17 @@ struct Parser {
         } else if (word == "bak") {
             batch_options.Backup = 1;
         } else if (starts_with(word, "bak:")) {
-            batch_options.Backup = number_after(word, 3) != 0 ? 1 : 0;
+            long on = 0;
+            if (!decimal_after(word, 3, &on)) return false;
+            batch_options.Backup = on != 0 ? 1 : 0;
         } else if (starts_with(word, "cc:")) {
             const int id = find_charset(word.c_str() + 3);
-            charset = id == CHARSET_NONE ? CHARSET_ANSI : id;
+            if (id == CHARSET_NONE) return false;
+            charset = id;
         } else if (starts_with(word, "comment:")) {
             // a comment
         } else if (word == "dir") {
-            add_entry(state, ENTRY_NO_START_DIR, 0, Text());
+            add_entry(state, EntryKind::no_start_dir, 0, Text());
         } else if (starts_with(word, "ebcdic")) {
             charset = CHARSET_EBCDIC;
         } else if (word == "uninst") {
@@ -262,9 +282,11 @@ struct Parser {
         } else if (word == "s") {
             levels(LEVELS_MAX);
         } else if (starts_with(word, "s:")) {
-            levels(number_after(word, 1));
+            long n = 0;
+            if (!decimal_after(word, 1, &n)) return false;
+            levels(n);
         } else if (word == "x" || word == "xn") {
-            add_entry(state, ENTRY_CLEAR_EXCLUSIONS, 0, Text());
+            add_entry(state, EntryKind::clear_exclusions, 0, Text());
         } else if (starts_with(word, "x:")) {
             return true;  // handled by the caller, which knows the argument's index
         } else {
@@ -280,7 +302,7 @@ struct Parser {
         PoolVector<std::string> paths;
         char expanded[ENV_TEXT_MAX + 1];
         if (!expand_environment(list.c_str(), expanded, sizeof expanded)) {
-            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            report_once(index, ReportMessage::invalid_pathname, argument.c_str());
             return paths;
         }
         for_each_part(expanded, [&](const std::string& part) { paths.push_back(part); });
@@ -290,10 +312,10 @@ struct Parser {
     void dir_entry(std::size_t index, const std::string& argument, const std::string& path)
     {
         if (split_spec(path.c_str(), nullptr, nullptr, nullptr) & SPEC_TOO_LONG) {
-            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            report_once(index, ReportMessage::invalid_pathname, argument.c_str());
             return;
         }
-        add_entry(state, ENTRY_START_DIR, 0, make_text(path.c_str()));
+        add_entry(state, EntryKind::start_dir, 0, make_text(path.c_str()));
     }
 
     // A "dir:" with several paths repeats everything after it once per path.
@@ -332,7 +354,7 @@ struct Parser {
                     exclusions(i, word.substr(2));
                     continue;
                 }
-                if (!option(word)) report_once(i, R_INVALID_OPTION, written.c_str());
+                if (!option(word)) report_once(i, ReportMessage::invalid_option, written.c_str());
             }
             // End of the arguments: the innermost "dir:" takes its next path.
             bool resumed = false;
@@ -386,7 +408,7 @@ void add_levels_entry(BatchState& state, int levels)
 {
     if (levels < 0) levels = 0;
     if (levels > LEVELS_MAX) levels = LEVELS_MAX;
-    add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(levels), Text());
+    add_entry(state, EntryKind::levels, static_cast<std::uint8_t>(levels), Text());
 }
 
 bool set_start_directory(BatchState& state, const char* path)
@@ -512,7 +534,7 @@ int expand_command_files(BatchState& state)
             continue;
         }
         if (found.empty() || !read_command_file(found, size, tokens)) {
-            log_error("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED));
+            log_error("%s", message_text(ReportMessage::file_not_updated));
             ++i;
             continue;
         }

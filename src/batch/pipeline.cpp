@@ -11,9 +11,11 @@
 //     (a second name on POSIX) or in the same step (Windows), and a failed
 //     replacement gives the source its old text back. (replace_source)
 //  3. No temporary file is left behind: every way out of a call deletes it
-//     unless it was renamed into place, and memory exhaustion, which ends the
-//     process, deletes it through the support library's cleanup hook.
-//     (~Job, release_files_at_exit)
+//     unless it was renamed into place, and memory exhaustion or a signal,
+//     which end the process, delete it through the cleanup hooks. After a
+//     kill nothing can run: the next run in that directory removes the
+//     leftover, and only a leftover of ours that no process holds.
+//     (~Job, release_files_at_exit, sweep_stale_temp_files)
 //  4. The temporary file never takes over an existing name: it is created
 //     exclusively, and a name taken meanwhile counts as taken. (find_temp_name)
 //  5. Only spaces, tabs and line ends may differ between the input and the
@@ -25,6 +27,12 @@
 //  7. The Java profile is the active one for exactly the Java formatter's
 //     call. (run_formatter)
 //  8. Every way out closes the source and the temporary file. (~Job)
+//  9. Only the file that was read is replaced: the path must still name the
+//     same file, of the same size and modification time, just before the
+//     replacement; a save made meanwhile wins. (still_the_file_read)
+// 10. A backup never replaces a source file (a file of a type with a
+//     formatter) nor a backup this batch run made. (backup_allowed)
+// 11. Only regular files are opened, without blocking. (fs_open)
 #include "batch/pipeline.h"
 
 #include "batch/filetypes.h"
@@ -43,8 +51,10 @@
 #include "support/text.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace verno::batch {
@@ -58,7 +68,7 @@ using support::FsHandle;
 // ---- Formatters ---------------------------------------------------------------
 
 // The one place where a file type meets its formatter; a type that is not
-// listed (BASIC) has none and gives R11.
+// listed (BASIC) has none and gives the invalid file type.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
     int (*format)(engine::FormatRun& run);  // entry of the formatter; null: none
@@ -140,6 +150,7 @@ struct SourceInput {
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
     bool ended = false;                 // the end of the input was handed out: all of it was read
     bool failed = false;                // a read failed: the input is incomplete
+    std::string* copy = nullptr;        // when set, every byte handed out is appended here
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
@@ -161,6 +172,7 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         block = in.buffer;
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
+    if (n > 0 && in.copy) in.copy->append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n));
     if (n == 0) in.ended = true;
     if (n < 0) in.failed = true;
     return n;
@@ -208,6 +220,7 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.head = 0;
     in.ended = false;
     in.failed = false;
+    in.copy = nullptr;
     in.proof = Proof();
 }
 
@@ -229,6 +242,7 @@ void prepare_output(FsHandle handle, std::string* memory)
 struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
+    support::FsFileId source_id{};   // the source as it was opened
     bool temp_exists = false;        // the temporary file is on disk under temp_path
     char temp_path[PATH_BUFFER_SIZE] = {};
     bool hook_installed = false;
@@ -288,20 +302,21 @@ struct Job {
 
 // ---- Messages -------------------------------------------------------------------
 
-void error_line(int report) { log_error("%s", message_text(REPORT_TABLE, report)); }
-void not_updated() { log_text("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED)); }
+void error_line(ReportMessage report) { log_error("%s", message_text(report)); }
+void not_updated() { log_text("%s", message_text(ReportMessage::file_not_updated)); }
 
-// R1 and R2: the outcome of every failed step after the temporary file exists.
+// Access error, file not updated: the outcome of every failed step after the
+// temporary file exists.
 int access_failure()
 {
-    error_line(R_ACCESS_ERROR);
+    error_line(ReportMessage::access_error);
     not_updated();
     return BEAUTIFY_FAILED;
 }
 
 // ---- Steps --------------------------------------------------------------------------
 
-// Step 2: the type of the file, or null when it has no formatter.
+// The type of the file, or null when it has no formatter.
 const FormatterEntry* classify(const char* path, int* type_index, int* charset)
 {
     char absolute[SPEC_PART_SIZE];
@@ -313,24 +328,25 @@ const FormatterEntry* classify(const char* path, int* type_index, int* charset)
     return formatter_of(c.type);
 }
 
-// Step 4: opens the source and reads its first block ahead. 0, R1 (cannot be
-// opened or read) or R11 (wide text).
-int open_source(const char* path)
+// Opens the source and reads its first block ahead. Nothing, access_error
+// (cannot be opened or read) or invalid_file_type (wide text).
+std::optional<ReportMessage> open_source(const char* path)
 {
     prepare_input(nullptr, 0);
     const FsHandle h = support::fs_open(path, support::FS_READ | support::FS_SHARE_READ);
-    if (h < 0) return R_ACCESS_ERROR;
+    if (h < 0) return ReportMessage::access_error;
     held.source = h;
     source_input.handle = h;
+    if (support::fs_handle_id(h, &held.source_id) < 0) return ReportMessage::access_error;
     SourceInput& in = source_input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
-        if (n < 0) return R_ACCESS_ERROR;
+        if (n < 0) return ReportMessage::access_error;
         if (n == 0) break;
         in.head += static_cast<std::size_t>(n);
     }
-    if (is_wide_text(in.buffer, in.head)) return R_INVALID_FILE_TYPE;
-    return 0;  // the reader gets the read-ahead block first (and the proof with it)
+    if (is_wide_text(in.buffer, in.head)) return ReportMessage::invalid_file_type;
+    return std::nullopt;  // the reader gets the read-ahead block first (and the proof with it)
 }
 
 // Local date and time as seconds since 1970 (the counter's seed).
@@ -392,9 +408,23 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     return false;
 }
 
-// Step 5: the temporary file, created exclusively beside the source.
+// Once per directory in a row of files: the leftovers of killed runs go.
+void sweep_stale_temp_files(const char* path)
+{
+    char full[SPEC_PART_SIZE];
+    if (support::fs_full_path(path, full, sizeof full) < 0) return;
+    char* last = std::strrchr(full, path_rules.separator);
+    if (!last) return;
+    last[1] = '\0';
+    if (std::strcmp(full, pipeline_state.swept_directory) == 0) return;
+    std::snprintf(pipeline_state.swept_directory, sizeof pipeline_state.swept_directory, "%s", full);
+    detail::remove_stale_temp_files(full);
+}
+
+// The temporary file, created exclusively beside the source.
 bool create_temp_file(const char* path)
 {
+    sweep_stale_temp_files(path);
     FsHandle h = -1;
     if (!find_temp_name(path, held.temp_path, sizeof held.temp_path, &h)) return false;
     held.temp = h;
@@ -417,7 +447,7 @@ bool choose_profile(const char* path, const FormatterEntry& f)
     return true;
 }
 
-// Step 6: the formatter from the prepared input into the prepared sinks.
+// The formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
     engine::set_input(run.reader, &source_input.stream);
@@ -432,7 +462,7 @@ void run_formatter(const FormatterEntry& f)
     engine::set_output_stream(run, nullptr);
 }
 
-// Step 7: closing the temporary file; a failure counts as a write failure.
+// Closing the temporary file; a failure counts as a write failure.
 bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
@@ -447,7 +477,7 @@ bool same_path(const char* a, const char* b)
     return path_rules.drives ? support::text_compare_nocase(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
-// Step 11: the source exists and may be written.
+// The source exists and may be written.
 bool source_writable(const char* path)
 {
     support::FsStatus st{};
@@ -455,7 +485,49 @@ bool source_writable(const char* path)
     return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
 }
 
-// Step 12: the temporary file in the source's place, the old text under the
+// The path still names the file that was read, unchanged since it was
+// opened: a save made while the file was formatted is never overwritten.
+bool still_the_file_read(const char* path)
+{
+    support::FsFileId now{};
+    return support::fs_file_id(path, &now) == 0 && support::fs_same_version(now, held.source_id);
+}
+
+bool written_as_backup(const support::FsFileId& id)
+{
+    for (const support::FsFileId& b : pipeline_state.backups_written)
+        if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
+    return false;
+}
+
+// An existing file under the backup name may be replaced only when it is
+// no source file and no backup this run made; false after the line that
+// says why.
+bool backup_allowed(const char* backup)
+{
+    support::FsStatus st{};
+    if (support::fs_status(backup, &st) < 0) return true;
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
+        log_error(message_text(BatchMessage::backup_taken), backup);
+        return false;
+    }
+    char absolute[SPEC_PART_SIZE];
+    if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
+        formatter_of(classify_file(absolute).type) != nullptr) {
+        log_error(message_text(BatchMessage::backup_over_source), backup);
+        return false;
+    }
+    return true;
+}
+
+void note_backup_written(const char* backup)
+{
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
+}
+
+// The temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
 bool replace_source(const char* path, const char* backup)
 {
@@ -473,17 +545,26 @@ bool replace_source(const char* path, const char* backup)
     return true;
 }
 
-// Step 10: the question, when the prompt mode asks for it. The answer, or
-// ANSWER_YES when no question is due.
-int ask_before_replacing(const char* path)
+// Whether the prompt mode asks for the current file (its error lines so far).
+bool question_due()
 {
-    const int ack = batch_options.Ack;
-    const bool ask = (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
-    if (!ask) return ANSWER_YES;
+    switch (ask_level(batch_options.Ack)) {
+    case AskLevel::never: return false;
+    case AskLevel::on_errors: return error_count() != 0;
+    case AskLevel::always: return true;
+    }
+    return true;
+}
+
+// The question, when the prompt mode asks for it. The answer, or
+// Answer::yes when no question is due.
+Answer ask_before_replacing(const char* path)
+{
+    if (!question_due()) return Answer::yes;
     attention_begin();
-    const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
+    const Answer answer = question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), path);
     attention_end();
-    if (answer == ANSWER_ALL) batch_options.Ack = ACK_NEVER;
+    if (answer == Answer::all) batch_options.Ack = ACK_NEVER;
     return answer;
 }
 
@@ -494,7 +575,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     const bool to_capture = (mode & OUTPUT_TO_CAPTURE) != 0;
     const bool to_check = (mode & OUTPUT_TO_CHECK) != 0;
 
-    // 1.
+    // A fresh error count and the file's name line.
     reset_error_count();
     if (to_file) log_text("%s\n", path);
     if (to_capture)
@@ -502,12 +583,12 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     else
         engine::release_capture(run);
 
-    // 2, 3.
+    // Its type and character set; no formatter, no run.
     int type_index = TYPE_NONE;
     int charset = CHARSET_NONE;
     const FormatterEntry* formatter = classify(path, &type_index, &charset);
     if (!formatter) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         return BEAUTIFY_FAILED;
     }
     select_file_type(type_index);
@@ -519,28 +600,31 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
 
     Job job;
-    // 4.
-    if (const int report = open_source(path)) {
-        error_line(report);
+    if (const auto report = open_source(path)) {
+        error_line(*report);
         return BEAUTIFY_FAILED;
     }
-    // 5.
+    // The temporary file first: without it nothing is formatted.
     if (to_file && !create_temp_file(path)) {
-        error_line(R_OUTPUT_NOT_CREATED);
+        error_line(ReportMessage::output_not_created);
         return BEAUTIFY_FAILED;
     }
 
-    // 6.
-    prepare_output(held.temp, nullptr);
+    // The formatter run. Check mode keeps both texts only for an observer of the changes.
+    std::string old_text, new_text;
+    const bool keep_texts = to_check && pipeline_state.text_changed;
+    if (keep_texts) source_input.copy = &old_text;
+    prepare_output(held.temp, keep_texts ? &new_text : nullptr);
     engine::set_output_stream(run, to_file || to_check ? &text_output.stream : nullptr);
     run_formatter(*formatter);
+    source_input.copy = nullptr;
     const bool read_failed = source_input.failed;
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
 
-    // 7, 8.
+    // The temporary file closed whole, the input read whole, the proof.
     if (to_file && !finish_temp_file()) {
-        error_line(R_DISK_FULL);
+        error_line(ReportMessage::disk_full);
         not_updated();
         return BEAUTIFY_FAILED;
     }
@@ -552,26 +636,39 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     if (to_check) {
         *changed = !source_input.proof.same_bytes(text_output.proof);
+        if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
         return BEAUTIFY_DONE;
     }
+    if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
+        return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
-    // 9.
+    // The backup name, before the question: a bad one is an access error.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
                     same_path(backup, path)))
         return access_failure();  // a backup that would be the file itself is no backup
-
-    // 10, 13.
-    const int answer = ask_before_replacing(path);
-    if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
+    if (backups && !backup_allowed(backup)) {
         not_updated();
-        return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
+        return BEAUTIFY_FAILED;
     }
 
-    // 11, 12.
+    // The question; No and Cancel leave the file as it is.
+    const Answer answer = ask_before_replacing(path);
+    if (answer == Answer::no || answer == Answer::cancel) {
+        not_updated();
+        return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
+    }
+
+    // The replacement.
     if (!source_writable(path)) return access_failure();
+    if (!still_the_file_read(path)) {
+        log_error("%s", message_text(BatchMessage::file_changed));
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
     if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
+    if (backups) note_backup_written(backup);
     return BEAUTIFY_DONE;
 }
 
@@ -607,6 +704,14 @@ int check_file(const char* path)
 
 // ---- Interface ------------------------------------------------------------------------
 
+void begin_batch_files()
+{
+    pipeline_state.backups_written.clear();
+    pipeline_state.swept_directory[0] = '\0';
+}
+
+void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
+
 engine::FormatRun& pipeline_run() { return run; }
 
 engine::WordChars word_chars_of_current_type()
@@ -632,10 +737,23 @@ void attention_end()
     if (h.resume_busy) h.resume_busy();
 }
 
+namespace {
+
+// The file a call works on, for the reports' observers; cleared on every way out.
+struct CurrentFile {
+    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
+    ~CurrentFile() { pipeline_state.current_file = nullptr; }
+    CurrentFile(const CurrentFile&) = delete;
+    CurrentFile& operator=(const CurrentFile&) = delete;
+};
+
+}  // namespace
+
 int beautify_file(const char* path)
 {
     reset_error_count();
     if (!path) return BEAUTIFY_DONE;
+    const CurrentFile current(path);
     const unsigned mode = pipeline_state.output_mode;
     if (mode & OUTPUT_TO_CHECK) return check_file(path);
     bool changed = false;
@@ -649,7 +767,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(bytes, size < WIDE_TEXT_PROBE ? size : WIDE_TEXT_PROBE)) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         out.assign(data, size);
         return result;
     }
@@ -675,6 +793,61 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     result.changed = !source_input.proof.same_bytes(text_output.proof);
     out = std::move(formatted);
     return result;
+}
+
+StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, const char* path)
+{
+    StreamResult result;
+    reset_error_count();
+    prepare_input(nullptr, 0);
+    SourceInput& in = source_input;
+    in.handle = input;
+    while (in.head < WIDE_TEXT_PROBE) {
+        const int n = support::fs_read(input, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
+        if (n < 0) {
+            result.read_failed = true;
+            in.handle = -1;
+            return result;
+        }
+        if (n == 0) break;
+        in.head += static_cast<std::size_t>(n);
+    }
+    const FormatterEntry* formatter = formatter_of(type_index);
+    if (!formatter || is_wide_text(in.buffer, in.head)) {
+        error_line(ReportMessage::invalid_file_type);
+        in.handle = -1;
+        return result;
+    }
+    select_file_type(type_index);
+    select_charset(file_type_state.types[type_index].charset);
+    if (!choose_profile(path, *formatter)) {
+        in.handle = -1;
+        return result;
+    }
+    engine::release_capture(run);
+
+    prepare_output(output, nullptr);
+    engine::set_output_stream(run, &text_output.stream);
+    run_formatter(*formatter);
+    in.handle = -1;
+    text_output.handle = -1;
+    result.read_failed = in.failed;
+    result.write_failed = run.writer.write_failed;
+    if (result.read_failed || result.write_failed) return result;
+    if (!read_whole_input() || !prove()) {
+        log_error("%s", PROOF_FAILED_TEXT);
+        return result;
+    }
+    result.formatted = true;
+    result.changed = !in.proof.same_bytes(text_output.proof);
+    return result;
+}
+
+FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity)
+{
+    FsHandle h = -1;
+    if (!find_temp_name(near, out, capacity, &h)) return -support::FS_EACCES;
+    return h;
 }
 
 bool make_temp_name(const char* source, char* out, std::size_t capacity)

@@ -18,12 +18,16 @@
 //   set_attention_hooks how the pipeline and the batch run reach the main window
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
+#include "batch/search.h"
+#include "support/fs.h"
 #include "batch/options.h"
 #include "engine/run.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace verno::batch {
 
@@ -47,10 +51,18 @@ inline constexpr const char* WOULD_CHANGE_TEXT = "\twould be re-indented\n";
 // How the pipeline and the batch run make the user see a box: the window
 // front end shows, restores and raises the main window and suspends its busy
 // cursor; the console has nothing to do. Null members do nothing.
+// The hooks may carry the front end's state with them (a capturing lambda).
 struct AttentionHooks {
-    void (*bring_forward)() = nullptr;   // main window visible, restored, in front
-    void (*suspend_busy)() = nullptr;    // normal cursor while the box is open
-    void (*resume_busy)() = nullptr;     // busy cursor again
+    std::function<void()> bring_forward;   // main window visible, restored, in front
+    std::function<void()> suspend_busy;    // normal cursor while the box is open
+    std::function<void()> resume_busy;     // busy cursor again
+};
+
+// Check mode's account of a file whose text would change: both texts whole.
+struct ChangedText {
+    const char* path;               // as beautify_file got it (absolute)
+    std::string_view old_text;      // the file's bytes
+    std::string_view new_text;      // the formatted bytes
 };
 
 // The profile one source is formatted with, when the layer above chooses it
@@ -80,6 +92,13 @@ struct PipelineState {
     AttentionHooks attention;                // installed by the window front end
     ProfileHooks profiles;                   // installed by the front end with project settings
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
+    PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
+    char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
+    // Check mode: when set, both texts of every file that would change are
+    // kept in memory and handed here (the console's diff).
+    void (*text_changed)(const ChangedText& change) = nullptr;
+    const char* current_file = nullptr;      // the path of the running beautify_file call; null between files
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
@@ -106,6 +125,14 @@ void attention_end();    // resume_busy
 // A null path only resets the error count and returns BEAUTIFY_DONE.
 int beautify_file(const char* path);
 
+// Forgets the backups of the previous batch run (the batch run calls it first).
+void begin_batch_files();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
+// and close events) delete the temporary file of the file in progress before
+// the process ends, as memory exhaustion does. The console installs it.
+void install_termination_cleanup();
+
 // Result of beautify_text.
 struct TextResult {
     bool formatted = false;  // out holds the formatted text (else the input unchanged)
@@ -120,6 +147,25 @@ struct TextResult {
 // profile hooks as a file's would.
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out,
                          const char* path = nullptr);
+
+// Formats the open file `input` (read from its current position to its end)
+// as a file of type `type_index` into the open file `output`: the console
+// filter's streaming form of beautify_text, with the same reports. When
+// formatted is false, `output` holds nothing of use and the caller gives the
+// input back; `read_failed` tells a failed read of the input apart.
+struct StreamResult {
+    bool formatted = false;
+    bool changed = false;
+    bool read_failed = false;   // the input could not be read to its end
+    bool write_failed = false;  // the output could not be written
+};
+// `path` as for beautify_text.
+StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output,
+                              const char* path = nullptr);
+
+// Creates a free temporary file ("~vexxxxx.tmp") in the directory of `near`
+// exclusively, its path into `out`: the handle, or a negated error number.
+support::FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity);
 
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.

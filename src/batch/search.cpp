@@ -54,7 +54,7 @@ bool fits(SearchState& search, SearchLevel& level, const std::string& directory,
     ++search.skipped_long;
     if (!level.long_reported) {
         level.long_reported = true;
-        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), directory.c_str());
+        log_error(message_text(ReportMessage::invalid_pathname), directory.c_str());
     }
     return false;
 }
@@ -102,6 +102,40 @@ bool directory_excluded(const SearchState& search, const std::string& path)
     return false;
 }
 
+// ---- Links and special files ------------------------------------------------------
+
+// A file link is taken only when its target lies below the starting
+// directory: a wildcard never reaches outside the tree the user pointed at.
+bool link_inside_root(const SearchState& search, const std::string& path)
+{
+    char real[SPEC_PART_SIZE * 2];
+    if (support::fs_real_path(path.c_str(), real, sizeof real) < 0) return false;
+    const std::string root = str(search.root);
+    if (root.empty()) return false;
+    const std::size_t n = root.size();
+    if (std::strlen(real) <= n) return false;
+    return path_rules.drives ? support::text_compare_nocase(std::string(real, n).c_str(), root.c_str()) == 0
+                             : std::strncmp(real, root.c_str(), n) == 0;
+}
+
+// Whether a listed file is handed out; a skipped one gets its name line and
+// the reason.
+bool file_entry_taken(const SearchState& search, const SearchLevel& level, const support::FsFindEntry& e)
+{
+    if (!e.special && !e.link) return true;
+    const std::string path = str(level.directory) + e.name;
+    if (e.special) {
+        log_text("%s\n", path.c_str());
+        log_text("%s", message_text(BatchMessage::not_regular_file));
+        return false;
+    }
+    const bool found_by_search = search.name_wildcard || level.depth != 0;
+    if (!found_by_search || link_inside_root(search, path)) return true;
+    log_text("%s\n", path.c_str());
+    log_text("%s", message_text(BatchMessage::link_outside_start));
+    return false;
+}
+
 // ---- Levels ---------------------------------------------------------------------
 
 void push_level(SearchState& search, std::string directory, int depth)
@@ -141,6 +175,7 @@ void list_files(BatchState& state, SearchLevel& level)
         if (a & state.attr_excluded) continue;
         if ((a & state.attr_required) != state.attr_required) continue;
         if (wildcard_match(e.name, search.spec_name.get()) != WILD_MATCH) continue;
+        if (!file_entry_taken(search, level, e)) continue;
         level.names.push_back(Text::adopt(support::mem_dup_string(e.name)));
     }
     support::fs_find_close(&find);
@@ -161,6 +196,7 @@ void list_directories(BatchState& state, SearchLevel& level)
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
         if (!(e.attributes & support::FS_ATTR_DIRECTORY)) continue;
+        if (e.link) continue;  // an alias or a loop would yield files twice
         if (std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0) continue;
         if (level.depth == DEPTH_PATTERN) {
             const std::string path = directory + e.name + path_rules.separator;
@@ -182,18 +218,20 @@ void pop_level(SearchState& search)
 void apply_entry(BatchState& state, const Entry& e)
 {
     switch (e.kind) {
-    case ENTRY_START_DIR:
+    case EntryKind::start_dir:
         if (e.text) set_start_directory(state, e.text.get());
         break;
-    case ENTRY_NO_START_DIR:
+    case EntryKind::no_start_dir:
         state.start_drive[0] = '\0';
         state.start_directory[0] = '\0';
         break;
-    case ENTRY_LEVELS:
+    case EntryKind::levels:
         state.levels = e.flags;
         break;
-    default:
-        break;
+    case EntryKind::file_spec:
+    case EntryKind::exclusion:
+    case EntryKind::clear_exclusions:
+        break;  // a specification is searched, exclusions gathered for it
     }
 }
 
@@ -233,6 +271,8 @@ void reset_search(BatchState& state)
     s.spec_directory.reset();
     s.spec_name.reset();
     s.expanded.reset();
+    s.root.reset();
+    s.name_wildcard = false;
 }
 
 bool next_file_spec(BatchState& state)
@@ -240,16 +280,16 @@ bool next_file_spec(BatchState& state)
     reset_search(state);
     auto& entries = state.entries;
 
-    // 1. Apply the option entries up to the next unconsumed specification.
+    // Apply the option entries up to the next unconsumed specification.
     std::size_t spec = entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
-        if (e.kind == ENTRY_FILE_SPEC) {
+        if (e.kind == EntryKind::file_spec) {
             if (e.consumed) continue;
             spec = i;
             break;
         }
-        if (e.kind == ENTRY_EXCLUSION || e.kind == ENTRY_CLEAR_EXCLUSIONS || e.consumed) continue;
+        if (e.kind == EntryKind::exclusion || e.kind == EntryKind::clear_exclusions || e.consumed) continue;
         apply_entry(state, e);
         e.consumed = true;
     }
@@ -259,7 +299,7 @@ bool next_file_spec(BatchState& state)
         return false;
     }
 
-    // 2, 3. The expanded specification.
+    // The expanded specification.
     Entry& e = entries[spec];
     e.consumed = true;
     SearchState& search = state.search;
@@ -273,14 +313,14 @@ bool next_file_spec(BatchState& state)
     search.spec_flags = split_spec(expanded.c_str(), full);
     if ((search.spec_flags & SPEC_TOO_LONG) || expanded.size() >= PATH_BUFFER_SIZE) {
         // Too long with the starting directory in front: nothing is searched.
-        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), expanded.c_str());
+        log_error(message_text(ReportMessage::invalid_pathname), expanded.c_str());
         return true;
     }
     std::memcpy(search.spec_drive, full.drive, sizeof full.drive);
     search.spec_directory = make_text(full.directory);
     search.spec_name = make_text(full.name);
 
-    // 4. The start directory: the components up to the first with a wildcard.
+    // The start directory: the components up to the first with a wildcard.
     const char* dir = full.directory;
     const char* cut = dir;
     bool pattern = false;
@@ -294,14 +334,22 @@ bool next_file_spec(BatchState& state)
         cut = end;
         p = end;
     }
-    push_level(search, std::string(full.drive) + std::string(dir, cut), pattern ? DEPTH_PATTERN : 0);
+    const std::string start = std::string(full.drive) + std::string(dir, cut);
+    push_level(search, start, pattern ? DEPTH_PATTERN : 0);
+    search.name_wildcard = has_wildcard(full.name, full.name + std::strlen(full.name));
+    char real[SPEC_PART_SIZE * 2];
+    if (support::fs_real_path(start.empty() ? "." : start.c_str(), real, sizeof real) >= 0) {
+        std::string root = real;
+        if (root.empty() || root.back() != path_rules.separator) root.push_back(path_rules.separator);
+        search.root = make_text(root);
+    }
 
-    // 5. The exclusions before this specification, after the last clear.
+    // The exclusions before this specification, after the last clear.
     for (std::size_t i = 0; i < spec; ++i) {
         const Entry& x = entries[i];
-        if (x.kind == ENTRY_CLEAR_EXCLUSIONS) {
+        if (x.kind == EntryKind::clear_exclusions) {
             search.exclusions.clear();
-        } else if (x.kind == ENTRY_EXCLUSION && x.text) {
+        } else if (x.kind == EntryKind::exclusion && x.text) {
             Exclusion rec;
             SpecParts xp;
             rec.flags = split_spec(x.text.get(), xp);

@@ -117,6 +117,10 @@ TEST_F(ProjectConsoleTest, EachFileOfATreeGetsItsProjectsProfile)
     const ToolRun check = verno({"-check", "a.c"});
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(tree.read("a.c"), MESSY);
+    const ToolRun diff = verno({"-diff", "a.c"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_NE(diff.out.find("\n+  if (x)\n"), std::string::npos) << diff.out;
+    EXPECT_EQ(tree.read("a.c"), MESSY);
     const ToolRun filter = verno({"-filter:" + tree.path("inner/new.c")}, "", MESSY);
     EXPECT_EQ(filter.status, 0) << filter.err;
     EXPECT_EQ(filter.out, indented("\t", "    "));
