@@ -173,19 +173,24 @@ void tab_candidates(const ProfileSet& current, int, Candidates& out)
         }
 }
 
+// The block step, alone and with the switch stepping along; each also with
+// tabs switched, since a step and the tabs that write it often change only
+// together (8 columns in spaces is no better than 3 until both move).
 void block_candidates(const ProfileSet& current, int slot, Candidates& out)
 {
-    for (const int b : {2, 3, 4, 8}) {
-        ProfileSet c = current;
-        c.profiles[slot].IndentBlock = static_cast<std::int8_t>(b);
-        out.push_back(c);
-        // The switch steps with the block, case labels keep their place.
-        IndentProfile& p = c.profiles[slot];
-        const bool case_on_switch = p.IndentCase == -p.IndentSwitch;
-        p.IndentSwitch = static_cast<std::int8_t>(b);
-        if (case_on_switch) p.IndentCase = static_cast<std::int8_t>(-b);
-        out.push_back(c);
-    }
+    for (const int b : {2, 3, 4, 8})
+        for (const bool toggle_tabs : {false, true}) {
+            ProfileSet c = current;
+            if (toggle_tabs) c.tabs.use_tabs = !c.tabs.use_tabs;
+            c.profiles[slot].IndentBlock = static_cast<std::int8_t>(b);
+            out.push_back(c);
+            // The switch steps with the block, case labels keep their place.
+            IndentProfile& p = c.profiles[slot];
+            const bool case_on_switch = p.IndentCase == -p.IndentSwitch;
+            p.IndentSwitch = static_cast<std::int8_t>(b);
+            if (case_on_switch) p.IndentCase = static_cast<std::int8_t>(-b);
+            out.push_back(c);
+        }
 }
 
 void switch_candidates(const ProfileSet& current, int slot, Candidates& out)
