@@ -70,6 +70,18 @@ const FormatterEntry formatter_table[] = {
     {"JAVA", &engine::format_java_file, engine::PROFILE_JAVA},
 };
 
+// One file type covers C, C++ and C#: the name's extension tells the C
+// formatter whether it reads C# (no name: not C#).
+void tell_csharp(const char* name)
+{
+    bool csharp = false;
+    if (name) {
+        const std::size_t n = std::strlen(name);
+        csharp = n >= 3 && support::text_compare_nocase(name + n - 3, ".cs") == 0;
+    }
+    engine::c_state.csharp = csharp;
+}
+
 const FormatterEntry* formatter_of(int type_index)
 {
     const char* name = file_type_name(type_index);
@@ -496,6 +508,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     select_file_type(type_index);
     select_charset(charset);
+    tell_csharp(path);
 
     Job job;
     // 4.
@@ -611,7 +624,7 @@ int beautify_file(const char* path)
     return run_pipeline(path, mode, &changed);
 }
 
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out)
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out, const char* name)
 {
     TextResult result;
     reset_error_count();
@@ -624,6 +637,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
+    tell_csharp(name);
     engine::release_capture();
 
     std::string formatted;

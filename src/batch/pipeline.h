@@ -112,8 +112,10 @@ struct TextResult {
 // Formats `size` bytes as a file of type `type_index` (TYPE_C or TYPE_JAVA):
 // reports go to the log as error lines, no name line, no file touched. When
 // the text cannot be formatted (wide text, no formatter, the proof failed)
-// `out` receives the input unchanged and formatted is false.
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
+// `out` receives the input unchanged and formatted is false. `name`, when
+// given, is the file's name as far as its extension tells the language (C#).
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out,
+                         const char* name = nullptr);
 
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.

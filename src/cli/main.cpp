@@ -171,7 +171,8 @@ int run_filter(const ConsoleRequest& request)
     batch::ConsoleSink sink(nullptr, stderr, stderr);
     batch::ScopedMessageSink scope(sink);
     std::string output;
-    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output);
+    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output,
+                                                            request.filter_name.c_str());
     std::fwrite(output.data(), 1, output.size(), stdout);
     std::fflush(stdout);
     return result.formatted && batch::error_count() == 0 ? EXIT_DONE : EXIT_NOT_DONE;

@@ -77,6 +77,7 @@ void end_statement()
     if (lowest >= 0) cut_levels(L, lowest - 1);
     // 3.-4. Bodies that end with this statement.
     end_bodies(S);
+    S.conditional_seen = false;
 }
 
 // ---- Braces ---------------------------------------------------------------------------------
@@ -130,6 +131,7 @@ void open_brace()
     open_level(S, BRACE | STATEMENTS | marks, S.current_indent);
     open_level(S, STATEMENTS | (after_asm ? ASM_LINE : 0), inner);
     S.statement_start = true;
+    S.conditional_seen = false;
 }
 
 void close_brace()
@@ -262,6 +264,12 @@ void keyword_action(int keyword, std::int32_t line, std::int32_t column)
         }
         return;
     }
+    if (keyword == KW_CONDITION_BODY) {
+        // A C# foreach, lock, using or fixed: its bracket and body as a while's.
+        top().flags |= WHILE | EXPECT_CONDITION;
+        S.statement_start = false;
+        return;
+    }
     engine::keyword_action(S, keyword, line, column);
 }
 
@@ -328,6 +336,18 @@ void handle_word()
             top().flags |= INITIALIZER;
         }
     }
+    // C#: foreach, lock, using and fixed followed by "(" take a condition
+    // and a body; using System; and using var x = ...; stay words.
+    if (keyword == KW_NONE && S.csharp && before != '.' && !(top().flags & (ASM | ASM_LINE)) &&
+        lookup_word(csharp_keywords, S.word.text) == KW_CONDITION_BODY) {
+        read_blanks(&w.blank_text);
+        blanks_read = true;
+        if (reader.current == '(' && !reader.at_end) keyword = KW_CONDITION_BODY;
+    }
+    // A declarator after a comma of a declaration list (unsigned a:1,
+    // nohdr:1;) is a bit-field before a colon, never a goto label.
+    const bool label_allowed = !S.after_comma;
+    S.after_comma = false;
     if (keyword != KW_NONE) {
         // 6.
         const auto end_before = [] {
@@ -339,7 +359,7 @@ void handle_word()
         const auto begin_statement = [] {
             if (top().flags & ASM) top().flags = (top().flags & ~ASM) | ASM_LINE;
         };
-        if (plain_word(S, blanks_read, column, begin_statement)) return;  // a goto label
+        if (plain_word(S, blanks_read, column, label_allowed, begin_statement)) return;  // a goto label
     }
     // 8.
     append_word(S, keyword);
@@ -421,6 +441,7 @@ void handle_character(unsigned char c)
 {
     if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, reader.line, reader.column);
+    if (c != '\\' && c != '\f') S.after_comma = false;
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;
@@ -458,15 +479,31 @@ void handle_character(unsigned char c)
             break;
         case ',': {
             const Level& p = parent();
-            if ((p.flags & (INITIALIZER | TYPE_DECLARATION)) || ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)))
+            if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
                 S.statement_start = true;
+                S.after_comma = true;
+            } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
+                S.statement_start = true;
+            }
             S.pending_char = true;
             break;
         }
         case ':':
+            // The ":" of a conditional right after a bracket (c ? f() :)
+            // goes on with the statement, as it does after a word.
+            if (S.conditional_seen && !(top().flags & CASE_LABEL) && !S.label_candidate)
+                S.statement_start = false;
             handle_colon(S);
             S.pending_char = true;
             break;
+        case '?': {
+            // C# ?. and ?? are no conditional.
+            const unsigned char next = peek_next();
+            if (next != '.' && next != '?' && reader.previous != '?') S.conditional_seen = true;
+            S.pending_char = true;
+            S.statement_start = false;
+            break;
+        }
         case ';':
             end_statement();
             top().flags &= ~(INITIALIZER | TYPE_DECLARATION);

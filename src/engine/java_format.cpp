@@ -348,7 +348,7 @@ void handle_word()
             if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
         };
         take_keyword(S, keyword, line, column, end_before, [&] { keyword_action(S, keyword, line, column); });
-    } else if (plain_word(S, blanks_read, column, [] {})) {
+    } else if (plain_word(S, blanks_read, column, true, [] {})) {
         // 7. A label (outer: for ...), placed with its colon.
         return;
     }

@@ -69,7 +69,7 @@ void begin_file(FormatterState& s, const LanguageRules& rules)
     s.statement_start = true;
     s.label_candidate = false;
     s.pending_char = false;
-    for (std::int32_t i = 0; i <= rules.file_level; ++i) s.levels.levels[i] = Level{0, STATEMENTS, 0, 0};
+    for (std::int32_t i = 0; i <= rules.file_level; ++i) s.levels.levels[i] = Level{0, STATEMENTS, 0, 0, 0, 0};
     s.current_indent = 0;
     s.directive_flags = 0;
     w.trailing_column = -1;
@@ -468,7 +468,7 @@ void process_directive(FormatterState& s)
     // 7. The rest of the line has a level of its own.
     s.statement_start = true;
     s.label_candidate = false;
-    const Level own = {s.directive_indent, STATEMENTS, s.directive_line, s.directive_column};
+    const Level own = {s.directive_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
     reset_to_single_level(s.levels, own);
     text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);

@@ -161,19 +161,21 @@ void take_keyword(FormatterState& s, int keyword, std::int32_t line, std::int32_
 // Step 7, a word that is no keyword: the macro name of a #define is marked;
 // a word at a statement start begins the statement (begin_statement() runs
 // first: the formatter's own mark, inlined) and, before a colon, is a goto
-// label, placed with its colon (returns true: the word is done); any other
-// word is inside a statement. `blanks_read`: the blanks after it are read.
+// label when `label_allowed`, placed with its colon (returns true: the word
+// is done); any other word is inside a statement. `blanks_read`: the blanks
+// after it are read.
 template <class BeginStatement>
-bool plain_word(FormatterState& s, bool blanks_read, std::int32_t column, BeginStatement begin_statement)
+bool plain_word(FormatterState& s, bool blanks_read, std::int32_t column, bool label_allowed,
+                BeginStatement begin_statement)
 {
     if ((s.directive_flags & DEFINE) && !(s.directive_flags & MACRO_NAME_SEEN)) {
         s.directive_flags |= MACRO_NAME_SEEN;
     } else if (s.statement_start) {
         begin_statement();
         s.statement_start = false;
-        s.label_candidate = true;
+        s.label_candidate = label_allowed;
         if (!blanks_read) read_blanks(&writer.blank_text);
-        if (colon_follows()) {
+        if (label_allowed && colon_follows()) {
             place_label(s, column);
             return true;
         }
