@@ -78,6 +78,7 @@ void end_statement()
     // 3.-4. Bodies that end with this statement.
     end_bodies(S);
     S.conditional_seen = false;
+    S.namespace_head = NamespaceHead::none;
 }
 
 // ---- Braces ---------------------------------------------------------------------------------
@@ -103,10 +104,48 @@ bool is_brace_initializer()
     return reader.previous == '>';
 }
 
+// The word just read, as part of a namespace or linkage head: inline
+// namespace a::b, extern "C". `at_start`: the word began a statement.
+void note_namespace_word(bool at_start)
+{
+    const char* t = S.word.text;
+    NamespaceHead& head = S.namespace_head;
+    if (at_start && std::strcmp(t, "inline") == 0)
+        head = NamespaceHead::inline_word;
+    else if ((at_start || head == NamespaceHead::inline_word) && std::strcmp(t, "namespace") == 0)
+        head = NamespaceHead::name;
+    else if (at_start && std::strcmp(t, "extern") == 0)
+        head = NamespaceHead::extern_word;
+    else if (head != NamespaceHead::name)
+        head = NamespaceHead::none;
+}
+
+// The character `c` (no word) after a namespace or linkage head: the parts
+// of a qualified name keep a namespace head, a string after extern makes a
+// linkage head (set by the caller after the string), anything else ends it.
+void note_namespace_character(unsigned char c)
+{
+    NamespaceHead& head = S.namespace_head;
+    if (head == NamespaceHead::none || c == '{' || c == '\\' || c == '\f') return;
+    if (head == NamespaceHead::name && (c == ':' || c == '.')) return;
+    if (head == NamespaceHead::extern_word && c == '"') return;
+    head = NamespaceHead::none;
+}
+
+// FlatNamespaces: the body of a namespace or extern "C" keeps the column of
+// its head, so namespace a { namespace b { is one level, not two.
+bool opens_flat_body()
+{
+    const NamespaceHead head = S.namespace_head;
+    return profile().FlatNamespaces && (head == NamespaceHead::name || head == NamespaceHead::linkage);
+}
+
 void open_brace()
 {
     WriterState& w = writer;
     const IndentProfile& p = profile();
+    const bool flat = opens_flat_body();
+    S.namespace_head = NamespaceHead::none;
     // 1. Initialiser and declaration marks go on to the new block.
     std::uint32_t marks = top().flags & (INITIALIZER | TYPE_DECLARATION);
     if (parent().flags & BRACE) marks |= parent().flags & (INITIALIZER | TYPE_DECLARATION);
@@ -120,11 +159,14 @@ void open_brace()
     } else if (parent().flags & BRACKET_LEVELS) {
         // A brace inside brackets is placed at once, to learn its column.
         place_brace_now(S);
-        S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top().indent;
+        if (p.BlocksFromStatement)
+            S.current_indent = w.line_indent;  // the column of the line that opens it
+        else
+            S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top().indent;
         inner = S.current_indent + p.IndentBlock;
     } else {
         S.current_indent = top().indent;
-        inner = S.current_indent + p.IndentBlock;
+        inner = S.current_indent + (flat ? 0 : p.IndentBlock);
         if (is_brace_initializer()) marks |= BRACE_INIT;
     }
     // 3.
@@ -207,7 +249,7 @@ void close_bracket(unsigned char c)
         if ((L.levels[d].flags & NESTING_LEVELS) && !quiet) report_not_closed(L.levels[d]);
     }
     cut_levels(L, found);
-    S.current_indent = top().indent;
+    if (!keeps_line_column(S)) S.current_indent = top().indent;
     pop_level(L);
     // 4.
     if (c == ')' && (top().flags & IN_CONDITION)) open_body(S);
@@ -252,6 +294,122 @@ void asm_line_end()
     }
 }
 
+// ---- Declaration headers ----------------------------------------------------------------------
+// DeclarationHeaders: a line that holds only a C# attribute list ([...]), a
+// C++ template header (template <...>) or, in C and C++, only a return type
+// (static int) ends the head of a declaration, so the next line begins it.
+
+// Words that begin a statement, not a type, on a line of their own.
+bool is_statement_word(const char* word)
+{
+    static constexpr const char* words[] = {"return", "throw", "co_return", "co_yield", "co_await", "delete",
+                                            "new",    "sizeof", "operator", "using",    "namespace", "await",
+                                            "yield",  "break",  "continue", "extern",   "template"};
+    for (const char* w : words)
+        if (std::strcmp(word, w) == 0) return true;
+    return false;
+}
+
+// At the start of a line: a header may begin only at a statement start
+// outside brackets; an attribute or template argument list goes on.
+void header_line_start()
+{
+    HeaderLine& h = S.header_line;
+    if (h == HeaderLine::attribute || h == HeaderLine::template_args) return;
+    const bool may_begin = S.statement_start && !in_define(S) && !(S.directive_flags & IN_DIRECTIVE) &&
+                           !(parent().flags & BRACKET_LEVELS);
+    h = may_begin ? HeaderLine::start : HeaderLine::none;
+}
+
+void header_word(int keyword)
+{
+    HeaderLine& h = S.header_line;
+    switch (h) {
+    case HeaderLine::start:
+        if (std::strcmp(S.word.text, "template") == 0)
+            h = HeaderLine::template_word;
+        else if (keyword == KW_NONE && !S.csharp && !is_statement_word(S.word.text))
+            h = HeaderLine::return_type;
+        else
+            h = HeaderLine::none;
+        break;
+    case HeaderLine::return_type:
+        if (keyword != KW_NONE || is_statement_word(S.word.text)) h = HeaderLine::none;
+        break;
+    case HeaderLine::attribute:
+    case HeaderLine::template_args:
+        break;
+    default:
+        h = HeaderLine::none;
+        break;
+    }
+}
+
+// After the character `c` was handled; `depth_before` the level depth before it.
+void header_character(unsigned char c, std::int32_t depth_before)
+{
+    HeaderLine& h = S.header_line;
+    if (c == '\\' || c == '\f') return;
+    switch (h) {
+    case HeaderLine::start:
+    case HeaderLine::attribute_done:
+        if (c == '[') {
+            h = HeaderLine::attribute;
+            S.header_depth = depth_before;
+        } else {
+            h = HeaderLine::none;
+        }
+        break;
+    case HeaderLine::attribute:
+        if (c == ']' && S.levels.depth == S.header_depth) h = HeaderLine::attribute_done;
+        break;
+    case HeaderLine::template_word:
+        if (c == '<') {
+            h = HeaderLine::template_args;
+            S.header_angles = 1;
+        } else {
+            h = HeaderLine::none;
+        }
+        break;
+    case HeaderLine::template_args:
+        if (c == '<') ++S.header_angles;
+        if (c == '>' && --S.header_angles == 0) h = HeaderLine::template_done;
+        if (c == ';' || c == '{' || c == '}') h = HeaderLine::none;
+        break;
+    case HeaderLine::return_type:
+        if (c != '*' && c != '&' && c != ':') h = HeaderLine::none;
+        break;
+    default:
+        h = HeaderLine::none;
+        break;
+    }
+}
+
+// At the end of a code line: a complete attribute list or template header
+// ends its statement's head; a return type waits for the name on the next line.
+void header_line_end()
+{
+    const HeaderLine h = S.header_line;
+    if (h == HeaderLine::attribute_done || h == HeaderLine::template_done) {
+        S.statement_start = true;
+        top().flags &= ~INITIALIZER;
+        S.header_line = HeaderLine::start;
+    } else if (h == HeaderLine::return_type) {
+        S.return_type_line = true;
+    }
+}
+
+// The first word of a line after a return type line: when a bracket follows
+// it (f(void)), it is the function's name and begins the declaration's line
+// at the statement's column.
+void place_function_name(bool& blanks_read)
+{
+    WriterState& w = writer;
+    if (!blanks_read) read_blanks(&w.blank_text);
+    blanks_read = true;
+    if (reader.current == '(' && !reader.at_end) S.current_indent = top().indent;
+}
+
 // ---- Keywords ---------------------------------------------------------------------------------
 
 // The shared keywords, and __asm: in a define line it does nothing.
@@ -288,9 +446,11 @@ void handle_word()
     const std::int32_t column = reader.column;
     const unsigned char before = reader.previous;
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
+    const bool at_start = S.statement_start;
     int keyword = read_word(S.word, S.word_chars, *S.keywords);
     S.word_end_line = reader.line;
     S.word_end_column = reader.column;
+    note_namespace_word(at_start);
     if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
         S.number_end_line = reader.line;
         S.number_end_column = reader.column;
@@ -348,6 +508,12 @@ void handle_word()
     // nohdr:1;) is a bit-field before a colon, never a goto label.
     const bool label_allowed = !S.after_comma;
     S.after_comma = false;
+    if (profile().DeclarationHeaders) {
+        const bool after_return_type = S.return_type_line;
+        S.return_type_line = false;
+        header_word(keyword);
+        if (after_return_type && S.line_start && keyword == KW_NONE) place_function_name(blanks_read);
+    }
     if (keyword != KW_NONE) {
         // 6.
         const auto end_before = [] {
@@ -442,6 +608,8 @@ void handle_character(unsigned char c)
     if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, reader.line, reader.column);
     if (c != '\\' && c != '\f') S.after_comma = false;
+    note_namespace_character(c);
+    const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;
@@ -457,6 +625,7 @@ void handle_character(unsigned char c)
         switch (c) {
         case '"':
             quote();
+            if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
             break;
         case '\'':
             if (reader.line == S.number_end_line && reader.column == S.number_end_column) {
@@ -548,6 +717,10 @@ void handle_character(unsigned char c)
     }
     if (clears_label) S.label_candidate = false;
     if (c != '\f') S.after_word = false;
+    if (profile().DeclarationHeaders) {
+        S.return_type_line = false;
+        header_character(c, depth_before);
+    }
     if (S.pending_char) append_pending(S);
 }
 
@@ -574,6 +747,7 @@ void start_of_line()
 {
     S.current_indent = top().indent;
     if (!S.statement_start && (top().flags & (STATEMENTS | BODY))) add_continuation_indent();
+    if (profile().DeclarationHeaders) header_line_start();
     read_line_start(S);
 }
 
@@ -581,6 +755,7 @@ void start_of_line()
 void end_of_code_line()
 {
     const Level& t = top();
+    if (profile().DeclarationHeaders && reader.previous != '\\') header_line_end();
     if (reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
     // (An assembler line is never a directive line.)
     if (t.flags & ASM_LINE) asm_line_end();

@@ -141,7 +141,10 @@ void open_brace()
     if (top().flags & PAREN) {
         // A brace inside round brackets is placed at once, to learn its column.
         place_brace_now(S);
-        brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
+        if (p.BlocksFromStatement)
+            brace_indent = w.line_indent;  // the column of the line that opens it
+        else
+            brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
         inner = brace_indent + p.IndentBlock;
     } else if ((top().flags & BODY) && above_file_level()) {
         // The body of a keyword: its column holds the block's statements.
@@ -251,7 +254,8 @@ void close_bracket(unsigned char c)
     }
     // A line that begins with the closing bracket stands under the opening
     // one when aligning, else at the enclosing column.
-    S.current_indent = top().indent - (aligns_at_brackets(profile().IndentStatementCont) ? 1 : 0);
+    if (!keeps_line_column(S))
+        S.current_indent = top().indent - (aligns_at_brackets(profile().IndentStatementCont) ? 1 : 0);
     pop_level(L);
     // (A bracket level holds a condition only for a switch expression inside
     // brackets, whose body opens as a switch statement's does.)
@@ -291,6 +295,67 @@ void line_continuation()
     text_clear(w.blank_text);
 }
 
+// ---- Declaration headers ----------------------------------------------------------------------
+// DeclarationHeaders: a line that holds only annotations (@Name,
+// @a.b.Name, @Name(...)) ends the head of a declaration, so the next line
+// begins it instead of continuing it. @interface declares, it annotates nothing.
+
+// At the start of a line: an annotation line may begin only at a statement
+// start outside brackets; an annotation's argument list goes on.
+void header_line_start()
+{
+    HeaderLine& h = S.header_line;
+    if (h == HeaderLine::annotation_args) return;
+    const bool may_begin = S.statement_start && !(S.directive_flags & IN_DIRECTIVE) &&
+                           !(top().flags & BRACKET_LEVELS);
+    h = may_begin ? HeaderLine::start : HeaderLine::none;
+}
+
+void header_word()
+{
+    HeaderLine& h = S.header_line;
+    if (h == HeaderLine::annotation_args) return;
+    h = h == HeaderLine::annotation_at && !word_is("interface") ? HeaderLine::annotation : HeaderLine::none;
+}
+
+// After the character `c` was handled; `depth_before` the level depth before it.
+void header_character(unsigned char c, std::int32_t depth_before)
+{
+    HeaderLine& h = S.header_line;
+    if (c == '\\') return;
+    switch (h) {
+    case HeaderLine::start:
+        h = c == '@' ? HeaderLine::annotation_at : HeaderLine::none;
+        break;
+    case HeaderLine::annotation:
+        if (c == '@' || c == '.') {
+            h = HeaderLine::annotation_at;
+        } else if (c == '(') {
+            h = HeaderLine::annotation_args;
+            S.header_depth = depth_before;
+        } else {
+            h = HeaderLine::none;
+        }
+        break;
+    case HeaderLine::annotation_args:
+        if (c == ')' && S.levels.depth == S.header_depth) h = HeaderLine::annotation;
+        if (c == ';' || c == '{' || c == '}') h = HeaderLine::none;
+        break;
+    default:
+        h = HeaderLine::none;
+        break;
+    }
+}
+
+// At the end of a code line: a line of complete annotations ends its
+// statement's head.
+void header_line_end()
+{
+    if (S.header_line != HeaderLine::annotation) return;
+    S.statement_start = true;
+    S.header_line = HeaderLine::start;
+}
+
 // ---- Words -----------------------------------------------------------------------------------
 
 void handle_word()
@@ -306,6 +371,7 @@ void handle_word()
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
     if (S.body_block_closed)
         settle_body_block(keyword == KW_ELSE || word_is("catch") || word_is("finally"));
+    if (profile().DeclarationHeaders) header_word();
     // 4. The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
     take_statement_column(S, keyword);
@@ -383,6 +449,7 @@ void handle_character(unsigned char c)
     if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, reader.line, reader.column);
     if (S.body_block_closed && c != '\\')
         settle_body_block(c == '.' || c == ';' || c == ',' || c == ')' || c == ']');
+    const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     switch (c) {
     case '{':
@@ -440,6 +507,7 @@ void handle_character(unsigned char c)
         break;
     }
     if (clears_label) S.label_candidate = false;
+    if (profile().DeclarationHeaders) header_character(c, depth_before);
     if (S.pending_char) append_pending(S);
 }
 
@@ -460,12 +528,14 @@ void start_of_line()
 {
     S.current_indent = top().indent;
     if (!S.statement_start && (top().flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent();
+    if (profile().DeclarationHeaders) header_line_start();
     read_line_start(S);
 }
 
 // Step 2.7: only a pre-processor line ends with its line.
 void end_of_code_line()
 {
+    if (profile().DeclarationHeaders && reader.previous != '\\') header_line_end();
     if (reader.previous == '\\' || is_block_comment_level(top().flags)) return;
     finish_directive_line(S);
 }

@@ -79,6 +79,16 @@ void begin_file(FormatterState& s, const LanguageRules& rules)
     s.unknown_directive = false;
     s.after_word = false;
     s.body_block_closed = false;
+    s.conditional_seen = false;
+    s.after_comma = false;
+    s.namespace_head = NamespaceHead::none;
+    s.header_line = HeaderLine::start;
+    s.header_depth = s.header_angles = 0;
+    s.return_type_line = false;
+    s.macro_body_started = false;
+    s.line_input_column = 0;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
     s.word.text[0] = 0;
     s.word.length = 0;
     install_writer_hooks(s);
@@ -310,6 +320,78 @@ bool close_block(FormatterState& s, std::int32_t brace, std::uint32_t& closed)
 
 // ---- Lines ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The column of a comment's continuation line, the reader on its first
+// non-blank character: IndentCommentCont from the comment's column, or with
+// KeepCommentShape the line's input offset from where the comment began, so
+// that the comment moves as a whole (never left of column 0).
+std::int32_t comment_line_column(const Level& comment)
+{
+    if (!profile().KeepCommentShape) return comment.indent + profile().IndentCommentCont;
+    // (A comment level is opened on the character after its first "/".)
+    const std::int32_t column = comment.indent + (reader.column - (comment.open_column - 1));
+    return column < 0 ? 0 : column;
+}
+
+// The level whose statement list the line belongs to, walking down past
+// brackets and their inner levels (`in_brackets` tells whether there were
+// any); -1 when none. A comment or string level on top is never asked.
+std::int32_t statement_level_of_line(const FormatterState& s, bool& in_brackets)
+{
+    const LevelStack& L = s.levels;
+    in_brackets = false;
+    for (std::int32_t d = L.depth; d >= L.file_level; --d) {
+        const std::uint32_t flags = L.levels[d].flags;
+        if (flags & BRACKET_LEVELS) {
+            in_brackets = true;
+            continue;
+        }
+        if (d > 0 && (L.levels[d - 1].flags & BRACKET_LEVELS)) continue;  // a bracket's inner level
+        if (flags & (STATEMENTS | BODY)) return d;
+    }
+    return -1;
+}
+
+// KeepContinuation, the reader on the line's first non-blank character: a
+// line that begins a statement is remembered (record_statement_line, once
+// it is placed); a continuation line indented further than its statement's
+// first line keeps that offset, moving by as much as the first line moved.
+void keep_continuation_offset(FormatterState& s)
+{
+    s.line_input_column = reader.column;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
+    const std::uint32_t top = top_level(s.levels).flags;
+    if (!profile().KeepContinuation || at_line_end() || is_comment_level(top) || is_string_level(top) ||
+        (s.directive_flags & IN_DIRECTIVE) || reader.current == '#')
+        return;
+    bool in_brackets = false;
+    const std::int32_t depth = statement_level_of_line(s, in_brackets);
+    if (depth < 0) return;
+    if (!in_brackets && s.statement_start) {
+        s.statement_line_depth = depth;
+        return;
+    }
+    const Level& statement = s.levels.levels[depth];
+    if (reader.column <= statement.statement_input_column) return;
+    s.kept_indent = reader.column + statement.statement_shift;
+    if (s.kept_indent < 0) s.kept_indent = 0;
+    s.current_indent = s.kept_indent;
+}
+
+}  // namespace
+
+void record_statement_line(FormatterState& s)
+{
+    const std::int32_t depth = s.statement_line_depth;
+    s.statement_line_depth = -1;
+    if (depth > s.levels.depth || writer.line_indent < 0) return;
+    Level& level = s.levels.levels[depth];
+    level.statement_input_column = s.line_input_column;
+    level.statement_shift = writer.line_indent - s.line_input_column;
+}
+
 void read_line_start(FormatterState& s)
 {
     WriterState& w = writer;
@@ -322,10 +404,11 @@ void read_line_start(FormatterState& s)
         return;
     }
     read_blanks(&w.blank_text);
+    keep_continuation_offset(s);
     if (at_line_end()) {
         text_clear(w.blank_text);
     } else if (is_comment_level(top_level(s.levels).flags)) {
-        w.comment_column = top_level(s.levels).indent + profile().IndentCommentCont;
+        w.comment_column = comment_line_column(top_level(s.levels));
         s.line_start = false;
         read_comment(s);
         flush_line();

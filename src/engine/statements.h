@@ -119,6 +119,14 @@ void place_label(FormatterState& s, std::int32_t column);
 // The steps of a word both formatters take; what each reads of the word
 // before and after them (which keywords count, what follows) stays its own.
 
+// A continuation line keeps its input offset (KeepContinuation): the token
+// that begins it leaves its column alone.
+inline bool keeps_line_column(const FormatterState& s) { return s.kept_indent >= 0 && s.line_start; }
+
+// KeepContinuation: the line that began a statement, now placed, is the
+// reference of its continuation lines.
+void record_statement_line(FormatterState& s);
+
 // Step 4: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
 // (Inline, as the other word steps: they run on every word.)
@@ -126,7 +134,7 @@ inline void take_statement_column(FormatterState& s, int keyword)
 {
     if (!s.statement_start) return;
     if (keyword != KW_ELSE) settle_if(s);
-    s.current_indent = top_level(s.levels).indent;
+    s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
 }
 
 // Step 5: the blanks before a word that does not begin its line join the code.
@@ -275,6 +283,7 @@ void process_line(FormatterState& s)
     for (;;) {
         s.pending_char = false;
         if (s.line_start) Steps::start_of_line();
+        if (s.statement_line_depth >= 0 && !s.line_start) record_statement_line(s);
         if (at_line_end()) {
             Steps::end_of_code_line();
             break;
