@@ -264,6 +264,9 @@ void line_continuation()
     WriterState& w = writer;
     if (peek_next() != NEWLINE) return;
     S.continued_line = true;
+    // MacroBodies: the body of a #define that has not begun on this line
+    // begins a statement on the next.
+    if (in_define(S) && profile().MacroBodies && !S.macro_body_started) S.statement_start = true;
     if (S.backslash_column == -1) {
         if (S.line_start) {
             S.line_start = false;
@@ -447,6 +450,9 @@ void handle_word()
     const unsigned char before = reader.previous;
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
     const bool at_start = S.statement_start;
+    // (Words inside the parameter list are no part of the body.)
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
+        S.macro_body_started = true;
     int keyword = read_word(S.word, S.word_chars, *S.keywords);
     S.word_end_line = reader.line;
     S.word_end_column = reader.column;
@@ -601,6 +607,14 @@ void quote()
 
 // ---- Characters -------------------------------------------------------------------------------
 
+// In a #define after its name: `c` opens the parameter list glued to the
+// name, or stands inside it.
+bool macro_parameters_open(unsigned char c)
+{
+    if (S.levels.depth > S.levels.file_level) return !S.macro_body_started;
+    return c == '(' && reader.line == S.word_end_line && reader.column == S.word_end_column;
+}
+
 // Step 2.6 of the line loop: every character that is no word start, blank
 // or comment.
 void handle_character(unsigned char c)
@@ -610,6 +624,8 @@ void handle_character(unsigned char c)
     if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(c);
     const std::int32_t depth_before = S.levels.depth;
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(c))
+        S.macro_body_started = true;
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;

@@ -551,8 +551,13 @@ void process_directive(FormatterState& s)
     // 7. The rest of the line has a level of its own.
     s.statement_start = true;
     s.label_candidate = false;
-    const Level own = {s.directive_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
+    // With MacroBodies a #define's body lines step in from the directive's
+    // own column, and the blocks in them nest from there.
+    const bool macro_body = directive == DIR_DEFINE && profile().MacroBodies;
+    const std::int32_t own_indent = macro_body ? w.line_indent + profile().IndentBlock : s.directive_indent;
+    const Level own = {own_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
     reset_to_single_level(s.levels, own);
+    s.macro_body_started = false;
     text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);
     text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
