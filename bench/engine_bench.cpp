@@ -6,6 +6,7 @@
 //   prints: files bytes best_seconds mb_per_s output_bytes errors
 #include "batch/filetypes.h"
 #include "batch/messages.h"
+#include "batch/pipeline.h"
 #include "engine/c_format.h"
 #include "engine/profile.h"
 #include "engine/reader.h"
@@ -58,7 +59,7 @@ void open_memory_sink(MemorySink& sink)
     sink.length = 0;
 }
 
-using Formatter = int (*)();
+using Formatter = int (*)(engine::FormatRun& run);
 
 }  // namespace
 
@@ -110,7 +111,12 @@ int main(int argc, char** argv)
     engine::reset_profiles();
     CountingSink sink;
     batch::ScopedMessageSink scope(sink);
-    engine::release_capture();
+    static engine::FormatRun run;
+    batch::LogReportSink reports;
+    run.profile = &engine::profile_state.profiles[slot];
+    run.tabs = engine::tab_settings();
+    run.word_chars = batch::word_chars_of_current_type();
+    run.reports = &reports;
 
     static MemorySink out;
     double best = 1e300;
@@ -122,24 +128,19 @@ int main(int argc, char** argv)
             engine::MemoryInput in;
             engine::open_memory_input(in, data.data(), data.size());
             open_memory_sink(out);
-            engine::set_input(&in.stream);
-            engine::set_output_stream(&out.stream);
+            engine::set_input(run.reader, &in.stream);
+            engine::set_output_stream(run, &out.stream);
             batch::reset_error_count();
-            if (slot != engine::ACTIVE_PROFILE) {
-                engine::ScopedActiveProfile active(slot);
-                format();
-            } else {
-                format();
-            }
-            engine::finish_output();
+            format(run);
+            engine::finish_output(run);
             output_bytes += out.length;
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (seconds < best) best = seconds;
     }
-    engine::set_input(nullptr);
-    engine::set_output_stream(nullptr);
+    engine::set_input(run.reader, nullptr);
+    engine::set_output_stream(run, nullptr);
     std::printf("%zu %llu %.6f %.1f %llu %llu\n", files.size(), bytes, best, bytes / best / 1e6, output_bytes,
                 sink.texts);
     return 0;

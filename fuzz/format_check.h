@@ -14,9 +14,8 @@
 // active profile's fields) the way a settings file could; the rest is the text.
 #include "batch/filetypes.h"
 #include "batch/messages.h"
-#include "engine/profile.h"
-#include "engine/reader.h"
-#include "engine/writer.h"
+#include "batch/pipeline.h"
+#include "engine/run.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -73,28 +72,33 @@ inline void apply_settings(const std::uint8_t* b, int slot)
     p.IndentCommentCont = static_cast<std::int8_t>(b[11]);
 }
 
-using Formatter = int (*)();
+using Formatter = int (*)(engine::FormatRun& run);
 
-inline Run format_once(Formatter format, const std::uint8_t* data, std::size_t size, std::size_t chunk)
+inline Run format_once(Formatter format, int slot, const std::uint8_t* data, std::size_t size, std::size_t chunk)
 {
     Run run;
     TextSink sink;
     batch::ScopedMessageSink scope(sink);
+    batch::LogReportSink reports;
+    engine::FormatRun format_run;
+    format_run.profile = &engine::profile_state.profiles[slot];
+    format_run.tabs = engine::tab_settings();
+    format_run.word_chars = batch::word_chars_of_current_type();
+    format_run.reports = &reports;
     engine::MemoryInput in;
     engine::open_memory_input(in, data, size, chunk);
     engine::StringOutput out;
     engine::open_string_output(out);
-    engine::start_capture();
-    engine::set_input(&in.stream);
-    engine::set_output_stream(&out.stream);
+    engine::start_capture(format_run);
+    engine::set_input(format_run.reader, &in.stream);
+    engine::set_output_stream(format_run, &out.stream);
     batch::reset_error_count();
-    format();
-    engine::finish_output();
-    engine::set_input(nullptr);
-    engine::set_output_stream(nullptr);
+    format(format_run);
+    engine::finish_output(format_run);
     run.stream = engine::string_output_text(out);
-    if (engine::writer.capture_text) run.capture.assign(engine::writer.capture_text, engine::writer.capture_length);
-    engine::release_capture();
+    if (format_run.writer.capture_text)
+        run.capture.assign(format_run.writer.capture_text, format_run.writer.capture_length);
+    engine::release_run(format_run);
     run.log = std::move(sink.log);
     return run;
 }
@@ -155,7 +159,7 @@ inline void check_formatter(Formatter format, int type, int slot, const std::uin
     data += SETTINGS_BYTES;
     size -= SETTINGS_BYTES;
 
-    const Run whole = format_once(format, data, size, 0);
+    const Run whole = format_once(format, slot, data, size, 0);
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (without_blanks(whole.stream) != without_blanks(input)) {
         Run in;
@@ -171,7 +175,7 @@ inline void check_formatter(Formatter format, int type, int slot, const std::uin
     }
     const std::size_t other_chunk = 2 + (size ? data[0] % 61 : 0);
     for (std::size_t chunk : {std::size_t{1}, other_chunk}) {
-        const Run part = format_once(format, data, size, chunk);
+        const Run part = format_once(format, slot, data, size, chunk);
         if (part.stream != whole.stream) fail("output depends on the chunk size", whole, part);
         if (part.log != whole.log) fail("reports depend on the chunk size", whole, part);
     }

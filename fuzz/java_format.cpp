@@ -3,16 +3,6 @@
 #include "engine/java_format.h"
 #include "format_check.h"
 
-namespace {
-
-int format_java_active()
-{
-    verno::engine::ScopedActiveProfile active(verno::engine::PROFILE_JAVA);
-    return verno::engine::format_java_file();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::init_formatter_target();
@@ -21,6 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::check_formatter(&format_java_active, verno::batch::TYPE_JAVA, verno::engine::PROFILE_JAVA, data, size);
+    fuzz::check_formatter(&verno::engine::format_java_file, verno::batch::TYPE_JAVA, verno::engine::PROFILE_JAVA, data, size);
     return 0;
 }

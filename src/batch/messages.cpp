@@ -193,4 +193,43 @@ int question_box(int kind, const char* format, ...)
   return answer;
 }
 
+// ---- Engine reports --------------------------------------------------------
+
+void LogReportSink::report(const engine::Report& r)
+{
+  using engine::ReportKind;
+  switch (r.kind) {
+  case ReportKind::non_matching_bracket:
+    log_error(message_text(REPORT_TABLE, R_NON_MATCHING_BRACKET), r.line, r.column);
+    return;
+  case ReportKind::bracket_not_closed:
+    log_error(message_text(REPORT_TABLE, R_BRACKET_NOT_CLOSED), r.open_line, r.open_column, r.line, r.column);
+    return;
+  case ReportKind::else_without_if:
+    log_error(message_text(REPORT_TABLE, R_ELSE_WITHOUT_IF), r.line);
+    return;
+  case ReportKind::if_not_terminated:
+    log_error(message_text(REPORT_TABLE, R_IF_NOT_TERMINATED), r.open_line, r.line);
+    return;
+  case ReportKind::misplaced_keyword:
+    log_error(message_text(REPORT_TABLE, R_MISPLACED_KEYWORD), r.word ? r.word : "", r.line, r.column);
+    return;
+  case ReportKind::misplaced_bracket:
+    log_error(message_text(REPORT_TABLE, R_MISPLACED_BRACKET), r.line, r.column);
+    return;
+  case ReportKind::string_not_terminated:
+    log_error(message_text(REPORT_TABLE, R_STRING_NOT_TERMINATED), r.open_line, r.open_column, r.line, r.column);
+    return;
+  case ReportKind::round_bracket_missing:
+    log_error(message_text(REPORT_TABLE, R_ROUND_BRACKET_MISSING), r.line, r.column);
+    return;
+  case ReportKind::endregion_without_region:
+    log_error(message_text(REPORT_TABLE, R_ENDREGION_WITHOUT_REGION), r.line);
+    return;
+  case ReportKind::region_not_terminated:
+    log_error(message_text(REPORT_TABLE, R_REGION_NOT_TERMINATED), r.open_line, r.line);
+    return;
+  }
+}
+
 }  // namespace verno::batch

@@ -18,8 +18,11 @@
 //   question_box            modal question box; answer 0 Yes, 1 No, 2 All, 3 Cancel
 //   reset_error_count / error_count   the error count of the current file
 //   install_message_sink    the front end's sink; returns the previous one
+//   LogReportSink           the engine's reports as error lines
 #include <cstdarg>
 #include <string_view>
+
+#include "engine/report.h"
 
 namespace verno::batch {
 
@@ -170,5 +173,14 @@ int question_box_v(int kind, const char* format, va_list args);
 // and of every batch run, raised only by log_error.
 inline void reset_error_count() { message_state.error_count = 0; }
 inline int error_count() { return message_state.error_count; }
+
+// ---- Engine reports --------------------------------------------------------
+
+// The engine's reports as error lines of the log: each kind with its report
+// text and its positions in the text's order, counted by log_error.
+class LogReportSink final : public engine::ReportSink {
+public:
+  void report(const engine::Report& report) override;
+};
 
 }  // namespace verno::batch

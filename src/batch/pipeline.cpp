@@ -61,7 +61,7 @@ using support::FsHandle;
 // listed (BASIC) has none and gives R11.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
-    int (*format)();        // entry of the formatter; null: none
+    int (*format)(engine::FormatRun& run);  // entry of the formatter; null: none
     int profile_slot;       // the profile made active for the call
 };
 
@@ -72,14 +72,11 @@ const FormatterEntry formatter_table[] = {
 
 // One file type covers C, C++ and C#: the name's extension tells the C
 // formatter whether it reads C# (no name: not C#).
-void tell_csharp(const char* name)
+bool is_csharp_name(const char* name)
 {
-    bool csharp = false;
-    if (name) {
-        const std::size_t n = std::strlen(name);
-        csharp = n >= 3 && support::text_compare_nocase(name + n - 3, ".cs") == 0;
-    }
-    engine::c_state.csharp = csharp;
+    if (!name) return false;
+    const std::size_t n = std::strlen(name);
+    return n >= 3 && support::text_compare_nocase(name + n - 3, ".cs") == 0;
 }
 
 const FormatterEntry* formatter_of(int type_index)
@@ -204,9 +201,11 @@ bool drain_text_output(engine::OutputStream& self)
     return ok;
 }
 
-// One call at a time: the streams are process-wide, as are reader and writer.
+// One call at a time: the streams are process-wide, as is the run.
 SourceInput source_input;
 TextOutput text_output;
+engine::FormatRun run;
+LogReportSink report_log;
 
 void prepare_input(const unsigned char* memory, std::size_t size)
 {
@@ -415,21 +414,20 @@ bool create_temp_file(const char* path)
 // Step 6: the formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
-    engine::set_input(&source_input.stream);
-    int (*format)() = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
-    if (f.profile_slot != engine::ACTIVE_PROFILE) {
-        engine::ScopedActiveProfile active(f.profile_slot);
-        format();
-    } else {
-        format();
-    }
-    engine::finish_output();
-    engine::set_input(nullptr);
-    engine::set_output_stream(nullptr);
+    engine::set_input(run.reader, &source_input.stream);
+    run.profile = &engine::profile_state.profiles[f.profile_slot];
+    run.tabs = engine::tab_settings();
+    run.word_chars = word_chars_of_current_type();
+    run.reports = &report_log;
+    int (*format)(engine::FormatRun&) = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
+    format(run);
+    engine::finish_output(run);
+    engine::set_input(run.reader, nullptr);
+    engine::set_output_stream(run, nullptr);
 }
 
 // Step 7: closing the temporary file; a failure counts as a write failure.
-bool finish_temp_file() { return close_temp() && !engine::writer.write_failed; }
+bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
 bool read_whole_input() { return source_input.ended && !source_input.failed; }
@@ -494,9 +492,9 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     reset_error_count();
     if (to_file) log_text("%s\n", path);
     if (to_capture)
-        engine::start_capture();
+        engine::start_capture(run);
     else
-        engine::release_capture();
+        engine::release_capture(run);
 
     // 2, 3.
     int type_index = TYPE_NONE;
@@ -508,7 +506,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     select_file_type(type_index);
     select_charset(charset);
-    tell_csharp(path);
+    run.csharp = is_csharp_name(path);
 
     Job job;
     // 4.
@@ -524,7 +522,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
 
     // 6.
     prepare_output(held.temp, nullptr);
-    engine::set_output_stream(to_file || to_check ? &text_output.stream : nullptr);
+    engine::set_output_stream(run, to_file || to_check ? &text_output.stream : nullptr);
     run_formatter(*formatter);
     const bool read_failed = source_input.failed;
     close_source();
@@ -599,6 +597,16 @@ int check_file(const char* path)
 
 // ---- Interface ------------------------------------------------------------------------
 
+engine::FormatRun& pipeline_run() { return run; }
+
+engine::WordChars word_chars_of_current_type()
+{
+    if (!file_type_state.built || file_type_state.current_type == TYPE_NONE) return engine::default_word_chars();
+    engine::WordChars chars{};
+    for (int c = 0; c < 256; ++c) chars.is_word[c] = (char_class(static_cast<unsigned char>(c)) & CC_WORD) != 0;
+    return chars;
+}
+
 void set_attention_hooks(const AttentionHooks& hooks) { pipeline_state.attention = hooks; }
 
 void attention_begin()
@@ -637,15 +645,15 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
-    tell_csharp(name);
-    engine::release_capture();
+    run.csharp = is_csharp_name(name);
+    engine::release_capture(run);
 
     std::string formatted;
     prepare_input(bytes, size);
     prepare_output(-1, &formatted);
-    engine::set_output_stream(&text_output.stream);
+    engine::set_output_stream(run, &text_output.stream);
     run_formatter(*formatter);
-    if (engine::writer.write_failed || !read_whole_input() || !prove()) {
+    if (run.writer.write_failed || !read_whole_input() || !prove()) {
         log_error("%s", PROOF_FAILED_TEXT);
         out.assign(data, size);
         return result;

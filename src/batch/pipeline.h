@@ -8,8 +8,8 @@
 // reported in the message log. In preview mode (to_capture) the formatted text
 // is collected in the writer's capture buffer and no file is touched.
 //
-// State records: BatchOptions (batch_options, the per-batch copy of the
-// general options) and PipelineState (pipeline_state).
+// State record: PipelineState (pipeline_state); the pipeline reads Backup,
+// BackupExtension and Ack of batch_options (batch/options.h).
 // Operations:
 //   beautify_file       one file; BEAUTIFY_DONE, BEAUTIFY_FAILED, BEAUTIFY_CANCELLED
 //   beautify_text       bytes in memory as a file of a type (the console filter)
@@ -18,38 +18,14 @@
 //   set_attention_hooks how the pipeline and the batch run reach the main window
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
+#include "batch/options.h"
+#include "engine/run.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace verno::batch {
-
-// ---- Batch options -------------------------------------------------------------
-
-// Prompt mode bits (Ack).
-inline constexpr int ACK_ALWAYS = 2;     // ask before every file is replaced
-inline constexpr int ACK_ON_ERRORS = 1;  // ask only for a file with error lines
-inline constexpr int ACK_NEVER = 0;
-
-inline constexpr std::size_t BACKUP_EXTENSION_SIZE = 22;  // "." + at most 20, zero
-inline constexpr std::size_t BACKUP_EXTENSION_ROOM = 19;  // characters a built extension may hold
-inline constexpr const char* DEFAULT_BACKUP_EXTENSION = ".$\\1\\2\\3";
-
-// The per-batch copy of the general options. The front end copies the general
-// settings in before a run and puts them back after it; the parse changes
-// Backup and Ack for one run; the pipeline reads Backup, BackupExtension, Ack.
-struct BatchOptions {
-    std::uint8_t Backup = 1;                                   // keep the old file as a backup
-    char BackupExtension[BACKUP_EXTENSION_SIZE] = ".$\\1\\2\\3"; // pattern with its leading "."
-    std::int8_t Ack = ACK_ALWAYS;                              // prompt mode ACK_*
-    std::uint8_t SearchDir = 0;                                // search subdirectories
-    std::int8_t SearchDirMax = 99;                             // levels when SearchDir is set
-    std::int8_t TabStep = 8;                                   // tab width (the formatters read the profile state's)
-    std::uint8_t UseTabs = 1;                                  // indent with tabs
-};
-
-extern BatchOptions batch_options;
 
 // ---- Output modes and results ---------------------------------------------------
 
@@ -88,10 +64,18 @@ struct PipelineState {
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
-    int (*formatter_override)() = nullptr;
+    int (*formatter_override)(engine::FormatRun& run) = nullptr;
 };
 
 extern PipelineState pipeline_state;
+
+// The formatting run the pipeline's calls use, one at a time: its capture
+// buffer holds the preview's text after a call in preview mode.
+engine::FormatRun& pipeline_run();
+
+// The identifier characters of the current file type (the word bit of its
+// classes); without a selected type the engine's default ones.
+engine::WordChars word_chars_of_current_type();
 
 void set_attention_hooks(const AttentionHooks& hooks);
 void attention_begin();  // bring_forward, suspend_busy

@@ -144,7 +144,7 @@ void start_up(batch::BatchState& state, const char* argv0)
     settings::load_settings(settings::GROUP_OPTIONS);
 
     // The batch options are this run's copy of the general options.
-    settings::copy_general_options_to_batch();
+    batch::batch_options = settings::general_settings.options;
     const batch::BatchOptions& options = batch::batch_options;
     state.levels = options.SearchDir ? options.SearchDirMax : 0;
 

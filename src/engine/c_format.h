@@ -5,17 +5,17 @@
 // hands each line to the line writer with its code column computed from the
 // level stack: braces, brackets, keyword bodies, case labels, strings,
 // comments and pre-processor conditionals. It does not parse: the handful of
-// keywords of c_keywords.h and the characters decide. Every fault goes to the
-// message log through log_error and processing goes on; every input line
+// keywords of words.h and the characters decide. Every fault goes to the
+// run's report sink and processing goes on; every input line
 // gives exactly one output line with the same characters apart from
 // whitespace.
 //
-// Before the call the caller has named the input (set_input), the output
-// stream or none (set_output_stream) and the capture buffer or none, reset
-// the error count, selected the file's type (its word characters) and placed
-// the right profile in the active slot.
+// Before the call the caller has configured the run (run.h): its profile, tab
+// settings, the word characters of the file's type and its report sink, and
+// named the input (set_input), the output stream or none (set_output_stream)
+// and the capture buffer or none.
 //
-// State record: c_state (a FormatterState, c_scan.h), one process-wide.
+// State record: the FormatRun it is given (its formatter state, scan.h).
 // Operations:
 //   format_c_file     the entry: the whole file; result the error count
 // Internal steps (c_format.cpp, in the order of a line): the start-of-line
@@ -25,14 +25,12 @@
 // pre-processor lines, the file's start and end) are in statements.h, with
 // the values that differ in c_rules.
 
-#include "engine/c_scan.h"
+#include "engine/run.h"
 
 namespace verno::engine {
 
-extern FormatterState c_state;
-
 // Formats the whole input to the output sinks; returns the error count of
 // the file (the number of faults reported).
-int format_c_file();
+int format_c_file(FormatRun& run);
 
 }  // namespace verno::engine

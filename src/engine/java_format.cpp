@@ -11,7 +11,7 @@
 //                                                   [process_directive]
 //
 // Where Java differs from the C formatter (everything else is the C scheme,
-// on the shared steps of statements.h and c_scan.h; the differences in a
+// on the shared steps of statements.h and scan.h; the differences in a
 // value only are in java_rules):
 //   - keywords: its own table with "with" handled as while; no __asm, no
 //     type declarations; "@" is never a word start nor a verbatim string.
@@ -30,9 +30,9 @@
 //     placed like the body's brace.                        [open_brace]
 //   - backslash continuation keeps the blanks before the backslash.
 //                                                           [line_continuation]
-//   - directives: classes 5 and 6 are formatted as code in the directive
+//   - directives: the text of other directives and of #region is formatted as code in the directive
 //     line's own level; an unmatched #else / #endif / #endregion is read like
-//     a class 5 directive.                                  [process_directive]
+//     an other directive.                                  [process_directive]
 //
 // Mends of valid Java that the scheme read literally would misformat, each
 // the smallest change that leaves other code alone:
@@ -65,8 +65,6 @@
 
 namespace verno::engine {
 
-FormatterState java_state;
-
 namespace {
 
 constexpr WordClass java_keyword_entries[] = {
@@ -90,55 +88,53 @@ const WordTable java_directives = {java_directive_entries,
 
 namespace {
 
-FormatterState& S = java_state;
-
 // ---- Small helpers --------------------------------------------------------------------
 
-const IndentProfile& profile() { return active_profile(); }
-Level& top() { return top_level(S.levels); }
+const IndentProfile& profile(const FormatRun& S) { return *S.profile; }
+Level& top(FormatRun& S) { return top_level(S.levels); }
 
 // On the "-" of a "->".
-bool arrow_follows()
+bool arrow_follows(FormatRun& S)
 {
-    if (reader.current != '-' || reader.at_end) return false;
-    return peek_next() == '>';
+    if (S.reader.current != '-' || S.reader.at_end) return false;
+    return peek_next(S) == '>';
 }
 
-bool word_is(const char* text) { return std::strcmp(S.word.text, text) == 0; }
+bool word_is(const FormatRun& S, const char* text) { return std::strcmp(S.word.text, text) == 0; }
 
 bool is_for_header(const Level& level) { return (level.flags & PAREN) && (level.flags & FOR); }
 
-bool above_file_level() { return S.levels.depth > S.levels.file_level; }
+bool above_file_level(FormatRun& S) { return S.levels.depth > S.levels.file_level; }
 
 // ---- Statements ---------------------------------------------------------------------------
 
-void end_statement()
+void end_statement(FormatRun& S)
 {
     LevelStack& L = S.levels;
     // Brackets still open end here, but a for header's own: its ";" are
     // part of it.
-    while ((top().flags & BRACKET_LEVELS) && !is_for_header(top()) && above_file_level()) {
-        report_not_closed(top());
+    while ((top(S).flags & BRACKET_LEVELS) && !is_for_header(top(S)) && above_file_level(S)) {
+        report_not_closed(S, top(S));
         pop_level(L);
     }
-    if (is_for_header(top())) return;
+    if (is_for_header(top(S))) return;
     end_bodies(S);
 }
 
 // ---- Braces ---------------------------------------------------------------------------------
 
-void open_brace()
+void open_brace(FormatRun& S)
 {
-    WriterState& w = writer;
-    const IndentProfile& p = profile();
-    // 1. A brace that does not begin a statement opens a list (an array
+    WriterState& w = S.writer;
+    const IndentProfile& p = profile(S);
+    // A brace that does not begin a statement opens a list (an array
     // initialiser, a class or method body) whose commas start statements.
     std::uint32_t marks = INITIALIZER;
-    if (!in_define(S) && S.statement_start) marks = top().flags & INITIALIZER;
-    // 2.-4. Columns.
+    if (!in_define(S) && S.statement_start) marks = top(S).flags & INITIALIZER;
+    // Columns.
     std::int32_t brace_indent;
     std::int32_t inner;
-    if (top().flags & PAREN) {
+    if (top(S).flags & PAREN) {
         // A brace inside round brackets is placed at once, to learn its column.
         place_brace_now(S);
         if (p.BlocksFromStatement)
@@ -146,34 +142,33 @@ void open_brace()
         else
             brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
         inner = brace_indent + p.IndentBlock;
-    } else if ((top().flags & BODY) && above_file_level()) {
+    } else if ((top(S).flags & BODY) && above_file_level(S)) {
         // The body of a keyword: its column holds the block's statements.
-        inner = top().indent;
+        inner = top(S).indent;
         S.current_indent = body_brace_column(S);
         brace_indent = S.current_indent;
     } else {
-        S.current_indent = top().indent;
+        S.current_indent = top(S).indent;
         brace_indent = S.current_indent;
         inner = S.current_indent + p.IndentBlock;
     }
-    // 5.
     open_level(S, BRACE | STATEMENTS | marks, brace_indent);
     open_level(S, STATEMENTS | marks, inner);
     S.statement_start = true;
 }
 
-void close_brace()
+void close_brace(FormatRun& S)
 {
     LevelStack& L = S.levels;
-    // 1. Brackets open on top of the block are reported and removed.
-    while ((top().flags & BRACKET_LEVELS) && above_file_level()) {
-        report_not_closed(top());
+    // Brackets open on top of the block are reported and removed.
+    while ((top(S).flags & BRACKET_LEVELS) && above_file_level(S)) {
+        report_not_closed(S, top(S));
         pop_level(L);
     }
-    // 2.-3. The closing brace stands at the column of its block.
+    // The closing brace stands at the column of its block.
     std::uint32_t closed = 0;
     if (!close_block(S, find_level(L, BRACE, L.file_level), closed)) return;
-    if (top().flags & BODY) {
+    if (top(S).flags & BODY) {
         // A list closed inside a braceless body (if (a) x = new int[] { y };
         // else ..., if (a) new Thread() { ... }.start(); else ...) is part of
         // the body's statement, which goes on after it to its own ";".
@@ -181,7 +176,7 @@ void close_brace()
             S.statement_start = false;
             S.body_block_closed = true;
         } else {
-            end_statement();
+            end_statement(S);
         }
     } else {
         S.statement_start = true;
@@ -194,13 +189,13 @@ void close_brace()
 // anything else begins a new statement, so the body ends before it
 // (if (a) synchronized (l) { } y();). A token that begins its line then
 // stands at the column of the bodies it closed.
-void settle_body_block(bool goes_on)
+void settle_body_block(FormatRun& S, bool goes_on)
 {
     S.body_block_closed = false;
     if (goes_on) return;
     const std::int32_t depth = S.levels.depth;
-    end_statement();
-    if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
+    end_statement(S);
+    if (S.line_start && S.levels.depth < depth) S.current_indent = top(S).indent;
 }
 
 // ---- Labels --------------------------------------------------------------------------------
@@ -208,12 +203,12 @@ void settle_body_block(bool goes_on)
 // On "-": the "->" of a switch rule (case A, B -> ..., default -> ...) ends
 // its case label as a colon does; both characters are taken here, so the
 // statement after the arrow begins a statement. Returns false for any other "-".
-bool handle_arrow()
+bool handle_arrow(FormatRun& S)
 {
-    if (!(top().flags & CASE_LABEL) || !arrow_follows()) return false;
+    if (!(top(S).flags & CASE_LABEL) || !arrow_follows(S)) return false;
     append_pending(S);
-    text_push(writer.code_text, '>');
-    advance();
+    text_push(S.writer.code_text, '>');
+    advance(S.reader);
     pop_level(S.levels);
     S.statement_start = true;
     return true;
@@ -223,43 +218,43 @@ bool handle_arrow()
 
 // A bracket is one level; `resources` marks the bracket after try, which
 // holds its resources like a for header its clauses.
-void open_bracket(unsigned char c, bool resources)
+void open_bracket(FormatRun& S, unsigned char c, bool resources)
 {
-    WriterState& w = writer;
+    WriterState& w = S.writer;
     place_open_bracket(S, c);
     std::uint32_t marks = resources ? FOR : 0;
-    Level& t = top();
+    Level& t = top(S);
     if (t.flags & EXPECT_CONDITION) {
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks |= t.flags & FOR;
     }
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
-    if (aligns_at_brackets(profile().IndentStatementCont)) bracket.indent = w.output_column;
+    if (aligns_at_brackets(profile(S).IndentStatementCont)) bracket.indent = w.output_column;
 }
 
-void close_bracket(unsigned char c)
+void close_bracket(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
     const bool quiet = in_define(S);
     const std::uint32_t kind = c == ')' ? PAREN : BRACKET;
     const std::uint32_t other = BRACKET_LEVELS & ~kind;
     // Brackets of the other kind left open inside this one.
-    while ((top().flags & other) && above_file_level()) {
-        if (!quiet) report_not_closed(top());
+    while ((top(S).flags & other) && above_file_level(S)) {
+        if (!quiet) report_not_closed(S, top(S));
         pop_level(L);
     }
-    if (!(top().flags & kind) || !above_file_level()) {
-        if (!quiet) report_non_matching();
+    if (!(top(S).flags & kind) || !above_file_level(S)) {
+        if (!quiet) report_non_matching(S);
         return;
     }
     // A line that begins with the closing bracket stands under the opening
     // one when aligning, else at the enclosing column.
     if (!keeps_line_column(S))
-        S.current_indent = top().indent - (aligns_at_brackets(profile().IndentStatementCont) ? 1 : 0);
+        S.current_indent = top(S).indent - (aligns_at_brackets(profile(S).IndentStatementCont) ? 1 : 0);
     pop_level(L);
     // (A bracket level holds a condition only for a switch expression inside
     // brackets, whose body opens as a switch statement's does.)
-    if ((top().flags & IN_CONDITION) && (!(top().flags & BRACKET_LEVELS) || (top().flags & SWITCH))) open_body(S);
+    if ((top(S).flags & IN_CONDITION) && (!(top(S).flags & BRACKET_LEVELS) || (top(S).flags & SWITCH))) open_body(S);
 }
 
 // ---- Line continuation ------------------------------------------------------------------------
@@ -267,26 +262,26 @@ void close_bracket(unsigned char c)
 // On a backslash: before a line end it continues the line, and the
 // backslashes of a group of continued lines line up with the first one. The
 // blanks before a backslash are kept as they were, not turned into padding.
-void line_continuation()
+void line_continuation(FormatRun& S)
 {
-    WriterState& w = writer;
-    advance();
-    const bool line_end = reader.current == NEWLINE;
-    push_back();
+    WriterState& w = S.writer;
+    advance(S.reader);
+    const bool line_end = S.reader.current == NEWLINE;
+    push_back(S.reader);
     if (!line_end) return;
     S.continued_line = true;
     if (S.backslash_column == -1) {
         if (S.line_start) {
             S.line_start = false;
-            w.line_indent = reader.column;
+            w.line_indent = S.reader.column;
         } else {
             text_append(w.code_text, w.blank_text);
         }
-        flush_line();
+        flush_line(S);
         S.backslash_column = w.output_column;
     } else {
         S.line_start = false;
-        flush_line();
+        flush_line(S);
         if (w.output_column < S.backslash_column)
             w.line_indent = S.backslash_column;
         else
@@ -302,24 +297,24 @@ void line_continuation()
 
 // At the start of a line: an annotation line may begin only at a statement
 // start outside brackets; an annotation's argument list goes on.
-void header_line_start()
+void header_line_start(FormatRun& S)
 {
     HeaderLine& h = S.header_line;
     if (h == HeaderLine::annotation_args) return;
     const bool may_begin = S.statement_start && !(S.directive_flags & IN_DIRECTIVE) &&
-                           !(top().flags & BRACKET_LEVELS);
+                           !(top(S).flags & BRACKET_LEVELS);
     h = may_begin ? HeaderLine::start : HeaderLine::none;
 }
 
-void header_word()
+void header_word(FormatRun& S)
 {
     HeaderLine& h = S.header_line;
     if (h == HeaderLine::annotation_args) return;
-    h = h == HeaderLine::annotation_at && !word_is("interface") ? HeaderLine::annotation : HeaderLine::none;
+    h = h == HeaderLine::annotation_at && !word_is(S, "interface") ? HeaderLine::annotation : HeaderLine::none;
 }
 
 // After the character `c` was handled; `depth_before` the level depth before it.
-void header_character(unsigned char c, std::int32_t depth_before)
+void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
 {
     HeaderLine& h = S.header_line;
     if (c == '\\') return;
@@ -349,7 +344,7 @@ void header_character(unsigned char c, std::int32_t depth_before)
 
 // At the end of a code line: a line of complete annotations ends its
 // statement's head.
-void header_line_end()
+void header_line_end(FormatRun& S)
 {
     if (S.header_line != HeaderLine::annotation) return;
     S.statement_start = true;
@@ -358,71 +353,68 @@ void header_line_end()
 
 // ---- Words -----------------------------------------------------------------------------------
 
-void handle_word()
+void handle_word(FormatRun& S)
 {
-    WriterState& w = writer;
-    const std::int32_t line = reader.line;
-    const std::int32_t column = reader.column;
-    const unsigned char before = reader.previous;
-    // 2.
-    if (top().flags & EXPECT_CONDITION) missing_condition(S, line, column);
-    // 3. A keyword right after "." is a member name (date.with(...)).
-    int keyword = read_word(S.word, S.word_chars, *S.keywords);
+    WriterState& w = S.writer;
+    const std::int32_t line = S.reader.line;
+    const std::int32_t column = S.reader.column;
+    const unsigned char before = S.reader.previous;
+    if (top(S).flags & EXPECT_CONDITION) missing_condition(S, line, column);
+    // A keyword right after "." is a member name (date.with(...)).
+    int keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
     if (S.body_block_closed)
-        settle_body_block(keyword == KW_ELSE || word_is("catch") || word_is("finally"));
-    if (profile().DeclarationHeaders) header_word();
-    // 4. The statement's column is taken after settle_if, which may have
+        settle_body_block(S, keyword == KW_ELSE || word_is(S, "catch") || word_is(S, "finally"));
+    if (profile(S).DeclarationHeaders) header_word(S);
+    // The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
     take_statement_column(S, keyword);
-    // 5.
     join_blanks(S);
     // Words whose meaning depends on what follows them, past the blanks.
     bool blanks_read = false;
     bool resources = false;
-    if (keyword == KW_CASE && word_is("default")) {
+    if (keyword == KW_CASE && word_is(S, "default")) {
         // A case label only before ":" or "->", and not as the value of a
         // label (case null, default ->); else a method modifier or an
         // annotation element's default.
-        if (top().flags & CASE_LABEL) {
+        if (top(S).flags & CASE_LABEL) {
             keyword = KW_NONE;
         } else {
-            read_blanks(&w.blank_text);
+            read_blanks(S, &w.blank_text);
             blanks_read = true;
-            if (!colon_follows() && !arrow_follows()) keyword = KW_NONE;
+            if (!colon_follows(S) && !arrow_follows(S)) keyword = KW_NONE;
         }
-    } else if (keyword == KW_WHILE && word_is("with")) {
+    } else if (keyword == KW_WHILE && word_is(S, "with")) {
         // with is a keyword only before its condition (int with = 3;).
-        read_blanks(&w.blank_text);
+        read_blanks(S, &w.blank_text);
         blanks_read = true;
-        if (reader.current != '(' || reader.at_end) keyword = KW_NONE;
-    } else if (keyword == KW_NONE && before != '.' && word_is("try")) {
-        read_blanks(&w.blank_text);
+        if (S.reader.current != '(' || S.reader.at_end) keyword = KW_NONE;
+    } else if (keyword == KW_NONE && before != '.' && word_is(S, "try")) {
+        read_blanks(S, &w.blank_text);
         blanks_read = true;
-        resources = reader.current == '(' && !reader.at_end;
+        resources = S.reader.current == '(' && !S.reader.at_end;
     }
     if (keyword != KW_NONE) {
-        // 6. A keyword begins a statement; but a switch inside brackets is a
+        // A keyword begins a statement; but a switch inside brackets is a
         // switch expression (f(switch (k) { ... })), which ends nothing.
-        const auto end_before = [keyword] {
-            if (S.statement_start || (keyword == KW_SWITCH && (top().flags & BRACKET_LEVELS))) return;
+        const auto end_before = [&S, keyword] {
+            if (S.statement_start || (keyword == KW_SWITCH && (top(S).flags & BRACKET_LEVELS))) return;
             // When that closes bodies (else after a braceless body that ended
             // with a block: if (a) try { } catch (E e) { } else), a keyword
             // that begins its line stands at the column left.
             const std::int32_t depth = S.levels.depth;
-            end_statement();
-            if (S.line_start && S.levels.depth < depth) S.current_indent = top().indent;
+            end_statement(S);
+            if (S.line_start && S.levels.depth < depth) S.current_indent = top(S).indent;
         };
         take_keyword(S, keyword, line, column, end_before, [&] { keyword_action(S, keyword, line, column); });
-    } else if (plain_word(S, blanks_read, column, true, [] {})) {
-        // 7. A label (outer: for ...), placed with its colon.
+    } else if (plain_word(S, blanks_read, column, true, [&] {})) {
+        // A label (outer: for ...), placed with its colon.
         return;
     }
-    // 8.
     append_word(S, keyword);
     if (resources) {
         // try (resources): the bracket is taken here, where the word knows it.
-        open_bracket('(', true);
+        open_bracket(S, '(', true);
         S.label_candidate = false;
     }
 }
@@ -433,7 +425,7 @@ void handle_word()
 // copied through to its closing """ with its inner lines as they are. Any
 // other run reads as the ordinary strings it always was: pairs are empty
 // strings, an odd last quote opens a string.
-void quote()
+void quote(FormatRun& S)
 {
     // A text block: closed by the next three quotes; a backslash escapes.
     read_quote_run(S, 3, true);
@@ -441,38 +433,38 @@ void quote()
 
 // ---- Characters -------------------------------------------------------------------------------
 
-// Step 2.6 of the line loop: every character that is no word start, blank
+// The line loop's step for every character that is no word start, blank
 // or comment. No character sets or clears INITIALIZER here: only the end of
 // a statement does.
-void handle_character(unsigned char c)
+void handle_character(FormatRun& S, unsigned char c)
 {
-    if ((top().flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, reader.line, reader.column);
+    if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, S.reader.line, S.reader.column);
     if (S.body_block_closed && c != '\\')
-        settle_body_block(c == '.' || c == ';' || c == ',' || c == ')' || c == ']');
+        settle_body_block(S, c == '.' || c == ';' || c == ',' || c == ')' || c == ']');
     const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     switch (c) {
     case '{':
         S.pending_char = true;
-        brace_unless_directive(S, [] { open_brace(); });
+        brace_unless_directive(S, [&] { open_brace(S); });
         break;
     case '"':
-        quote();
+        quote(S);
         break;
     case '\'':
         read_char_literal(S);
         break;
     case '(':
     case '[':
-        open_bracket(c, false);
+        open_bracket(S, c, false);
         break;
     case ')':
     case ']':
-        close_bracket(c);
+        close_bracket(S, c);
         S.pending_char = true;
         break;
     case ',':
-        if (top().flags & INITIALIZER) S.statement_start = true;
+        if (top(S).flags & INITIALIZER) S.statement_start = true;
         S.pending_char = true;
         break;
     case ':':
@@ -480,26 +472,26 @@ void handle_character(unsigned char c)
         S.pending_char = true;
         break;
     case ';':
-        end_statement();
+        end_statement(S);
         S.pending_char = true;
         break;
     case '=':
         S.pending_char = true;
         break;
     case '-':
-        if (!handle_arrow()) {
+        if (!handle_arrow(S)) {
             S.pending_char = true;
             S.statement_start = false;
         }
         break;
     case '\\':
-        line_continuation();
+        line_continuation(S);
         S.pending_char = true;
         clears_label = false;
         break;
     case '}':
         S.pending_char = true;
-        brace_unless_directive(S, [] { close_brace(); });
+        brace_unless_directive(S, [&] { close_brace(S); });
         break;
     default:
         S.pending_char = true;
@@ -507,7 +499,7 @@ void handle_character(unsigned char c)
         break;
     }
     if (clears_label) S.label_candidate = false;
-    if (profile().DeclarationHeaders) header_character(c, depth_before);
+    if (profile(S).DeclarationHeaders) header_character(S, c, depth_before);
     if (S.pending_char) append_pending(S);
 }
 
@@ -515,49 +507,49 @@ void handle_character(unsigned char c)
 
 // Continuation lines get the continuation amount; inside brackets only when
 // they are not aligned at the bracket.
-void add_continuation_indent()
+void add_continuation_indent(FormatRun& S)
 {
-    const std::uint8_t cont = profile().IndentStatementCont;
-    if ((top().flags & BRACKET_LEVELS) && aligns_at_brackets(cont)) return;
+    const std::uint8_t cont = profile(S).IndentStatementCont;
+    if ((top(S).flags & BRACKET_LEVELS) && aligns_at_brackets(cont)) return;
     S.current_indent += continuation_indent(cont);
 }
 
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
-void start_of_line()
+void start_of_line(FormatRun& S)
 {
-    S.current_indent = top().indent;
-    if (!S.statement_start && (top().flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent();
-    if (profile().DeclarationHeaders) header_line_start();
+    S.current_indent = top(S).indent;
+    if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent(S);
+    if (profile(S).DeclarationHeaders) header_line_start(S);
     read_line_start(S);
 }
 
-// Step 2.7: only a pre-processor line ends with its line.
-void end_of_code_line()
+// At the line end of code: only a pre-processor line ends with its line.
+void end_of_code_line(FormatRun& S)
 {
-    if (profile().DeclarationHeaders && reader.previous != '\\') header_line_end();
-    if (reader.previous == '\\' || is_block_comment_level(top().flags)) return;
+    if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
+    if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;
     finish_directive_line(S);
 }
 
 // The Java formatter's steps of the line loop: a word starts only at an
 // identifier character ("@" is an other character).
 struct JavaSteps {
-    static void start_of_line() { engine::start_of_line(); }
-    static bool is_word_start(unsigned char c) { return S.word_chars.is_word[c] != 0; }
-    static void handle_word() { engine::handle_word(); }
-    static void handle_character(unsigned char c) { engine::handle_character(c); }
-    static void end_of_code_line() { engine::end_of_code_line(); }
+    static void start_of_line(FormatRun& S) { engine::start_of_line(S); }
+    static bool is_word_start(FormatRun& S, unsigned char c) { return S.word_chars.is_word[c] != 0; }
+    static void handle_word(FormatRun& S) { engine::handle_word(S); }
+    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
+    static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
 };
 
 // What differs only in a value (LANGUAGE-RULES): the file level at entry 0,
 // and the rest of a directive line is code.
-const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, [] { end_statement(); }};
+const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, [](FormatRun& S) { end_statement(S); }};
 
 }  // namespace
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-int format_java_file() { return format_file<JavaSteps>(S, java_rules); }
+int format_java_file(FormatRun& run) { return format_file<JavaSteps>(run, java_rules); }
 
 }  // namespace verno::engine

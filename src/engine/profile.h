@@ -5,7 +5,8 @@
 // Visual Basic (1, read by no formatter), Java / J# (2). The formatters read
 // only slot 0, the active profile; for a Java file the pipeline swaps the Java
 // profile into slot 0 for exactly the formatter's call (ScopedActiveProfile).
-// Besides the active profile the formatters read TabStep and UseTabs.
+// A formatting run takes its profile and its tab settings from here when it
+// starts (run.h); the formatters read only the run's copies.
 //
 // The field order of IndentProfile is the order of the settings record: it is
 // copied and compared as a whole, and every field after FileFilter is compared
@@ -15,7 +16,9 @@
 // Operations:
 //   default_profile       the built-in profile of a slot
 //   reset_profiles        every slot, TabStep and UseTabs back to the built-in values
-//   active_profile        slot 0, the profile the formatters read
+//   active_profile        slot 0, the profile a run takes by default
+//   tab_settings          TabStep and UseTabs as a run takes them
+//   next_tab_stop         the column after a tab
 //   same_indentation      all fields after FileFilter equal
 //   swap_profile_slots    exchanges two slots whole (FileFilter ownership included)
 //   ScopedActiveProfile   a slot made active for a scope, slot 0 restored after it
@@ -74,6 +77,22 @@ inline constexpr bool DEFAULT_USE_TABS = true;
 
 inline constexpr std::int8_t TAB_STEP_MAX = 8;
 
+// ---- Tab stops -------------------------------------------------------------
+
+// The two general options about tabs, as one formatting run reads them.
+struct TabSettings {
+    std::int8_t step;   // TabStep: tab width for input columns and indentation, 0..8
+    bool use_tabs;      // UseTabs: indentation with tabs where a whole tab fits; never with step 0
+};
+
+// The column after a tab that stands at `column`: the next multiple of
+// `step`; with step 0 a tab is one column wide. Input columns, output columns
+// and padding all count tabs this way.
+constexpr std::int32_t next_tab_stop(std::int32_t column, int step)
+{
+    return step > 0 ? (column / step + 1) * step : column + 1;
+}
+
 // ---- Records ---------------------------------------------------------------
 
 // One language's indentation settings; fields named as their settings keys.
@@ -123,6 +142,9 @@ IndentProfile default_profile(int slot);
 void reset_profiles();
 
 inline IndentProfile& active_profile() { return profile_state.profiles[ACTIVE_PROFILE]; }
+
+// TabStep and UseTabs of the process-wide settings, for a run.
+inline TabSettings tab_settings() { return TabSettings{profile_state.TabStep, profile_state.UseTabs}; }
 
 // True when every field after FileFilter is equal (the choices included).
 bool same_indentation(const IndentProfile& a, const IndentProfile& b);

@@ -4,7 +4,7 @@
 //  1. 0 <= history_count <= 4 and -1 <= history_position < history_count;
 //     logical entry i lives in history[(history_base + i) % 4] (advance).
 //  2. A fresh byte is read only when nothing is pushed back, i.e. when
-//     history_position + 1 == history_count (advance_slow step 3).
+//     history_position + 1 == history_count (advance_slow).
 //  3. Once the input has ended (input_done) the stream is never asked again
 //     for this file, so a pending lone CR at the very end can be delivered
 //     and the next read still meets the end (fetch_byte).
@@ -17,26 +17,23 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/writer.h"
+#include "engine/run.h"
 
 namespace verno::engine {
-
-ReaderState reader;
 
 namespace {
 
 constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
 
-HistoryEntry& entry(std::int32_t logical)
+HistoryEntry& entry(ReaderState& r, std::int32_t logical)
 {
     assert(logical >= 0 && logical < HISTORY_SIZE);
-    return reader.history[(reader.history_base + logical) & (HISTORY_SIZE - 1)];
+    return r.history[(r.history_base + logical) & (HISTORY_SIZE - 1)];
 }
 
 // The next raw input byte, or -1 at the end of the input.
-int fetch_byte()
+int fetch_byte(ReaderState& r)
 {
-    ReaderState& r = reader;
     for (;;) {
         if (r.next != r.end) return *r.next++;
         if (r.held_next) {
@@ -64,12 +61,10 @@ int fetch_byte()
 }
 
 // Moves column and line past the character that was current.
-void move_past(unsigned char c)
+void move_past(ReaderState& r, unsigned char c)
 {
-    ReaderState& r = reader;
     if (c == '\t') {
-        const int step = profile_state.TabStep;
-        r.column = step > 1 ? (r.column + step) / step * step : r.column + 1;
+        r.column = next_tab_stop(r.column, r.tab_step);
     } else if (c == NEWLINE) {
         r.column = 0;
         ++r.line;
@@ -80,19 +75,19 @@ void move_past(unsigned char c)
 
 // Reads up to three bytes; a UTF-8 mark is copied to the output sinks and
 // skipped, anything else is handed back to the next reads unchanged.
-void check_byte_order_mark()
+void check_byte_order_mark(FormatRun& run)
 {
-    ReaderState& r = reader;
+    ReaderState& r = run.reader;
     int n = 0;
     while (n < 3) {
-        const int b = fetch_byte();
+        const int b = fetch_byte(r);
         if (b < 0) break;
         r.lookahead[n++] = static_cast<unsigned char>(b);
         if (r.lookahead[n - 1] != BYTE_ORDER_MARK[n - 1]) break;
     }
     if (n == 3 && std::equal(r.lookahead, r.lookahead + 3, BYTE_ORDER_MARK)) {
         r.byte_order_mark = true;
-        put_raw(BYTE_ORDER_MARK, 3);
+        put_raw(run, BYTE_ORDER_MARK, 3);
         return;
     }
     if (n == 0) return;
@@ -106,18 +101,18 @@ void check_byte_order_mark()
 
 }  // namespace
 
-void set_input(InputStream* input)
+void set_input(ReaderState& r, InputStream* input)
 {
-    reader.input = input;
-    reader.next = reader.end = nullptr;
-    reader.held_next = reader.held_end = nullptr;
-    reader.input_done = false;
-    reader.input_error = 0;
+    r.input = input;
+    r.next = r.end = nullptr;
+    r.held_next = r.held_end = nullptr;
+    r.input_done = false;
+    r.input_error = 0;
 }
 
-void reset_reader()
+void reset_reader(FormatRun& run)
 {
-    ReaderState& r = reader;
+    ReaderState& r = run.reader;
     r.current = NEWLINE;
     r.previous = NEWLINE;
     r.line = 0;
@@ -132,33 +127,32 @@ void reset_reader()
     r.history_base = 0;
     r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
     r.byte_order_mark = false;
-    writer.write_failed = false;
-    check_byte_order_mark();
+    r.tab_step = run.tabs.step;
+    run.writer.write_failed = false;
+    check_byte_order_mark(run);
 }
 
-void advance_slow()
+void advance_slow(ReaderState& r)
 {
-    ReaderState& r = reader;
-    // 1. Move past the current character (not at the end: the end stays put).
+    // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
         r.previous = r.current;
-        move_past(r.current);
+        move_past(r, r.current);
     }
-    // 2.
     r.cr_pending = false;
     std::int32_t cr_column = 0;  // position of a pending CR, for the newline it becomes
     std::int32_t cr_line = 0;
     for (;;) {
-        // 3. The next raw character: pushed back, the end, or fresh.
+        // The next raw character: pushed back, the end, or fresh.
         unsigned char c;
         if (r.history_position + 1 < r.history_count) {
             ++r.history_position;
-            const HistoryEntry& e = entry(r.history_position);
+            const HistoryEntry& e = entry(r, r.history_position);
             c = e.raw;
             r.column = e.column;
             r.line = e.line;
         } else {
-            const int b = r.at_end ? -1 : fetch_byte();
+            const int b = r.at_end ? -1 : fetch_byte(r);
             if (b < 0) {
                 r.at_end = true;
                 if (r.cr_pending) {
@@ -181,10 +175,9 @@ void advance_slow()
                 r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
             }
         }
-        // 4.
-        HistoryEntry& e = entry(r.history_position);
+        // Its history entry, then what a line end makes of it.
+        HistoryEntry& e = entry(r, r.history_position);
         e = HistoryEntry{c, r.previous, MARK_NONE, r.column, r.line};
-        // 5. Line ends.
         if (c == LF) {
             if (r.cr_pending) {
                 r.line_end_second = LF;
@@ -231,12 +224,11 @@ void advance_slow()
 
 namespace {
 
-// Makes the history entry at `position` current again (push_back steps 3, 4).
-void restore_entry(std::int32_t position)
+// Makes the history entry at `position` current again (the step back of push_back).
+void restore_entry(ReaderState& r, std::int32_t position)
 {
-    ReaderState& r = reader;
     r.history_position = position;
-    const HistoryEntry& e = entry(position);
+    const HistoryEntry& e = entry(r, position);
     if (e.mark != MARK_NONE) {
         r.current = NEWLINE;
         if (e.mark == MARK_SINGLE) {
@@ -259,22 +251,20 @@ void restore_entry(std::int32_t position)
 
 }  // namespace
 
-void push_back()
+void push_back(ReaderState& r)
 {
-    ReaderState& r = reader;
     // At the end of the input the current character is the synthetic one,
     // which is in no entry: one step back is the last character read.
     if (r.at_end) {
-        if (r.history_position >= 0) restore_entry(r.history_position);
+        if (r.history_position >= 0) restore_entry(r, r.history_position);
         return;
     }
-    // 1.
+    // Nothing read before the current character: nothing to step back to.
     if (r.history_position <= 0) return;
-    // 2. The LF of a CR LF pair goes back over both.
-    const std::int32_t back = entry(r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
+    // The LF of a CR LF pair goes back over both.
+    const std::int32_t back = entry(r, r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
     if (r.history_position - back < 0) return;  // nothing read before the pair
-    // 3, 4.
-    restore_entry(r.history_position - back);
+    restore_entry(r, r.history_position - back);
 }
 
 // ---- Stream sources ------------------------------------------------------------

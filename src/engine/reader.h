@@ -19,7 +19,7 @@
 // sinks by reset_reader and skipped: columns count from after it, and a first
 // line "#if" is still a directive.
 //
-// State record: ReaderState (one process-wide instance, reader).
+// State record: ReaderState (one per formatting run: FormatRun::reader).
 // Operations:
 //   set_input      names the stream the next reset_reader reads (the pipeline)
 //   reset_reader   start of a file: position, history, write_failed, the mark
@@ -83,6 +83,7 @@ struct ReaderState {
     std::int32_t history_position;  // logical index of the entry holding current; -1 before the first read
     std::int32_t history_count;     // filled entries, 0..4
     std::int32_t history_base;      // physical index of logical entry 0 (the ring saves the shift)
+    std::int32_t tab_step;          // the run's TabStep, taken by reset_reader
 
     // Input cursor: the unread bytes of the current block, [next, end).
     const unsigned char* next;
@@ -99,27 +100,26 @@ struct ReaderState {
     const unsigned char* held_end;
 };
 
-extern ReaderState reader;
-
 // ---- Operations --------------------------------------------------------------
 
+struct FormatRun;
+
 // The stream the next reset_reader starts to read; null for an empty input.
-void set_input(InputStream* input);
+void set_input(ReaderState& r, InputStream* input);
 
 // Start of a file: current NEWLINE, line and column 0, at_end clear, empty
 // history (entry 0 a newline at column 0, line 0), line-end form LF, the
-// writer's write_failed cleared. A UTF-8 byte-order mark at the start of the
+// writer's write_failed cleared, the run's TabStep taken. A UTF-8 byte-order mark at the start of the
 // input is written to the output sinks and skipped. The first advance then
 // moves to line 1, column 0.
-void reset_reader();
+void reset_reader(FormatRun& run);
 
 // The general path of advance: everything but an ordinary byte read fresh.
-void advance_slow();
+void advance_slow(ReaderState& r);
 
 // Moves to the next character; the caller reads current, column, line, at_end.
-inline void advance()
+inline void advance(ReaderState& r)
 {
-    ReaderState& r = reader;
     // Fast path: a fresh ordinary byte in the current block, the history full
     // and nothing pushed back. It is exactly the steps of advance_slow for
     // that case. (A position on the last entry means a full history, and
@@ -131,8 +131,7 @@ inline void advance()
             const unsigned char was = r.current;
             r.previous = was;
             if (was == '\t') {
-                const int step = profile_state.TabStep;
-                r.column = step > 1 ? (r.column + step) / step * step : r.column + 1;
+                r.column = next_tab_stop(r.column, r.tab_step);
             } else if (was == NEWLINE) {
                 r.column = 0;
                 ++r.line;
@@ -151,7 +150,7 @@ inline void advance()
             return;
         }
     }
-    advance_slow();
+    advance_slow(r);
 }
 
 // Steps back one character so that the next advance delivers the current one
@@ -159,7 +158,7 @@ inline void advance()
 // the history, at_end is cleared. At the end of the input it returns to the
 // last character read. Otherwise nothing happens before a second character
 // was read, or where the history holds no earlier character.
-void push_back();
+void push_back(ReaderState& r);
 
 // ---- Stream sources ------------------------------------------------------------
 

@@ -1,70 +1,65 @@
 // Statement steps both formatters share.
 #include "engine/statements.h"
 
-#include "batch/messages.h"
-#include "engine/profile.h"
-
 namespace verno::engine {
 
 namespace {
 
-const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
+const IndentProfile& profile(const FormatRun& s) { return *s.profile; }
 
-const IndentProfile& profile() { return active_profile(); }
+// A fault found at the reader's line alone (the directive faults).
+void report_at_line(FormatRun& s, ReportKind kind) { report_fault(s, Report{kind, s.reader.line, 0, 0, 0, nullptr}); }
 
-bool above_file_level(const FormatterState& s) { return s.levels.depth > s.levels.file_level; }
+bool above_file_level(const FormatRun& s) { return s.levels.depth > s.levels.file_level; }
 
 }  // namespace
 
 // ---- Helpers -----------------------------------------------------------------------------
 
-Level& open_level(FormatterState& s, std::uint32_t flags, std::int32_t indent)
+Level& open_level(FormatRun& s, std::uint32_t flags, std::int32_t indent)
 {
-    Level& level = push_level(s.levels, reader.line, reader.column);
+    Level& level = push_level(s.levels, s.reader.line, s.reader.column);
     level.flags = flags;
     level.indent = indent;
     return level;
 }
 
-unsigned char peek_next()
+unsigned char peek_next(FormatRun& s)
 {
-    advance();
-    const unsigned char c = reader.at_end ? static_cast<unsigned char>(NEWLINE) : reader.current;
-    push_back();
+    advance(s.reader);
+    const unsigned char c = s.reader.at_end ? static_cast<unsigned char>(NEWLINE) : s.reader.current;
+    push_back(s.reader);
     return c;
 }
 
-bool colon_follows()
+bool colon_follows(FormatRun& s)
 {
-    if (reader.current != ':' || reader.at_end) return false;
-    return peek_next() != ':';
+    if (s.reader.current != ':' || s.reader.at_end) return false;
+    return peek_next(s) != ':';
 }
 
-void report_misplaced_keyword(const FormatterState& s, std::int32_t line, std::int32_t column)
+void report_misplaced_keyword(FormatRun& s, std::int32_t line, std::int32_t column)
 {
-    batch::log_error(report(batch::R_MISPLACED_KEYWORD), s.word.text, line, column + 1);
+    report_fault(s, Report{ReportKind::misplaced_keyword, line, column + 1, 0, 0, s.word.text});
 }
 
-void report_misplaced_brace()
+void report_misplaced_brace(FormatRun& s)
 {
-    batch::log_error(report(batch::R_MISPLACED_BRACKET), reader.line, reader.column + 1);
+    report_fault(s, Report{ReportKind::misplaced_bracket, s.reader.line, s.reader.column + 1, 0, 0, nullptr});
 }
 
 // ---- Entry -----------------------------------------------------------------------------------
 
-void begin_file(FormatterState& s, const LanguageRules& rules)
+void begin_file(FormatRun& s, const LanguageRules& rules)
 {
-    WriterState& w = writer;
-    // 1.
+    WriterState& w = s.writer;
     init_levels(s.levels, rules.file_level);
     init_directives(s);
-    // 2.
-    reset_reader();
-    // 3.
+    reset_reader(s);
     s.rules = &rules;
+    s.report_count = 0;
     s.keywords = rules.keywords;
     s.directive_names = rules.directives;
-    build_word_chars(s.word_chars);
     s.keyword_class = KW_NONE;
     s.statement_start = true;
     s.label_candidate = false;
@@ -91,37 +86,32 @@ void begin_file(FormatterState& s, const LanguageRules& rules)
     s.kept_indent = -1;
     s.word.text[0] = 0;
     s.word.length = 0;
-    install_writer_hooks(s);
-    // 4.
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
     }
-    // 5.
-    advance();
-    s.levels.levels[rules.file_level].open_line = reader.line;
-    s.levels.levels[rules.file_level].open_column = reader.column;
+    advance(s.reader);
+    s.levels.levels[rules.file_level].open_line = s.reader.line;
+    s.levels.levels[rules.file_level].open_column = s.reader.column;
 }
 
-int end_file(FormatterState& s)
+int end_file(FormatRun& s)
 {
-    // 7. Levels still open at the end of the file.
+    // Levels still open at the end of the file.
     while (above_file_level(s)) {
-        if (top_level(s.levels).flags & NESTING_LEVELS) report_not_closed(top_level(s.levels));
+        if (top_level(s.levels).flags & NESTING_LEVELS) report_not_closed(s, top_level(s.levels));
         pop_level(s.levels);
     }
-    // 8.
     check_directives_at_end(s);
-    // 9.
     release_levels(s.levels);
     release_directives(s);
-    finish_output();
-    return batch::error_count();
+    finish_output(s);
+    return s.report_count;
 }
 
 // ---- Bodies, statements, keywords, labels ----------------------------------------------------
 
-void open_body(FormatterState& s)
+void open_body(FormatRun& s)
 {
     Level& t = top_level(s.levels);
     t.flags &= ~IN_CONDITION;
@@ -129,20 +119,20 @@ void open_body(FormatterState& s)
         t.flags &= STATEMENTS | BODY;
         return;
     }
-    const std::int32_t indent = t.indent + ((t.flags & SWITCH) ? profile().IndentSwitch : profile().IndentBlock);
+    const std::int32_t indent = t.indent + ((t.flags & SWITCH) ? profile(s).IndentSwitch : profile(s).IndentBlock);
     open_level(s, BODY, indent);
     s.statement_start = true;
 }
 
-void missing_condition(FormatterState& s, std::int32_t line, std::int32_t column)
+void missing_condition(FormatRun& s, std::int32_t line, std::int32_t column)
 {
-    batch::log_error(report(batch::R_ROUND_BRACKET_MISSING), line, column + 1);
+    report_fault(s, Report{ReportKind::round_bracket_missing, line, column + 1, 0, 0, nullptr});
     Level& t = top_level(s.levels);
     t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
     open_body(s);
 }
 
-void settle_if(FormatterState& s)
+void settle_if(FormatRun& s)
 {
     for (;;) {
         Level& t = top_level(s.levels);
@@ -152,12 +142,12 @@ void settle_if(FormatterState& s)
             return;
         }
         const std::int32_t depth = s.levels.depth;
-        s.rules->end_statement();
+        s.rules->end_statement(s);
         if (s.levels.depth >= depth) return;  // nothing could close: stop rather than loop
     }
 }
 
-void end_bodies(FormatterState& s)
+void end_bodies(FormatRun& s)
 {
     LevelStack& L = s.levels;
     for (;;) {
@@ -187,9 +177,9 @@ void end_bodies(FormatterState& s)
     s.statement_start = true;
 }
 
-bool keyword_action(FormatterState& s, int keyword, std::int32_t line, std::int32_t column)
+bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t column)
 {
-    const IndentProfile& p = profile();
+    const IndentProfile& p = profile(s);
     switch (keyword) {
     case KW_IF:
         if (s.statement_start && above_file_level(s) && (parent_level(s.levels).flags & ELSE) && p.IndentElsif) {
@@ -249,28 +239,28 @@ bool keyword_action(FormatterState& s, int keyword, std::int32_t line, std::int3
     }
 }
 
-void case_label(FormatterState& s)
+void case_label(FormatRun& s)
 {
     if (!s.statement_start) return;
-    const std::int32_t indent = top_level(s.levels).indent + profile().IndentCase;
+    const std::int32_t indent = top_level(s.levels).indent + profile(s).IndentCase;
     open_level(s, CASE_LABEL, indent);
     s.current_indent = indent;
     s.statement_start = false;
 }
 
-void handle_colon(FormatterState& s)
+void handle_colon(FormatRun& s)
 {
     if (!((top_level(s.levels).flags & CASE_LABEL) || s.label_candidate)) return;
     // The second colon of "::" ends nothing either (case ns::Kind::Value:).
-    if (reader.previous == ':') return;
-    if (peek_next() == ':') return;
+    if (s.reader.previous == ':') return;
+    if (peek_next(s) == ':') return;
     if (top_level(s.levels).flags & CASE_LABEL) pop_level(s.levels);
     s.statement_start = true;
 }
 
-void place_label(FormatterState& s, std::int32_t column)
+void place_label(FormatRun& s, std::int32_t column)
 {
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     s.statement_start = true;
     s.label_candidate = false;
     text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
@@ -278,37 +268,37 @@ void place_label(FormatterState& s, std::int32_t column)
     text_clear(w.blank_text);
     text_push(w.code_text, ':');
     if (s.line_start) {
-        w.line_indent = label_column(profile().IndentLabel, column, s.current_indent);
+        w.line_indent = label_column(profile(s).IndentLabel, column, s.current_indent);
         s.line_start = false;
     }
-    advance();
+    advance(s.reader);
     s.keyword_class = KW_NONE;
     s.after_word = false;
 }
 
 // ---- Braces and brackets -------------------------------------------------------------------------
 
-void place_brace_now(FormatterState& s)
+void place_brace_now(FormatRun& s)
 {
     place_token(s);
-    text_push(writer.code_text, '{');
-    advance();
-    flush_line();
+    text_push(s.writer.code_text, '{');
+    advance(s.reader);
+    flush_line(s);
     s.pending_char = false;
 }
 
-std::int32_t body_brace_column(FormatterState& s)
+std::int32_t body_brace_column(FormatRun& s)
 {
-    const IndentProfile& p = profile();
+    const IndentProfile& p = profile(s);
     const Level& keyword = parent_level(s.levels);
     return keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
 }
 
-bool close_block(FormatterState& s, std::int32_t brace, std::uint32_t& closed)
+bool close_block(FormatRun& s, std::int32_t brace, std::uint32_t& closed)
 {
     LevelStack& L = s.levels;
     if (brace < 0) {
-        report_non_matching();
+        report_non_matching(s);
         return false;
     }
     cut_levels(L, brace);
@@ -326,18 +316,18 @@ namespace {
 // non-blank character: IndentCommentCont from the comment's column, or with
 // KeepCommentShape the line's input offset from where the comment began, so
 // that the comment moves as a whole (never left of column 0).
-std::int32_t comment_line_column(const Level& comment)
+std::int32_t comment_line_column(const FormatRun& s, const Level& comment)
 {
-    if (!profile().KeepCommentShape) return comment.indent + profile().IndentCommentCont;
+    if (!profile(s).KeepCommentShape) return comment.indent + profile(s).IndentCommentCont;
     // (A comment level is opened on the character after its first "/".)
-    const std::int32_t column = comment.indent + (reader.column - (comment.open_column - 1));
+    const std::int32_t column = comment.indent + (s.reader.column - (comment.open_column - 1));
     return column < 0 ? 0 : column;
 }
 
 // The level whose statement list the line belongs to, walking down past
 // brackets and their inner levels (`in_brackets` tells whether there were
-// any); -1 when none. A comment or string level on top is never asked.
-std::int32_t statement_level_of_line(const FormatterState& s, bool& in_brackets)
+// any); -1 when none.
+std::int32_t statement_level_of_line(const FormatRun& s, bool& in_brackets)
 {
     const LevelStack& L = s.levels;
     in_brackets = false;
@@ -357,14 +347,14 @@ std::int32_t statement_level_of_line(const FormatterState& s, bool& in_brackets)
 // line that begins a statement is remembered (record_statement_line, once
 // it is placed); a continuation line indented further than its statement's
 // first line keeps that offset, moving by as much as the first line moved.
-void keep_continuation_offset(FormatterState& s)
+void keep_continuation_offset(FormatRun& s)
 {
-    s.line_input_column = reader.column;
+    s.line_input_column = s.reader.column;
     s.statement_line_depth = -1;
     s.kept_indent = -1;
     const std::uint32_t top = top_level(s.levels).flags;
-    if (!profile().KeepContinuation || at_line_end() || is_comment_level(top) || is_string_level(top) ||
-        (s.directive_flags & IN_DIRECTIVE) || reader.current == '#')
+    if (!profile(s).KeepContinuation || at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) ||
+        (s.directive_flags & IN_DIRECTIVE) || s.reader.current == '#')
         return;
     bool in_brackets = false;
     const std::int32_t depth = statement_level_of_line(s, in_brackets);
@@ -374,27 +364,27 @@ void keep_continuation_offset(FormatterState& s)
         return;
     }
     const Level& statement = s.levels.levels[depth];
-    if (reader.column <= statement.statement_input_column) return;
-    s.kept_indent = reader.column + statement.statement_shift;
+    if (s.reader.column <= statement.statement_input_column) return;
+    s.kept_indent = s.reader.column + statement.statement_shift;
     if (s.kept_indent < 0) s.kept_indent = 0;
     s.current_indent = s.kept_indent;
 }
 
 }  // namespace
 
-void record_statement_line(FormatterState& s)
+void record_statement_line(FormatRun& s)
 {
     const std::int32_t depth = s.statement_line_depth;
     s.statement_line_depth = -1;
-    if (depth > s.levels.depth || writer.line_indent < 0) return;
+    if (depth > s.levels.depth || s.writer.line_indent < 0) return;
     Level& level = s.levels.levels[depth];
     level.statement_input_column = s.line_input_column;
-    level.statement_shift = writer.line_indent - s.line_input_column;
+    level.statement_shift = s.writer.line_indent - s.line_input_column;
 }
 
-void read_line_start(FormatterState& s)
+void read_line_start(FormatRun& s)
 {
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     const Level& t = top_level(s.levels);
     if (is_string_level(t.flags)) {
         // A string continued from the line before: its blanks are content.
@@ -403,24 +393,24 @@ void read_line_start(FormatterState& s)
         read_string_on(s);
         return;
     }
-    read_blanks(&w.blank_text);
+    read_blanks(s, &w.blank_text);
     keep_continuation_offset(s);
-    if (at_line_end()) {
+    if (at_line_end(s.reader)) {
         text_clear(w.blank_text);
     } else if (is_comment_level(top_level(s.levels).flags)) {
-        w.comment_column = comment_line_column(top_level(s.levels));
+        w.comment_column = comment_line_column(s, top_level(s.levels));
         s.line_start = false;
         read_comment(s);
-        flush_line();
+        flush_line(s);
         text_clear(w.blank_text);
-    } else if (reader.current == '/') {
-        w.comment_input_column = reader.column;
+    } else if (s.reader.current == '/') {
+        w.comment_input_column = s.reader.column;
         if (read_comment(s)) {
-            flush_line();
+            flush_line(s);
             text_clear(w.blank_text);
             s.line_start = false;
         }
-    } else if (reader.current == '#' && !(s.directive_flags & IN_DIRECTIVE)) {
+    } else if (s.reader.current == '#' && !(s.directive_flags & IN_DIRECTIVE)) {
         // (A "#" that begins a continued line of a directive is its text,
         // such as the stringizing operator, not a directive of its own.)
         process_directive(s);
@@ -433,50 +423,46 @@ namespace {
 
 // The text after the name of #include, #pragma, #region ...: placed like a
 // trailing comment.
-void read_directive_text(FormatterState& s)
+void read_directive_text(FormatRun& s)
 {
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     open_level(s, LINE_COMMENT | COMMENT_GOES_ON, top_level(s.levels).indent);
-    read_blanks(&w.blank_text);
-    top_level(s.levels).indent = reader.column - 1;
-    if (!at_line_end()) {
-        w.comment_input_column = reader.column;
+    read_blanks(s, &w.blank_text);
+    top_level(s.levels).indent = s.reader.column - 1;
+    if (!at_line_end(s.reader)) {
+        w.comment_input_column = s.reader.column;
         read_comment(s);
-        flush_line();
+        flush_line(s);
     }
     text_clear(w.blank_text);
 }
 
 // The line end of a pre-processor line: back to the nesting state of the
 // surrounding code (or, after #endif, of the last branch).
-void end_directive_line(FormatterState& s)
+void end_directive_line(FormatRun& s)
 {
     LevelStack& L = s.levels;
-    // 1.
     if (!(s.directive_flags & DEFINE)) {
         while (above_file_level(s)) {
-            if (top_level(L).flags & NESTING_LEVELS) report_not_closed(top_level(L));
+            if (top_level(L).flags & NESTING_LEVELS) report_not_closed(s, top_level(L));
             pop_level(L);
         }
     }
-    // 2.
     const std::uint32_t flags = s.directive_flags;
     restore_directive(s);
-    // 3.
     if (!(flags & OPEN_DIRECTIVES)) pop_directive(s);
-    // 4.
     s.directive_flags = 0;
 }
 
 // A closer (#endif, #endregion) of the open entry `entry` when its flags
 // hold one of `opened`: the line's state is the closer's, and the entry takes
-// it. Without such an entry the closer is reported with `report_number`.
+// it. Without such an entry the closer is reported as `unmatched`.
 // Returns whether it matched.
-bool close_directive(FormatterState& s, DirectiveEntry* entry, std::uint32_t opened, std::uint32_t closer,
-                     std::uint32_t at_start, int report_number)
+bool close_directive(FormatRun& s, DirectiveEntry* entry, std::uint32_t opened, std::uint32_t closer,
+                     std::uint32_t at_start, ReportKind unmatched)
 {
     if (!entry || !(entry->flags & opened)) {
-        batch::log_error(report(report_number), reader.line);
+        report_at_line(s, unmatched);
         return false;
     }
     s.directive_flags = IN_DIRECTIVE | closer | at_start;
@@ -487,25 +473,22 @@ bool close_directive(FormatterState& s, DirectiveEntry* entry, std::uint32_t ope
 
 }  // namespace
 
-void process_directive(FormatterState& s)
+void process_directive(FormatRun& s)
 {
-    WriterState& w = writer;
-    // 1.
-    append_code("#");
+    WriterState& w = s.writer;
+    append_code(s, "#");
     text_clear(w.blank_text);
-    advance();
-    read_blanks(&w.blank_text);
-    const int directive = read_directive_word(s.word, *s.directive_names);
-    // 2.
+    advance(s.reader);
+    read_blanks(s, &w.blank_text);
+    const int directive = read_directive_word(s.reader, s.word, *s.directive_names);
     if (s.line_start) {
         w.line_indent = directive >= DIR_REGION ? s.current_indent : 0;
         s.line_start = false;
     }
-    // 3.
-    s.directive_line = reader.line;
-    s.directive_column = reader.column;
+    s.directive_line = s.reader.line;
+    s.directive_column = s.reader.column;
     s.directive_indent = s.word.length + 2;
-    // 4. An unknown name: the rest of the line is code.
+    // An unknown name: the rest of the line is code.
     if (directive == DIR_NONE) {
         text_append(w.code_text, w.blank_text);
         text_clear(w.blank_text);
@@ -514,7 +497,6 @@ void process_directive(FormatterState& s)
         s.unknown_statement_start = s.statement_start;
         return;
     }
-    // 5.
     const std::uint32_t at_start = s.statement_start ? AT_STATEMENT_START : 0;
     DirectiveEntry* entry = top_directive(s);
     bool matched = true;
@@ -524,15 +506,15 @@ void process_directive(FormatterState& s)
             s.directive_flags = (entry->flags & ~(OPEN_IF | OPEN_ELSE)) | OPEN_ELSE;
             entry->flags = s.directive_flags;
         } else {
-            batch::log_error(report(batch::R_ELSE_WITHOUT_IF), reader.line);
+            report_at_line(s, ReportKind::else_without_if);
             matched = false;
         }
         break;
     case DIR_ENDIF:
-        matched = close_directive(s, entry, OPEN_IF | OPEN_ELSE, ENDIF, at_start, batch::R_ELSE_WITHOUT_IF);
+        matched = close_directive(s, entry, OPEN_IF | OPEN_ELSE, ENDIF, at_start, ReportKind::else_without_if);
         break;
     case DIR_ENDREGION:
-        matched = close_directive(s, entry, OPEN_REGION, ENDREGION, at_start, batch::R_ENDREGION_WITHOUT_REGION);
+        matched = close_directive(s, entry, OPEN_REGION, ENDREGION, at_start, ReportKind::endregion_without_region);
         break;
     default:
         s.directive_flags = IN_DIRECTIVE | at_start;
@@ -542,32 +524,32 @@ void process_directive(FormatterState& s)
         push_directive(s, s.directive_flags);
         break;
     }
-    // 6. An unmatched closer is read like an other directive without its
+    // An unmatched closer is read like an other directive without its
     // text; an entry of its own brings the surrounding state back at its end.
     if (!matched) {
         s.directive_flags = IN_DIRECTIVE | at_start;
         push_directive(s, s.directive_flags);
     }
-    // 7. The rest of the line has a level of its own.
+    // The rest of the line has a level of its own.
     s.statement_start = true;
     s.label_candidate = false;
     // With MacroBodies a #define's body lines step in from the directive's
     // own column, and the blocks in them nest from there.
-    const bool macro_body = directive == DIR_DEFINE && profile().MacroBodies;
-    const std::int32_t own_indent = macro_body ? w.line_indent + profile().IndentBlock : s.directive_indent;
+    const bool macro_body = directive == DIR_DEFINE && profile(s).MacroBodies;
+    const std::int32_t own_indent = macro_body ? w.line_indent + profile(s).IndentBlock : s.directive_indent;
     const Level own = {own_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
     reset_to_single_level(s.levels, own);
     s.macro_body_started = false;
     text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);
     text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
-    // 8. Text after the name (also after a matched #endregion, like #region).
+    // Text after the name (also after a matched #endregion, like #region).
     if (s.rules->directive_text && matched &&
         (directive == DIR_OTHER || directive == DIR_REGION || directive == DIR_ENDREGION))
         read_directive_text(s);
 }
 
-void finish_directive_line(FormatterState& s)
+void finish_directive_line(FormatRun& s)
 {
     if (s.directive_flags & IN_DIRECTIVE) end_directive_line(s);
     if (s.unknown_directive) {

@@ -5,7 +5,7 @@
 //     padding only through pad_to, which alone turns columns into tabs and
 //     spaces (pad_to).
 //  2. output_column is the column after the last character written on the
-//     current output line, tabs expanded by TabStep (advance_column).
+//     current output line, tabs expanded by TabStep (put_char, put_bytes).
 //  3. After a write error nothing more reaches the output stream for this
 //     file; the capture buffer goes on receiving everything (emit).
 //  4. The capture text is always zero-terminated: capture_length <
@@ -17,13 +17,11 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/levels.h"
+#include "engine/run.h"
 #include "support/memory.h"
 
 namespace verno::engine {
-
-WriterState writer = {
-    0, false, nullptr, nullptr, 0, 0, {}, {}, {}, -1, -1, 0, -1, nullptr, nullptr,
-};
 
 // ---- Growable texts ----------------------------------------------------------
 
@@ -73,31 +71,31 @@ void text_release(TextBuffer& t)
 namespace {
 
 // The stream's buffer is full: hand it on. A failure ends the stream's file.
-void drain_stream(OutputStream& s)
+void drain_stream(WriterState& w, OutputStream& s)
 {
     if (!s.drain(s)) {
-        writer.write_failed = true;
+        w.write_failed = true;
         s.next = s.start;  // what was in it is lost either way
     }
 }
 
-inline void stream_byte(unsigned char b)
+inline void stream_byte(WriterState& w, unsigned char b)
 {
-    OutputStream* s = writer.output_stream;
-    if (!s || writer.write_failed) return;
+    OutputStream* s = w.output_stream;
+    if (!s || w.write_failed) return;
     if (s->next == s->end) {
-        drain_stream(*s);
-        if (writer.write_failed) return;
+        drain_stream(w, *s);
+        if (w.write_failed) return;
     }
     *s->next++ = b;
 }
 
-void stream_bytes(const unsigned char* bytes, std::size_t n)
+void stream_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
 {
-    OutputStream* s = writer.output_stream;
-    while (n > 0 && s && !writer.write_failed) {
+    OutputStream* s = w.output_stream;
+    while (n > 0 && s && !w.write_failed) {
         if (s->next == s->end) {
-            drain_stream(*s);
+            drain_stream(w, *s);
             continue;
         }
         const std::size_t room = static_cast<std::size_t>(s->end - s->next);
@@ -110,9 +108,8 @@ void stream_bytes(const unsigned char* bytes, std::size_t n)
 }
 
 // Room for n more bytes and the terminator in the capture buffer.
-void grow_capture(std::size_t n)
+void grow_capture(WriterState& w, std::size_t n)
 {
-    WriterState& w = writer;
     std::size_t capacity = w.capture_capacity ? w.capture_capacity : CAPTURE_FIRST_CAPACITY;
     while (w.capture_length + n >= capacity) {
         if (capacity > static_cast<std::size_t>(-1) / 2) support::memory_error(support::MEM_ERR_RESIZE);
@@ -123,82 +120,75 @@ void grow_capture(std::size_t n)
     w.capture_capacity = capacity;
 }
 
-inline void capture_bytes(const unsigned char* bytes, std::size_t n)
+inline void capture_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
 {
-    WriterState& w = writer;
     if (!w.capture_text) return;
-    if (w.capture_length + n >= w.capture_capacity) grow_capture(n);
+    if (w.capture_length + n >= w.capture_capacity) grow_capture(w, n);
     std::memcpy(w.capture_text + w.capture_length, bytes, n);
     w.capture_length += n;
 }
 
-inline void emit(unsigned char b)
+inline void emit(WriterState& w, unsigned char b)
 {
-    stream_byte(b);
-    capture_bytes(&b, 1);
+    stream_byte(w, b);
+    capture_bytes(w, &b, 1);
 }
 
-// The column after a tab written at `column`.
-inline std::int32_t tab_stop_after(std::int32_t column)
+void put_tab(FormatRun& run)
 {
-    const int step = profile_state.TabStep;
-    return step > 0 ? (column / step + 1) * step : column + 1;
-}
-
-void put_tab()
-{
-    WriterState& w = writer;
-    const std::int32_t stop = tab_stop_after(w.output_column);
-    stream_byte('\t');
+    WriterState& w = run.writer;
+    const std::int32_t stop = next_tab_stop(w.output_column, run.tabs.step);
+    stream_byte(w, '\t');
     if (w.capture_text) {
         // The capture shows the tab as the spaces it stands for.
         for (std::int32_t c = w.output_column; c < stop; ++c) {
             const unsigned char space = ' ';
-            capture_bytes(&space, 1);
+            capture_bytes(w, &space, 1);
         }
     }
     w.output_column = stop;
 }
 
-void put_newline()
+void put_newline(FormatRun& run)
 {
-    const ReaderState& r = reader;
+    const ReaderState& r = run.reader;
+    WriterState& w = run.writer;
     if (r.line_end_first == CR) {
-        emit(CR);
-        if (r.line_end_second == LF) emit(LF);
+        emit(w, CR);
+        if (r.line_end_second == LF) emit(w, LF);
     } else {
-        emit(LF);
+        emit(w, LF);
     }
-    writer.output_column = 0;
+    w.output_column = 0;
 }
 
 }  // namespace
 
-void set_output_stream(OutputStream* stream)
+void set_output_stream(FormatRun& run, OutputStream* stream)
 {
-    writer.output_stream = stream;
+    run.writer.output_stream = stream;
 }
 
-bool finish_output()
+bool finish_output(FormatRun& run)
 {
-    WriterState& w = writer;
+    WriterState& w = run.writer;
     OutputStream* s = w.output_stream;
-    if (s && !w.write_failed && s->next != s->start) drain_stream(*s);
+    if (s && !w.write_failed && s->next != s->start) drain_stream(w, *s);
     return !w.write_failed;
 }
 
-void start_capture()
+void start_capture(FormatRun& run)
 {
-    WriterState& w = writer;
+    WriterState& w = run.writer;
     w.capture_text = support::mem_release(w.capture_text);
     w.capture_text = static_cast<char*>(support::mem_alloc(CAPTURE_FIRST_CAPACITY));
     w.capture_length = 0;
     w.capture_capacity = CAPTURE_FIRST_CAPACITY;
 }
 
-void release_capture()
+void release_capture(FormatRun& run)
 {
-    WriterState& w = writer;
+    WriterState& w = run.writer;
     w.capture_text = support::mem_release(w.capture_text);
     w.capture_length = 0;
     w.capture_capacity = 0;
@@ -206,121 +196,120 @@ void release_capture()
 
 // ---- Writing ---------------------------------------------------------------------
 
-bool put_char(unsigned char c)
+bool put_char(FormatRun& run, unsigned char c)
 {
+    WriterState& w = run.writer;
     if (c == NEWLINE) {
-        put_newline();
+        put_newline(run);
     } else if (c == '\t') {
-        put_tab();
+        put_tab(run);
     } else {
-        emit(c);
-        ++writer.output_column;
+        emit(w, c);
+        ++w.output_column;
     }
-    return !writer.write_failed;
+    return !w.write_failed;
 }
 
-bool put_bytes(const char* bytes, std::size_t n)
+bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
 {
+    WriterState& w = run.writer;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + n;
     while (p != end) {
         // A run of ordinary characters goes in one piece.
-        const unsigned char* run = p;
+        const unsigned char* plain = p;
         while (p != end && *p != '\t' && *p != NEWLINE) ++p;
-        if (p != run) {
-            const std::size_t k = static_cast<std::size_t>(p - run);
-            stream_bytes(run, k);
-            capture_bytes(run, k);
-            writer.output_column += static_cast<std::int32_t>(k);
+        if (p != plain) {
+            const std::size_t k = static_cast<std::size_t>(p - plain);
+            stream_bytes(w, plain, k);
+            capture_bytes(w, plain, k);
+            w.output_column += static_cast<std::int32_t>(k);
         }
-        if (p != end) put_char(*p++);
+        if (p != end) put_char(run, *p++);
     }
-    return !writer.write_failed;
+    return !w.write_failed;
 }
 
-bool put_text(const char* text)
+bool put_text(FormatRun& run, const char* text)
 {
-    return put_bytes(text, std::strlen(text));
+    return put_bytes(run, text, std::strlen(text));
 }
 
-void put_raw(const unsigned char* bytes, std::size_t n)
+void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n)
 {
-    stream_bytes(bytes, n);
-    capture_bytes(bytes, n);
+    stream_bytes(run.writer, bytes, n);
+    capture_bytes(run.writer, bytes, n);
 }
 
-bool pad_to(std::int32_t column)
+bool pad_to(FormatRun& run, std::int32_t column)
 {
-    WriterState& w = writer;
-    // 1. Whole tabs that do not overshoot.
-    if (profile_state.UseTabs && profile_state.TabStep >= 1) {
-        while (w.output_column < column && tab_stop_after(w.output_column) <= column) put_char('\t');
+    WriterState& w = run.writer;
+    const int step = run.tabs.step;
+    // Whole tabs that do not overshoot, then the rest in spaces.
+    if (run.tabs.use_tabs && step >= 1) {
+        while (w.output_column < column && next_tab_stop(w.output_column, step) <= column) put_char(run, '\t');
     }
-    // 2. The rest in spaces.
-    while (w.output_column < column) put_char(' ');
+    while (w.output_column < column) put_char(run, ' ');
     return !w.write_failed;
 }
 
 // ---- Pending buffers -------------------------------------------------------------
 
-std::size_t append_code(const char* text)
+std::size_t append_code(FormatRun& run, const char* text)
 {
-    text_append(writer.code_text, text);
-    return writer.code_text.length;
+    text_append(run.writer.code_text, text);
+    return run.writer.code_text.length;
 }
 
-std::int32_t read_blanks(TextBuffer* target)
+std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
 {
+    ReaderState& r = run.reader;
     if (target) text_clear(*target);
     std::int32_t count = 0;
-    while (!reader.at_end && (reader.current == ' ' || reader.current == '\t')) {
-        if (target) text_push(*target, static_cast<char>(reader.current));
+    while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+        if (target) text_push(*target, static_cast<char>(r.current));
         ++count;
-        advance();
+        advance(r);
     }
     return count;
 }
 
-namespace {
-
-std::int32_t current_indent()
+std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks, int tab_step)
 {
-    return writer.formatter_indent ? *writer.formatter_indent : 0;
-}
-
-// output_column moved over the blanks as they stood in the input.
-std::int32_t column_after(std::int32_t column, const TextBuffer& blanks)
-{
-    const int step = profile_state.TabStep;
-    for (std::size_t i = 0; i < blanks.length; ++i) {
-        if (blanks.text[i] == '\t' && step != 0) {
-            column = (column / step + 1) * step;
-        } else {
-            ++column;
-        }
-    }
+    for (std::size_t i = 0; i < blanks.length; ++i)
+        column = blanks.text[i] == '\t' ? next_tab_stop(column, tab_step) : column + 1;
     return column;
 }
 
-// Step 6 of flush_line: the column of a comment with IndentComment bit 0.
-void place_indented_comment(std::uint8_t indent_comment)
+namespace {
+
+// The indent field of the current level when it is a comment level, else null.
+std::int32_t* comment_level_indent(FormatRun& run)
 {
-    WriterState& w = writer;
+    if (!run.levels.levels) return nullptr;
+    Level& top = top_level(run.levels);
+    return is_comment_level(top.flags) ? &top.indent : nullptr;
+}
+
+// The column of a comment placed by IndentComment's indent bit.
+void place_indented_comment(FormatRun& run, std::uint8_t indent_comment)
+{
+    WriterState& w = run.writer;
     if (indent_comment & COMMENT_ALIGN_TRAILING) {
         if (w.trailing_column >= 0) {
             w.comment_column = w.trailing_column;
         } else if (w.line_indent == -1) {
-            w.comment_column = w.trailing_column = current_indent();
+            w.comment_column = w.trailing_column = run.current_indent;
         } else {
-            w.comment_column = column_after(w.output_column, w.blank_text);
+            w.comment_column = advance_over_blanks(w.output_column, w.blank_text, run.tabs.step);
             text_clear(w.blank_text);
             w.trailing_column = w.comment_column;
         }
     } else {
         if (w.output_column == 0) {
-            w.comment_column = current_indent();
+            w.comment_column = run.current_indent;
         } else if (w.trailing_column == -1) {
-            put_bytes(text_c_str(w.blank_text), w.blank_text.length);
+            put_bytes(run, text_c_str(w.blank_text), w.blank_text.length);
             text_clear(w.blank_text);
             w.comment_column = w.trailing_column = w.output_column;
         }
@@ -332,48 +321,43 @@ void place_indented_comment(std::uint8_t indent_comment)
 
 }  // namespace
 
-bool flush_line()
+bool flush_line(FormatRun& run)
 {
-    WriterState& w = writer;
-    const std::uint8_t indent_comment = active_profile().IndentComment;
+    WriterState& w = run.writer;
+    const std::uint8_t indent_comment = run.profile->IndentComment;
 
-    // 1. The code at its column.
+    // The code at its column.
     if (!text_empty(w.code_text)) {
-        pad_to(w.line_indent);
-        put_bytes(w.code_text.text, w.code_text.length);
+        pad_to(run, w.line_indent);
+        put_bytes(run, w.code_text.text, w.code_text.length);
         text_clear(w.code_text);
         if (w.write_failed) {
             text_clear(w.comment_text);
             return false;
         }
     }
-    // 2.
     if (text_empty(w.comment_text)) return true;
 
     if (indent_comment & COMMENT_KEEP_GAP) {
-        // 3. The gap exactly as it stood in the input.
-        put_bytes(text_c_str(w.blank_text), w.blank_text.length);
+        // The gap exactly as it stood in the input.
+        put_bytes(run, text_c_str(w.blank_text), w.blank_text.length);
         text_clear(w.blank_text);
     } else {
         if (indent_comment & COMMENT_KEEP_COLUMN) {
-            // 4.
             w.comment_column = w.comment_input_column;
         } else if (w.comment_column < 0 && (indent_comment & COMMENT_INDENT)) {
-            // 5 and 6: not fixed by the formatter, and comments are indented.
-            place_indented_comment(indent_comment);
+            // Not fixed by the formatter, and comments are indented.
+            place_indented_comment(run, indent_comment);
         }
-        // 7. A comment level learns its column from its first piece.
-        if (w.comment_level_indent) {
-            if (std::int32_t* level_indent = w.comment_level_indent(); level_indent && *level_indent == -1)
-                *level_indent = w.comment_column;
-        }
-        if (!pad_to(w.comment_column)) {
+        // A comment level learns its column from its first piece.
+        if (std::int32_t* level_indent = comment_level_indent(run); level_indent && *level_indent == -1)
+            *level_indent = w.comment_column;
+        if (!pad_to(run, w.comment_column)) {
             text_clear(w.comment_text);
             return false;
         }
     }
-    // 8.
-    const bool ok = put_bytes(w.comment_text.text, w.comment_text.length);
+    const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);
     text_clear(w.comment_text);
     return ok;
 }

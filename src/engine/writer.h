@@ -16,12 +16,12 @@
 // nothing more for this file, put_char and all built on it return false, and
 // the capture buffer is unaffected.
 //
-// flush_line reads two things of the formatter that drives it: the column
+// flush_line reads two things of the formatter state of its run: the column
 // computed for the current line (current_indent) and, when the current level
-// is a comment level, that level's indent. The formatter names both once, in
-// writer.formatter_indent and writer.comment_level_indent.
+// is a comment level, that level's indent. The tabs and the comment placement
+// come from the run's configuration, the line-end form from its reader.
 //
-// State record: WriterState (one process-wide instance, writer).
+// State record: WriterState (one per formatting run: FormatRun::writer).
 // Operations:
 //   set_output_stream / finish_output   the stream sink; drain its buffer, final write_failed
 //   start_capture / release_capture     the capture buffer (preview)
@@ -38,7 +38,6 @@
 #include <string>
 
 #include "engine/profile.h"
-#include "engine/reader.h"
 
 namespace verno::engine {
 
@@ -101,85 +100,83 @@ inline constexpr std::size_t TEXT_FIRST_CAPACITY = 16;    // pending texts start
 inline constexpr std::size_t CAPTURE_FIRST_CAPACITY = 256; // the capture buffer at its start
 
 struct WriterState {
-    std::int32_t output_column;    // column of the next character on the current output line, tabs expanded by TabStep
-    bool write_failed;             // the output stream reported a write error; cleared by reset_reader
-    OutputStream* output_stream;   // the stream sink, or null when only the capture is wanted
+    std::int32_t output_column = 0;       // column of the next character on the current output line, tabs expanded by TabStep
+    bool write_failed = false;            // the output stream reported a write error; cleared by reset_reader
+    OutputStream* output_stream = nullptr;  // the stream sink, or null when only the capture is wanted
 
-    char* capture_text;            // capture buffer (memory block), zero-terminated; null when not capturing
-    std::size_t capture_length;    // bytes captured
-    std::size_t capture_capacity;  // bytes of the capture block; capture_length < capture_capacity
+    char* capture_text = nullptr;         // capture buffer (memory block), zero-terminated; null when not capturing
+    std::size_t capture_length = 0;       // bytes captured
+    std::size_t capture_capacity = 0;     // bytes of the capture block; capture_length < capture_capacity
 
-    TextBuffer code_text;          // code of the current line not yet written
-    TextBuffer blank_text;         // the most recent run of blanks, exactly as read
-    TextBuffer comment_text;       // comment text of the current line not yet written
+    TextBuffer code_text{};               // code of the current line not yet written
+    TextBuffer blank_text{};              // the most recent run of blanks, exactly as read
+    TextBuffer comment_text{};            // comment text of the current line not yet written
 
-    std::int32_t line_indent;           // column of the current line's code; -1 while no code is placed
-    std::int32_t comment_column;        // column of the pending comment; -1 while not fixed
-    std::int32_t comment_input_column;  // input column at which the pending comment started
-    std::int32_t trailing_column;       // shared column of consecutive trailing comments; -1 when none
-
-    // Set by the formatter: its current_indent, and a function giving the
-    // indent field of the current level when that level is a comment level
-    // (null otherwise). Null pointers read as 0 and as "no comment level".
-    const std::int32_t* formatter_indent;
-    std::int32_t* (*comment_level_indent)();
+    std::int32_t line_indent = -1;           // column of the current line's code; -1 while no code is placed
+    std::int32_t comment_column = -1;        // column of the pending comment; -1 while not fixed
+    std::int32_t comment_input_column = 0;   // input column at which the pending comment started
+    std::int32_t trailing_column = -1;       // shared column of consecutive trailing comments; -1 when none
 };
 
-extern WriterState writer;
+struct FormatRun;
 
 // ---- Sinks -----------------------------------------------------------------------
 
 // The stream sink for the next file (null: none). Does not touch write_failed.
-void set_output_stream(OutputStream* stream);
+void set_output_stream(FormatRun& run, OutputStream* stream);
 
 // Drains what the stream's buffer still holds; a failure sets write_failed.
 // The formatter's entry calls it after its last line, so that write_failed is
 // final when the entry returns; calling it again does nothing more.
-bool finish_output();
+bool finish_output(FormatRun& run);
 
 // Empties the capture buffer and gives it CAPTURE_FIRST_CAPACITY zeroed bytes.
-void start_capture();
+void start_capture(FormatRun& run);
 
 // Gives the capture buffer back; nothing is captured afterwards.
-void release_capture();
+void release_capture(FormatRun& run);
 
 // ---- Writing ---------------------------------------------------------------------
 
 // One character to both sinks. A newline is written in the form of the most
 // recent input line end. Result: false once write_failed is set.
-bool put_char(unsigned char c);
+bool put_char(FormatRun& run, unsigned char c);
 
 // put_char for each character of a zero-terminated text; false at the first failure.
-bool put_text(const char* text);
+bool put_text(FormatRun& run, const char* text);
 
 // put_char for n bytes; false at the first failure.
-bool put_bytes(const char* bytes, std::size_t n);
+bool put_bytes(FormatRun& run, const char* bytes, std::size_t n);
 
 // Bytes to both sinks exactly as given: no line-end translation, no tab
 // expansion, output_column unchanged (the byte-order mark).
-void put_raw(const unsigned char* bytes, std::size_t n);
+void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n);
 
 // Tabs (with UseTabs, TabStep >= 1, where a whole tab does not overshoot) and
 // spaces until output_column reaches `column`; nothing when it is already
 // there or beyond. Result as put_char.
-bool pad_to(std::int32_t column);
+bool pad_to(FormatRun& run, std::int32_t column);
 
 // ---- Pending buffers -------------------------------------------------------------
 
 // Appends a zero-terminated text to code_text; returns the new length.
-std::size_t append_code(const char* text);
+std::size_t append_code(FormatRun& run, const char* text);
 
 // Reads spaces and tabs from the reader into `target` (old content replaced,
 // zero-terminated), advancing past each; stops at the first other character
 // or at the end of the input. A null target only skips them. Returns how many.
-std::int32_t read_blanks(TextBuffer* target);
+std::int32_t read_blanks(FormatRun& run, TextBuffer* target);
 
 // Writes the pending code and comment of the current line: code at
 // line_indent, then the comment placed by IndentComment. code_text and
 // comment_text are empty afterwards (also after a failure); blank_text is
 // emptied where it was written or used as the comment's gap. Result: false if
 // a write failed.
-bool flush_line();
+bool flush_line(FormatRun& run);
+
+// Column reached from `column` by writing `blanks` (a tab to the next tab stop
+// of `tab_step`, any other blank one column).
+std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks, int tab_step);
 
 // ---- Stream sinks ----------------------------------------------------------------
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "settings/location_platform.h"
-#include "settings/registry.h"
+#include "support/registry.h"
 #include "support/fs.h"
 #include "support/memory.h"
 
@@ -24,6 +24,14 @@ SettingsLocation settings_location;
 namespace {
 
 using support::mem_release;
+using support::RegAccess;
+using support::RegKey;
+using support::RegRoot;
+using support::REG_VALUE_SIZE;
+using support::reg_close_key;
+using support::reg_open_key;
+using support::reg_query_value;
+using support::shell_appdata_folder;
 
 bool is_separator(char c) { return c == FOLDER_SEPARATOR || (FOLDER_SEPARATOR == '\\' && c == '/'); }
 
@@ -54,7 +62,7 @@ char* owned_folder(const char* text)
     return folder;
 }
 
-// Step 1: the log folder named by the registry, or null.
+// The log folder named by the registry, or null.
 char* registry_log_folder(RegKey key)
 {
     char value[REG_VALUE_SIZE];
@@ -65,7 +73,7 @@ char* registry_log_folder(RegKey key)
     return make_folder_chain(owned_folder(value));
 }
 
-// Step 2: the application-data folder with our subfolder, or null.
+// The application-data folder with our subfolder, or null.
 char* appdata_settings_folder()
 {
     char appdata[REG_VALUE_SIZE];

@@ -6,11 +6,17 @@
 
 namespace verno::settings {
 
+namespace {
+
+constexpr DWORD FIRST_PATH_BUFFER_SIZE = 256;  // doubled until the path fits
+
+}  // namespace
+
 char* program_file_path()
 {
     // The buffer grows until the whole path fits: a cut path would name a
     // wrong folder.
-    DWORD size = 256;
+    DWORD size = FIRST_PATH_BUFFER_SIZE;
     for (;;) {
         char* buffer = static_cast<char*>(support::mem_alloc(size));
         const DWORD n = GetModuleFileNameA(nullptr, buffer, size);

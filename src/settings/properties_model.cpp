@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "batch/filetypes.h"
-#include "batch/pipeline.h"  // ACK_* values
+#include "batch/options.h"
 #include "engine/profile.h"
+#include "settings/profile_fields.h"
 #include "settings/settings_file.h"
-#include "shell/context_menu.h"
 #include "support/memory.h"
 
 namespace verno::settings {
@@ -126,7 +126,9 @@ int label_number(std::uint8_t indent_label)
 {
     int six = indent_label & engine::LABEL_OFFSET_MASK;
     if ((indent_label & engine::LABEL_RELATIVE) == 0) six += 1;  // absolute: shown from 1
-    return (six & 0x20) ? six - 64 : six;
+    // The six bits hold a signed offset: its sign bit makes it negative.
+    constexpr int six_bit_sign = 0x20;
+    return (six & six_bit_sign) ? six - 2 * six_bit_sign : six;
 }
 
 std::uint8_t label_code(int number, bool indented, bool relative)
@@ -185,7 +187,7 @@ void update_tab_radios(PageControls& controls)
 
 void fill_general_page(PageControls& controls)
 {
-    const GeneralSettings& g = general_settings;
+    const batch::BatchOptions& g = general_settings.options;
     controls.set_checked(ID_BACKUP, g.Backup != 0);
     const char* extension = g.BackupExtension;
     if (*extension == '.') ++extension;
@@ -205,7 +207,7 @@ void fill_general_page(PageControls& controls)
 
 void read_back_general_page(PageControls& controls)
 {
-    GeneralSettings& g = general_settings;
+    batch::BatchOptions& g = general_settings.options;
     g.Backup = controls.checked(ID_BACKUP) ? 1 : 0;
     const std::string extension = controls.text(ID_BACKUP_EXTENSION, BACKUP_EXTENSION_TAKEN);
     assert(extension.size() <= BACKUP_EXTENSION_TAKEN && extension.size() + 2 <= sizeof g.BackupExtension);
@@ -233,47 +235,136 @@ void read_back_general_page(PageControls& controls)
 
 // ---- Language pages ---------------------------------------------------------------------------
 
-void fill_language_page(PageControls& controls, const PageEntry& page)
+namespace {
+
+// How a language-page control shows and stores its profile field. Several
+// controls may share a field; read back takes the rows in table order, so a
+// row that adds bits comes after the row that sets the field.
+enum class FieldKind : std::uint8_t {
+    number,                // edit: the signed value; a number keeps its low byte
+    number_at_least_one,   // edit: as number, 0 or less stored as 1 (invariant 2)
+    number_at_least_zero,  // edit: as number, below 0 stored as 0 (invariant 2)
+    continuation,          // edit: the continuation indent of the CONT_* bits, 0..127
+    bracket_alignment,     // check box: CONT_NO_BRACKET_ALIGN clear
+    zero_flag,             // check box: on while the field is 0
+    comments_indented,     // check box: COMMENT_INDENT; off stores COMMENT_NOT_INDENTED (invariant 3)
+    trailing_aligned,      // check box: COMMENT_ALIGN_TRAILING, taken while comments are indented
+    comment_continuation,  // edit: a valid number, taken while comments are indented
+    labels_indented,       // check box: LABEL_INDENTED
+    labels_relative,       // radio: LABEL_RELATIVE set
+    labels_absolute,       // radio: LABEL_RELATIVE clear
+    label_number,          // edit: the label's offset; stores the whole code with the label rows
+};
+
+struct FieldControl {
+    int id;             // C id; a page adds its offset
+    ProfileByte field;  // the profile field it shows and stores
+    FieldKind kind;
+};
+
+// In the order Fill sets them.
+constexpr FieldControl language_controls[] = {
+    {ID_INDENT_BLOCK, &byte_field<&IndentProfile::IndentBlock>, FieldKind::number_at_least_one},
+    {ID_BLOCK_DELIM, &byte_field<&IndentProfile::IndentBlockDelim>, FieldKind::number_at_least_zero},
+    {ID_INDENT_SWITCH, &byte_field<&IndentProfile::IndentSwitch>, FieldKind::number_at_least_one},
+    {ID_SWITCH_BLOCK_DELIM, &byte_field<&IndentProfile::IndentSwitchBlockDelim>, FieldKind::number_at_least_zero},
+    {ID_INDENT_CASE, &byte_field<&IndentProfile::IndentCase>, FieldKind::number},
+    {ID_STATEMENT_CONT, &byte_field<&IndentProfile::IndentStatementCont>, FieldKind::continuation},
+    {ID_ALIGN_BRACKETS, &byte_field<&IndentProfile::IndentStatementCont>, FieldKind::bracket_alignment},
+    {ID_INDENT_ELSE_IF, &byte_field<&IndentProfile::IndentElsif>, FieldKind::zero_flag},
+    {ID_INDENT_COMMENTS, &byte_field<&IndentProfile::IndentComment>, FieldKind::comments_indented},
+    {ID_ALIGN_TRAILING, &byte_field<&IndentProfile::IndentComment>, FieldKind::trailing_aligned},
+    {ID_COMMENT_CONT, &byte_field<&IndentProfile::IndentCommentCont>, FieldKind::comment_continuation},
+    {ID_INDENT_LABELS, &byte_field<&IndentProfile::IndentLabel>, FieldKind::labels_indented},
+    {ID_LABEL_RELATIVE, &byte_field<&IndentProfile::IndentLabel>, FieldKind::labels_relative},
+    {ID_LABEL_ABSOLUTE, &byte_field<&IndentProfile::IndentLabel>, FieldKind::labels_absolute},
+    {ID_LABEL_NUMBER, &byte_field<&IndentProfile::IndentLabel>, FieldKind::label_number},
+};
+
+constexpr std::int8_t as_signed(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
+
+void fill_control(PageControls& controls, int id, std::uint8_t value, FieldKind kind)
 {
-    const IndentProfile& p = page_profile(page);
-    const int o = page.offset;
-    controls.set_text(ID_FILE_SELECTION + o, p.FileFilter ? p.FileFilter : "");
-
-    controls.set_text(ID_INDENT_BLOCK + o, signed_text(p.IndentBlock));
-    controls.set_text(ID_BLOCK_DELIM + o, signed_text(p.IndentBlockDelim));
-    controls.set_text(ID_INDENT_SWITCH + o, signed_text(p.IndentSwitch));
-    controls.set_text(ID_SWITCH_BLOCK_DELIM + o, signed_text(p.IndentSwitchBlockDelim));
-    controls.set_text(ID_INDENT_CASE + o, signed_text(p.IndentCase));
-    controls.set_text(ID_STATEMENT_CONT + o, signed_text(engine::continuation_indent(p.IndentStatementCont)));
-    controls.set_checked(ID_ALIGN_BRACKETS + o, engine::aligns_at_brackets(p.IndentStatementCont));
-    controls.set_checked(ID_INDENT_ELSE_IF + o, p.IndentElsif == 0);
-
-    controls.set_checked(ID_INDENT_COMMENTS + o, (p.IndentComment & engine::COMMENT_INDENT) != 0);
-    controls.set_checked(ID_ALIGN_TRAILING + o, (p.IndentComment & engine::COMMENT_ALIGN_TRAILING) != 0);
-    controls.set_text(ID_COMMENT_CONT + o, signed_text(p.IndentCommentCont));
-    update_comment_controls(controls, o);
-
-    controls.set_checked(ID_INDENT_LABELS + o, (p.IndentLabel & engine::LABEL_INDENTED) != 0);
-    const bool relative = (p.IndentLabel & engine::LABEL_RELATIVE) != 0;
-    controls.set_checked(ID_LABEL_RELATIVE + o, relative);
-    controls.set_checked(ID_LABEL_ABSOLUTE + o, !relative);
-    controls.set_text(ID_LABEL_NUMBER + o, signed_text(label_number(p.IndentLabel)));
-    update_label_controls(controls, o);
+    switch (kind) {
+    case FieldKind::number:
+    case FieldKind::number_at_least_one:
+    case FieldKind::number_at_least_zero:
+    case FieldKind::comment_continuation: controls.set_text(id, signed_text(as_signed(value))); return;
+    case FieldKind::continuation: controls.set_text(id, signed_text(engine::continuation_indent(value))); return;
+    case FieldKind::bracket_alignment: controls.set_checked(id, engine::aligns_at_brackets(value)); return;
+    case FieldKind::zero_flag: controls.set_checked(id, value == 0); return;
+    case FieldKind::comments_indented: controls.set_checked(id, (value & engine::COMMENT_INDENT) != 0); return;
+    case FieldKind::trailing_aligned: controls.set_checked(id, (value & engine::COMMENT_ALIGN_TRAILING) != 0); return;
+    case FieldKind::labels_indented: controls.set_checked(id, (value & engine::LABEL_INDENTED) != 0); return;
+    case FieldKind::labels_relative: controls.set_checked(id, (value & engine::LABEL_RELATIVE) != 0); return;
+    case FieldKind::labels_absolute: controls.set_checked(id, (value & engine::LABEL_RELATIVE) == 0); return;
+    case FieldKind::label_number: controls.set_text(id, signed_text(label_number(value))); return;
+    }
 }
 
-namespace {
+void read_back_control(const PageControls& controls, int id, int offset, std::uint8_t& field, FieldKind kind)
+{
+    const bool comments_on = controls.checked(ID_INDENT_COMMENTS + offset);
+    switch (kind) {
+    case FieldKind::number: field = static_cast<std::uint8_t>(low_byte(number_of(controls, id))); return;
+    case FieldKind::number_at_least_one: {
+        const std::int8_t n = low_byte(number_of(controls, id));
+        field = static_cast<std::uint8_t>(n <= 0 ? 1 : n);
+        return;
+    }
+    case FieldKind::number_at_least_zero: {
+        const std::int8_t n = low_byte(number_of(controls, id));
+        field = static_cast<std::uint8_t>(n < 0 ? 0 : n);
+        return;
+    }
+    case FieldKind::continuation:
+        field = static_cast<std::uint8_t>(clamp(number_of(controls, id), 0, STATEMENT_CONT_MAX));
+        return;
+    case FieldKind::bracket_alignment:
+        if (!controls.checked(id)) field |= engine::CONT_NO_BRACKET_ALIGN;
+        return;
+    case FieldKind::zero_flag: field = controls.checked(id) ? 0 : 1; return;
+    case FieldKind::comments_indented: field = comments_on ? engine::COMMENT_INDENT : COMMENT_NOT_INDENTED; return;
+    case FieldKind::trailing_aligned:
+        if (comments_on && controls.checked(id)) field |= engine::COMMENT_ALIGN_TRAILING;
+        return;
+    case FieldKind::comment_continuation: {
+        if (!comments_on) return;  // the field is not read while comments are off
+        const NumberText n = read_number(controls.text(id, 0));
+        if (n.valid) field = static_cast<std::uint8_t>(low_byte(n.value));
+        return;
+    }
+    case FieldKind::labels_indented:
+    case FieldKind::labels_relative:
+    case FieldKind::labels_absolute: return;  // the number row makes the code from all of them
+    case FieldKind::label_number:
+        field = label_code(number_of(controls, id), controls.checked(ID_INDENT_LABELS + offset),
+                           controls.checked(ID_LABEL_RELATIVE + offset));
+        return;
+    }
+}
 
 // A changed filter: the language's patterns, its Explorer entries, then the
 // text itself (always an owned copy, so the old one is released).
 void replace_filter(IndentProfile& p, int slot, const std::string& text)
 {
     batch::set_type_patterns(slot, text.c_str());
-    shell::register_context_menu(text.c_str());
+    announce_filter(text.c_str());
     p.FileFilter = support::mem_release(p.FileFilter);
     p.FileFilter = support::mem_dup_string(text.c_str());
 }
 
 }  // namespace
+
+void fill_language_page(PageControls& controls, const PageEntry& page)
+{
+    IndentProfile& p = page_profile(page);
+    const int o = page.offset;
+    controls.set_text(ID_FILE_SELECTION + o, p.FileFilter ? p.FileFilter : "");
+    for (const FieldControl& row : language_controls) fill_control(controls, row.id + o, row.field(p), row.kind);
+    update_comment_controls(controls, o);
+    update_label_controls(controls, o);
+}
 
 bool read_back_language_page(PageControls& controls, const PageEntry& page)
 {
@@ -284,35 +375,7 @@ bool read_back_language_page(PageControls& controls, const PageEntry& page)
     const bool filter_changed = filter != (p.FileFilter ? p.FileFilter : "");
     if (filter_changed) replace_filter(p, profile_slot(page.kind), filter);
 
-    // Invariant 2: the lower bounds are tested on the 8-bit value.
-    std::int8_t n = low_byte(number_of(controls, ID_INDENT_BLOCK + o));
-    p.IndentBlock = n <= 0 ? 1 : n;
-    n = low_byte(number_of(controls, ID_BLOCK_DELIM + o));
-    p.IndentBlockDelim = n < 0 ? 0 : n;
-    n = low_byte(number_of(controls, ID_INDENT_SWITCH + o));
-    p.IndentSwitch = n <= 0 ? 1 : n;
-    n = low_byte(number_of(controls, ID_SWITCH_BLOCK_DELIM + o));
-    p.IndentSwitchBlockDelim = n < 0 ? 0 : n;
-    p.IndentCase = low_byte(number_of(controls, ID_INDENT_CASE + o));
-
-    std::uint8_t cont = static_cast<std::uint8_t>(clamp(number_of(controls, ID_STATEMENT_CONT + o), 0, STATEMENT_CONT_MAX));
-    if (!controls.checked(ID_ALIGN_BRACKETS + o)) cont |= engine::CONT_NO_BRACKET_ALIGN;
-    p.IndentStatementCont = cont;
-    p.IndentElsif = controls.checked(ID_INDENT_ELSE_IF + o) ? 0 : 1;
-
-    // Invariant 3; the comment fields are not read while comments are off.
-    if (controls.checked(ID_INDENT_COMMENTS + o)) {
-        p.IndentComment = controls.checked(ID_ALIGN_TRAILING + o)
-                              ? engine::COMMENT_INDENT | engine::COMMENT_ALIGN_TRAILING
-                              : engine::COMMENT_INDENT;
-        const NumberText comment_cont = read_number(controls.text(ID_COMMENT_CONT + o, 0));
-        if (comment_cont.valid) p.IndentCommentCont = low_byte(comment_cont.value);
-    } else {
-        p.IndentComment = COMMENT_NOT_INDENTED;
-    }
-
-    p.IndentLabel = label_code(number_of(controls, ID_LABEL_NUMBER + o), controls.checked(ID_INDENT_LABELS + o),
-                               controls.checked(ID_LABEL_RELATIVE + o));
+    for (const FieldControl& row : language_controls) read_back_control(controls, row.id + o, o, row.field(p), row.kind);
     return filter_changed;
 }
 
@@ -320,15 +383,7 @@ bool read_back_language_page(PageControls& controls, const PageEntry& page)
 
 void reload_properties()
 {
-    GeneralSettings& g = general_settings;
-    g.Backup = default_settings.Backup;
-    std::memcpy(g.BackupExtension, default_settings.BackupExtension, sizeof g.BackupExtension);
-    g.Ack = default_settings.Ack;
-    g.SearchDir = default_settings.SearchDir;
-    g.SearchDirMax = default_settings.SearchDirMax;
-    engine::reset_profiles();  // TabStep, UseTabs and the profiles; releases the filters
-    for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot)
-        profile_state.profiles[slot].FileFilter = support::mem_dup_string(default_filter(slot));
+    reset_options_and_profiles();  // TabStep, UseTabs and each filter an owned default copy
     load_settings(GROUP_OPTIONS);
 }
 

@@ -9,8 +9,12 @@
 // real dialog and the fake of the tests. A language page's controls are the
 // C ids plus the page's offset (Java: +80).
 //
+// A language page's indentation controls are one table (control id, profile
+// field, kind) that Fill and Read back both walk, so a control and its field
+// are named together once.
+//
 // Where the settings live: Backup, BackupExtension and Ack in
-// settings::general_settings; TabStep, UseTabs and the profiles in
+// settings::general_settings.options; TabStep, UseTabs and the profiles in
 // engine::profile_state. Fill changes no setting, except that a TabStep of 0
 // clears UseTabs; Read back is the only road from a control into a setting.
 //

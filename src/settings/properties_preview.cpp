@@ -3,7 +3,6 @@
 #include "settings/properties_model.h"
 
 #include "batch/pipeline.h"
-#include "engine/writer.h"
 
 namespace verno::settings {
 
@@ -18,8 +17,9 @@ std::string run_preview(const char* program_folder, int kind)
     pipeline.output_mode = saved_mode;
 
     std::string text;
-    if (engine::writer.capture_text) text.assign(engine::writer.capture_text, engine::writer.capture_length);
-    engine::release_capture();
+    engine::FormatRun& run = batch::pipeline_run();
+    if (run.writer.capture_text) text.assign(run.writer.capture_text, run.writer.capture_length);
+    engine::release_capture(run);
     return text;
 }
 

@@ -20,18 +20,14 @@
 #include "batch/cmdline.h"
 #include "batch/filetypes.h"
 #include "settings/location.h"
+#include "settings/profile_fields.h"
 #include "settings/profile_io.h"
-#include "shell/context_menu.h"
 #include "support/memory.h"
 
 namespace verno::settings {
 
 const GeneralSettings default_settings = {
-    1,                                                  // Backup
-    ".$\\1\\2\\3",                                      // BackupExtension
-    2,                                                  // Ack
-    0,                                                  // SearchDir
-    99,                                                 // SearchDirMax
+    batch::BatchOptions{},                                   // options: the batch's defaults
     {WINDOW_DEFAULT_PLACE, WINDOW_DEFAULT_PLACE, 350, 200},  // MainWindowPosition
     {WINDOW_DEFAULT_PLACE, WINDOW_DEFAULT_PLACE, 400, 250},  // OptionWindowPosition
     0,                                                  // LoadedGroups
@@ -40,6 +36,7 @@ const GeneralSettings default_settings = {
 
 GeneralSettings general_settings = default_settings;
 WindowFrames window_frames;
+SettingsListener settings_listener;
 
 namespace {
 
@@ -51,18 +48,9 @@ using support::mem_release;
 
 enum class Printed : std::uint8_t { as_unsigned, as_signed };
 
-// The byte of an 8-bit profile field, signed or not (a signed byte may be
-// read and written through its unsigned type).
-template <auto Field>
-std::uint8_t& byte_field(IndentProfile& profile)
-{
-    static_assert(sizeof(profile.*Field) == 1);
-    return reinterpret_cast<std::uint8_t&>(profile.*Field);
-}
-
 struct ProfileKey {
     const char* key;
-    std::uint8_t& (*field)(IndentProfile&);  // the 8-bit field, as a byte
+    ProfileByte field;  // the 8-bit field, as a byte
     Printed printed;
 };
 
@@ -196,10 +184,11 @@ void load_backup(const std::string& file)
     if (!read_value(file, SECTION_GENERAL, "Backup", buffer)) return;
     char* elements[VALUE_LIST_ROOM];
     const int count = parse_value_list(buffer, elements);
-    if (count > 0) general_settings.Backup = read_settings_integer(elements[0]);
+    batch::BatchOptions& options = general_settings.options;
+    if (count > 0) options.Backup = read_settings_integer(elements[0]);
     if (count >= 2 && std::strlen(elements[1]) <= static_cast<std::size_t>(BACKUP_EXTENSION_MAX)) {
-        general_settings.BackupExtension[0] = '.';
-        std::strcpy(general_settings.BackupExtension + 1, elements[1]);
+        options.BackupExtension[0] = '.';
+        std::strcpy(options.BackupExtension + 1, elements[1]);
     }
     free_value_list(elements);
 }
@@ -219,7 +208,7 @@ void load_profile(const std::string& file, const ProfileSection& where)
     // Every load renews the type patterns and the Explorer entries from the
     // filter the profile now holds, whether or not the key was there.
     batch::set_type_patterns(where.file_type, filter_text(where.slot));
-    shell::register_context_menu(filter_text(where.slot));
+    announce_filter(filter_text(where.slot));
 
     IndentProfile& profile = profile_state.profiles[where.slot];
     for (const ProfileKey* k = load_keys(); k->key != nullptr; ++k)
@@ -228,22 +217,23 @@ void load_profile(const std::string& file, const ProfileSection& where)
         if (k.java || where.slot != engine::PROFILE_JAVA) read_integer(file, where.section, k.key, &k.field(profile));
 }
 
-void set_subdirectory_levels()
+void announce_search_levels()
 {
-    if (batch::batch_state == nullptr) return;
+    if (settings_listener.search_levels_loaded == nullptr) return;
     // The batch keeps its levels within 0..99; a stored byte may say more.
-    int levels = general_settings.SearchDir != 0 ? general_settings.SearchDirMax : 0;
+    const batch::BatchOptions& options = general_settings.options;
+    int levels = options.SearchDir != 0 ? options.SearchDirMax : 0;
     if (levels < 0) levels = 0;
     if (levels > batch::LEVELS_MAX) levels = batch::LEVELS_MAX;
-    batch::batch_state->levels = static_cast<std::int16_t>(levels);
+    settings_listener.search_levels_loaded(levels);
 }
 
 void load_options(const std::string& file)
 {
-    GeneralSettings& s = general_settings;
+    batch::BatchOptions& s = general_settings.options;
     read_integer(file, SECTION_GENERAL, "SearchDir", &s.SearchDir);
     read_integer(file, SECTION_GENERAL, "SearchDirMax", &s.SearchDirMax);
-    set_subdirectory_levels();
+    announce_search_levels();
     read_integer(file, SECTION_GENERAL, "Ack", &s.Ack);
     load_backup(file);
     std::uint8_t use_tabs = profile_state.UseTabs ? 1 : 0;
@@ -281,16 +271,16 @@ void save_integer(const std::string& file, const char* section, const char* key,
 
 void save_backup(const std::string& file)
 {
-    const GeneralSettings& s = general_settings;
-    if (s.Backup == default_settings.Backup &&
-        std::strcmp(s.BackupExtension, default_settings.BackupExtension) == 0) {
+    const batch::BatchOptions& s = general_settings.options;
+    const batch::BatchOptions& d = default_settings.options;
+    if (s.Backup == d.Backup && std::strcmp(s.BackupExtension, d.BackupExtension) == 0) {
         write_key(file, SECTION_GENERAL, "Backup", nullptr);
         return;
     }
     const char* extension = s.BackupExtension[0] != 0 ? s.BackupExtension + 1 : s.BackupExtension;
     // Room for the sign and digits of the flag and the whole extension: the
     // stored value must never be a cut copy of it.
-    char text[BACKUP_EXTENSION_SIZE + 16];
+    char text[batch::BACKUP_EXTENSION_SIZE + 16];
     std::snprintf(text, sizeof text, "(%d,%s)", s.Backup, extension);
     write_key(file, SECTION_GENERAL, "Backup", text);
 }
@@ -312,8 +302,8 @@ void save_profile(const std::string& file, const ProfileSection& where)
 
 void save_options(const std::string& file)
 {
-    const GeneralSettings& s = general_settings;
-    const GeneralSettings& d = default_settings;
+    const batch::BatchOptions& s = general_settings.options;
+    const batch::BatchOptions& d = default_settings.options;
     save_integer(file, SECTION_GENERAL, "SearchDir", s.SearchDir, d.SearchDir);
     save_integer(file, SECTION_GENERAL, "SearchDirMax", s.SearchDirMax, d.SearchDirMax);
     save_integer(file, SECTION_GENERAL, "Ack", s.Ack, d.Ack);
@@ -362,12 +352,7 @@ const char* default_filter(int slot)
 
 void reset_options_and_profiles()
 {
-    GeneralSettings& s = general_settings;
-    s.Backup = default_settings.Backup;
-    std::memcpy(s.BackupExtension, default_settings.BackupExtension, sizeof s.BackupExtension);
-    s.Ack = default_settings.Ack;
-    s.SearchDir = default_settings.SearchDir;
-    s.SearchDirMax = default_settings.SearchDirMax;
+    general_settings.options = default_settings.options;
     engine::reset_profiles();  // releases the filters; TabStep and UseTabs too
     for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) set_filter(slot, default_filter(slot));
 }
@@ -381,43 +366,9 @@ void reset_general_settings()
     reset_options_and_profiles();
 }
 
-void copy_general_options_to_batch()
+void announce_filter(const char* filter)
 {
-    const GeneralOptions general = general_options();
-    batch::BatchOptions& b = batch::batch_options;
-    b.Backup = general.Backup;
-    std::memcpy(b.BackupExtension, general.BackupExtension, sizeof b.BackupExtension);
-    b.BackupExtension[sizeof b.BackupExtension - 1] = '\0';
-    b.Ack = general.Ack;
-    b.SearchDir = general.SearchDir;
-    b.SearchDirMax = general.SearchDirMax;
-    b.TabStep = general.TabStep;
-    b.UseTabs = general.UseTabs;
-}
-
-GeneralOptions general_options()
-{
-    GeneralOptions options{};
-    options.Backup = general_settings.Backup;
-    std::memcpy(options.BackupExtension, general_settings.BackupExtension, sizeof options.BackupExtension);
-    options.Ack = general_settings.Ack;
-    options.SearchDir = general_settings.SearchDir;
-    options.SearchDirMax = general_settings.SearchDirMax;
-    options.TabStep = profile_state.TabStep;
-    options.UseTabs = profile_state.UseTabs ? 1 : 0;
-    return options;
-}
-
-void set_general_options(const GeneralOptions& options)
-{
-    general_settings.Backup = options.Backup;
-    std::memcpy(general_settings.BackupExtension, options.BackupExtension, sizeof options.BackupExtension);
-    general_settings.BackupExtension[BACKUP_EXTENSION_SIZE - 1] = 0;
-    general_settings.Ack = options.Ack;
-    general_settings.SearchDir = options.SearchDir;
-    general_settings.SearchDirMax = options.SearchDirMax;
-    profile_state.TabStep = options.TabStep;
-    profile_state.UseTabs = options.UseTabs != 0;
+    if (settings_listener.filter_changed != nullptr) settings_listener.filter_changed(filter);
 }
 
 std::string settings_file_path()
@@ -490,7 +441,7 @@ int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM])
         return -1;
     };
     for (;;) {
-        // Step 2: between elements.
+        // Between elements.
         while (is_blank(*p)) ++p;
         if (*p == 0) return open ? malformed() : count;
         if (*p == '(' && count == 0) {
@@ -498,7 +449,7 @@ int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM])
             ++p;
             continue;
         }
-        // Step 3: one element, [start, stop).
+        // One element, [start, stop).
         const char* start = p;
         const char* stop = nullptr;
         bool at_end = false;  // a ")" closed the list, or a comment began
@@ -523,21 +474,21 @@ int parse_value_list(const char* text, char* elements[VALUE_LIST_ROOM])
                 at_end = true;
             }
         }
-        // Step 4: store it; beyond VALUE_LIST_MAX elements are checked and dropped.
+        // Store it; beyond VALUE_LIST_MAX elements are checked and dropped.
         if (count < VALUE_LIST_MAX) {
             elements[count] = support::mem_dup(start, static_cast<std::size_t>(stop - start));
             elements[count + 1] = nullptr;
             ++count;
         }
         if (at_end) return count;
-        // Step 5: after the element, up to the next "," or ")" or the end.
+        // After the element, up to the next "," or ")" or the end.
         while (*p != 0 && *p != ',' && *p != ')') ++p;
         if (*p == ',') {
             ++p;
             continue;
         }
         if (*p == ')') return open ? count : malformed();
-        // The end of the text: step 2 decides.
+        // The end of the text: the next round between elements decides.
     }
 }
 

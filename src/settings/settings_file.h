@@ -7,14 +7,15 @@
 // the same run, so a run that never loaded a group leaves its keys alone.
 //
 // Where the fields live: the general options Backup, BackupExtension, Ack,
-// SearchDir and SearchDirMax are in GeneralSettings; TabStep, UseTabs and the
-// three indentation profiles are in engine::profile_state, where the
-// formatters read them (one copy, so the two can never disagree).
-// general_options() gathers the seven general options for a batch.
+// SearchDir and SearchDirMax are the batch options record in GeneralSettings
+// (a batch starts from a whole copy of it); TabStep, UseTabs and the three
+// indentation profiles are in engine::profile_state, where the formatters
+// read them (one copy, so the two can never disagree).
 //
 // Loading group 1 also rebuilds the C and Java type patterns from the
-// profiles' filters, registers the Explorer context menu for them, and sets
-// the batch's subdirectory levels.
+// profiles' filters, and announces each filter and the subdirectory levels
+// through settings_listener: the front end, which knows the Explorer entry
+// and its batch, takes them from there.
 //
 // Key table (section, key, group, printed signed or unsigned):
 //   General    SearchDir SearchDirMax Ack Backup UseTabs TabStep   group 1
@@ -26,12 +27,12 @@
 //   General    FileName (read only)                                group 4
 //
 // State record: GeneralSettings (one process-wide instance, general_settings);
-// WindowFrames (the window front end's frame rectangles, window_frames).
+// WindowFrames (the window front end's frame rectangles, window_frames);
+// SettingsListener (what the layers above hear of a load, settings_listener).
 // Operations:
 //   reset_general_settings   the built-in defaults, profiles included (start-up)
 //   reset_options_and_profiles  the general options and profiles only (Reload)
-//   general_options / set_general_options   the seven general options as one record
-//   copy_general_options_to_batch           the batch options a run starts from
+//   announce_filter          a profile's filter to the listener
 //   settings_file_path       the settings folder followed by "VERNO.ini"
 //   load_settings / save_settings           by groups
 //   parse_value_list / free_value_list      "(a,b,...)" values
@@ -41,7 +42,7 @@
 #include <cstdint>
 #include <string>
 
-#include "batch/pipeline.h"
+#include "batch/options.h"
 #include "engine/profile.h"
 
 namespace verno::settings {
@@ -88,17 +89,10 @@ struct WindowPosition {
     std::int32_t height;  // >= 30 when read from the file
 };
 
-// Room for "." and at most 20 characters and the zero byte: the batch
-// options' size, so that the general options copy into them whole.
-inline constexpr int BACKUP_EXTENSION_SIZE = static_cast<int>(batch::BACKUP_EXTENSION_SIZE);
 inline constexpr int BACKUP_EXTENSION_MAX = 20;  // characters after the "."
 
 struct GeneralSettings {
-    std::uint8_t Backup;                          // keep the old file as a backup copy
-    char BackupExtension[BACKUP_EXTENSION_SIZE];  // "." + pattern, e.g. ".$\1\2\3"; always zero-terminated
-    std::int8_t Ack;                              // prompt mode: 0 never, 1 on errors, 2 always
-    std::uint8_t SearchDir;                       // search subdirectories
-    std::int8_t SearchDirMax;                     // subdirectory levels to search
+    batch::BatchOptions options;                  // what every batch starts from
     WindowPosition MainWindowPosition;            // main window frame
     WindowPosition OptionWindowPosition;          // properties window frame
     unsigned LoadedGroups;                        // GROUP_* bits loaded in this run; only grows
@@ -110,23 +104,6 @@ extern GeneralSettings general_settings;
 // The built-in values of the fields above (FileName null, no group loaded).
 extern const GeneralSettings default_settings;
 
-// The seven general options as one record: what a batch copies and may change.
-struct GeneralOptions {
-    std::uint8_t Backup;
-    char BackupExtension[BACKUP_EXTENSION_SIZE];
-    std::int8_t Ack;
-    std::uint8_t SearchDir;
-    std::int8_t SearchDirMax;
-    std::int8_t TabStep;
-    std::uint8_t UseTabs;
-};
-
-GeneralOptions general_options();
-void set_general_options(const GeneralOptions& options);
-
-// A batch starts from the general options: copies them into batch_options.
-void copy_general_options_to_batch();
-
 // Where the window front end gives the current frame rectangles when group 2
 // is saved. A null function, or false from it, means the window does not
 // exist: the main position is then written from the record, the properties
@@ -137,6 +114,23 @@ struct WindowFrames {
 };
 
 extern WindowFrames window_frames;
+
+// What a load of group 1, or an edit in the properties window, tells the
+// layers above. Settings know neither the Explorer entry nor the batch that
+// runs next; the front end installs what it needs. Null members do nothing.
+struct SettingsListener {
+    // A profile's filter was loaded or edited (C before Java on a load): the
+    // Explorer entry follows its extensions.
+    void (*filter_changed)(const char* filter) = nullptr;
+    // Group 1 was loaded: the subdirectory levels a batch searches, already
+    // within 0..batch::LEVELS_MAX (0 when SearchDir is off).
+    void (*search_levels_loaded)(int levels) = nullptr;
+};
+
+extern SettingsListener settings_listener;
+
+// Tells the listener that `filter` is a profile's filter now.
+void announce_filter(const char* filter);
 
 // ---- Operations ------------------------------------------------------------------
 

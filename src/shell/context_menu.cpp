@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "settings/location.h"
-#include "settings/registry.h"
+#include "support/registry.h"
 #include "shell/install_log.h"
 #include "support/text.h"
 
@@ -22,9 +22,9 @@ namespace verno::shell {
 
 namespace {
 
-using settings::RegAccess;
-using settings::RegKey;
-using settings::RegRoot;
+using support::RegAccess;
+using support::RegKey;
+using support::RegRoot;
 
 // The install log of one registration call, opened on its first line.
 struct LogHandle {
@@ -44,21 +44,21 @@ std::string pattern_extension(const char* pattern)
     return {};
 }
 
-// Step 3 and 4: the class name of the extension and whether the extension
+// The class name of the extension and whether the extension
 // was found under the current user only; false when it has none.
 bool find_class(const std::string& extension, std::string* class_name, bool* under_user)
 {
     const std::string key_path = std::string(CLASSES_PREFIX) + extension;
     RegKey key = 0;
     *under_user = false;
-    if (settings::reg_open_key(RegRoot::local_machine, key_path.c_str(), RegAccess::read, &key) != 0) {
-        if (settings::reg_open_key(RegRoot::current_user, key_path.c_str(), RegAccess::read, &key) != 0)
+    if (support::reg_open_key(RegRoot::local_machine, key_path.c_str(), RegAccess::read, &key) != 0) {
+        if (support::reg_open_key(RegRoot::current_user, key_path.c_str(), RegAccess::read, &key) != 0)
             return false;
         *under_user = true;
     }
-    char value[settings::REG_VALUE_SIZE];
-    const bool read = settings::reg_query_value(key, nullptr, value, sizeof value) == 0;
-    settings::reg_close_key(key);
+    char value[support::REG_VALUE_SIZE];
+    const bool read = support::reg_query_value(key, nullptr, value, sizeof value) == 0;
+    support::reg_close_key(key);
     // An empty default names no class; a command below "Classes\" itself
     // would be a class of our own.
     if (!read || value[0] == 0) return false;
@@ -78,15 +78,15 @@ void log_created(LogHandle* log, RegRoot root, const std::string& command_key)
     append_created_key(log->file, root, parent.c_str());
 }
 
-// Step 6: creates the command key under the extension's root (falling back
+// Creates the command key under the extension's root (falling back
 // from the machine to the user) and logs it.
 bool create_command_key(const std::string& command_key, bool under_user, LogHandle* log, RegKey* key)
 {
     RegRoot root = under_user ? RegRoot::current_user : RegRoot::local_machine;
-    bool created = settings::reg_create_key(root, command_key.c_str(), key) == 0;
+    bool created = support::reg_create_key(root, command_key.c_str(), key) == 0;
     if (!created && !under_user) {
         root = RegRoot::current_user;
-        created = settings::reg_create_key(root, command_key.c_str(), key) == 0;
+        created = support::reg_create_key(root, command_key.c_str(), key) == 0;
     }
     if (created) log_created(log, root, command_key);
     return created;
@@ -105,16 +105,16 @@ void register_pattern(char* pattern, const std::string& command, LogHandle* log)
         std::string(CLASSES_PREFIX) + class_name + "\\shell\\" + MENU_VERB + "\\command";
     RegKey key = 0;
     const bool opened =
-        settings::reg_open_key(RegRoot::local_machine, command_key.c_str(), RegAccess::all, &key) == 0 ||
-        settings::reg_open_key(RegRoot::current_user, command_key.c_str(), RegAccess::all, &key) == 0 ||
+        support::reg_open_key(RegRoot::local_machine, command_key.c_str(), RegAccess::all, &key) == 0 ||
+        support::reg_open_key(RegRoot::current_user, command_key.c_str(), RegAccess::all, &key) == 0 ||
         create_command_key(command_key, under_user, log, &key);
     if (!opened) return;
 
-    char value[settings::REG_VALUE_SIZE];
-    if (settings::reg_query_value(key, nullptr, value, sizeof value) != 0 ||
+    char value[support::REG_VALUE_SIZE];
+    if (support::reg_query_value(key, nullptr, value, sizeof value) != 0 ||
         support::text_compare_nocase(value, command.c_str()) != 0)
-        settings::reg_set_default(key, command.c_str());
-    settings::reg_close_key(key);
+        support::reg_set_default(key, command.c_str());
+    support::reg_close_key(key);
 }
 
 }  // namespace

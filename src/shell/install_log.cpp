@@ -25,7 +25,7 @@ namespace verno::shell {
 
 namespace {
 
-using settings::RegRoot;
+using support::RegRoot;
 
 // The log's base name, 12 characters, kept scrambled so that it does not
 // stand in the binary as plain text. Each byte is the name's byte XOR the key.
@@ -98,9 +98,9 @@ void delete_logged_key(const char* line)
     const char* key_path = nullptr;
     RegRoot root;
     if (!split_log_line(line, root_name, &key_path)) return;
-    if (!settings::reg_find_root(root_name, &root)) return;
+    if (!support::reg_find_root(root_name, &root)) return;
     if (!is_menu_key(root, key_path)) return;
-    if (settings::reg_delete_tree(root, key_path) != 0) settings::reg_delete_key(root, key_path);
+    if (support::reg_delete_tree(root, key_path) != 0) support::reg_delete_key(root, key_path);
 }
 
 }  // namespace
@@ -113,9 +113,9 @@ std::string install_log_path()
 
 std::FILE* open_install_log() { return std::fopen(install_log_path().c_str(), "a"); }
 
-void append_created_key(std::FILE* log, settings::RegRoot root, const char* key_path)
+void append_created_key(std::FILE* log, support::RegRoot root, const char* key_path)
 {
-    std::fprintf(log, "%s%s,%s\n", LOG_TAG, settings::reg_root_name(root), key_path);
+    std::fprintf(log, "%s%s,%s\n", LOG_TAG, support::reg_root_name(root), key_path);
 }
 
 int run_uninstall()

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-#include "settings/registry.h"
+#include "support/registry.h"
 
 namespace verno::shell {
 
@@ -35,7 +35,7 @@ std::string install_log_path();
 std::FILE* open_install_log();
 
 // Writes "NewRegKey:<root name>,<key path>" and a line end.
-void append_created_key(std::FILE* log, settings::RegRoot root, const char* key_path);
+void append_created_key(std::FILE* log, support::RegRoot root, const char* key_path);
 
 // Call after find_settings_folders, which names the log folder.
 // Deletes every key the log names (SHDeleteKeyA, then RegDeleteKeyA) and the

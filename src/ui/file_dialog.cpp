@@ -93,8 +93,9 @@ bool run_dialog()
             continue;
         }
         if (error == FNERR_BUFFERTOOSMALL && !grown) {
+            // The dialog leaves the size it needs in the buffer's first WORD.
             const auto* head = reinterpret_cast<const unsigned char*>(s.file_buffer.data());
-            const std::size_t needed = head[0] | (head[1] << 8);
+            const std::size_t needed = MAKEWORD(head[0], head[1]);
             if (needed <= s.file_buffer.size()) return false;
             s.file_buffer.assign(needed, '\0');
             r.lpstrFile = s.file_buffer.data();

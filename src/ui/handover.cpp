@@ -13,7 +13,7 @@ std::vector<std::string> handover_atom_names(std::string_view text, bool end_mar
         std::string name{HANDOVER_TAG};
         name += marker;
         name += piece;
-        assert(name.size() <= 254);
+        assert(name.size() <= HANDOVER_ATOM_NAME_MAX);
         names.push_back(std::move(name));
         text.remove_prefix(piece.size());
         marker = HANDOVER_MORE;

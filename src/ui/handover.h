@@ -28,6 +28,7 @@ inline constexpr char HANDOVER_FIRST = '<';  // first chunk: start the text afre
 inline constexpr char HANDOVER_MORE = ':';   // further chunk: append
 inline constexpr char HANDOVER_END = '>';    // end of the command line: run it
 inline constexpr std::size_t HANDOVER_CHUNK = 248;  // payload characters per atom
+inline constexpr std::size_t HANDOVER_ATOM_NAME_MAX = 254;  // tag, marker and chunk: below the atom limit of 255
 
 // Main window commands that carry the atoms (lParam is the atom).
 inline constexpr int CMD_HANDOVER_COMMAND_LINE = 116;  // chunks, then the end marker

@@ -20,6 +20,9 @@ HelpState help_state;
 
 namespace {
 
+// ShellExecuteA returns a value above 32 when it ran the program; 32 and below are errors.
+constexpr INT_PTR SHELL_EXECUTE_FAILED_MAX = 32;
+
 // The program folder followed by `name`, or empty when the path would not
 // fit the help path's room (it could only name some other file).
 std::string program_file(const char* name)
@@ -51,8 +54,8 @@ std::string file_url(const std::string& path, const char* anchor)
             url += static_cast<char>(c);
         else {
             url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
+            url += hex[c / 16];  // high nibble, then low
+            url += hex[c % 16];
         }
     }
     url += '#';
@@ -72,7 +75,7 @@ void open_help_page(HWND main_window, const std::string& page, const char* ancho
             const std::string argument = "\"" + file_url(page, anchor) + "\"";
             const auto result = reinterpret_cast<INT_PTR>(
                 ShellExecuteA(main_window, "open", browser, argument.c_str(), nullptr, SW_SHOWNORMAL));
-            if (result > 32) return;
+            if (result > SHELL_EXECUTE_FAILED_MAX) return;
         }
     }
     ShellExecuteA(main_window, "open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -13,6 +13,7 @@
 #include "settings/settings_file.h"
 #include "shell/install_log.h"
 #include "support/memory.h"
+#include "support/scoped_restore.h"
 #include "ui/boxes.h"
 #include "ui/file_dialog.h"
 #include "ui/file_list_text.h"
@@ -29,6 +30,10 @@ MainWindowState main_state;
 namespace {
 
 WindowSink window_sink;
+
+inline constexpr UINT DROP_FILE_COUNT = 0xFFFFFFFF;   // DragQueryFileA's index that asks for the count
+inline constexpr WPARAM SYSTEM_COMMAND_MASK = 0xFFF0; // the low four bits of WM_SYSCOMMAND are the system's own
+inline constexpr int ATOM_NAME_SIZE = 256;            // an atom name holds at most 255 characters
 
 // ---- Small helpers ------------------------------------------------------------
 
@@ -85,7 +90,7 @@ void append_batch_text(batch::Text& text, std::string_view more)
 
 std::string atom_name(ATOM atom)
 {
-    char name[256] = {};
+    char name[ATOM_NAME_SIZE] = {};
     const UINT length = GlobalGetAtomNameA(atom, name, sizeof name);
     return std::string(name, length);
 }
@@ -178,7 +183,7 @@ INT_PTR CALLBACK main_dialog_procedure(HWND dialog, UINT message, WPARAM wparam,
         return TRUE;
     case WM_COMMAND:
         for (const auto& command : dialog_commands) {
-            if (command.id == static_cast<int>(wparam & 0xFFFF) &&
+            if (command.id == LOWORD(wparam) &&
                 HIWORD(wparam) == BN_CLICKED) {
                 command.run();
                 return TRUE;
@@ -233,7 +238,7 @@ void on_handover_command_line(ATOM atom)
 
 void on_drop(HDROP drop)
 {
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = DragQueryFileA(drop, DROP_FILE_COUNT, nullptr, 0);
     std::vector<std::string> paths;
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -302,7 +307,7 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_COMMAND:
         return on_main_command(window, wparam, lparam);
     case WM_SYSCOMMAND:
-        if ((wparam & 0xFFF0) == SC_CLOSE) {
+        if ((wparam & SYSTEM_COMMAND_MASK) == SC_CLOSE) {
             SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
             return 0;
         }
@@ -488,6 +493,54 @@ int parse_file_list(batch::BatchState& state)
     return result;
 }
 
+// One Beautify: the batch starts from a copy of the general options, and
+// what the command line and the dialog change for this batch (Backup and Ack
+// of the copy, SearchDir and SearchDirMax of the general options) comes back
+// when it ends, so the next batch starts from the settings again.
+void run_batch_from_window(batch::BatchState& state)
+{
+    auto& s = main_state;
+    batch::batch_options = settings::general_settings.options;
+    batch::BatchOptions& general = settings::general_settings.options;
+    const support::ScopedRestore keep_backup(batch::batch_options.Backup);
+    const support::ScopedRestore keep_ack(batch::batch_options.Ack);
+    const support::ScopedRestore keep_search_dir(general.SearchDir);
+    const support::ScopedRestore keep_search_dir_max(general.SearchDirMax);
+
+    clear_log(s.main_dialog);
+    s.stay_open = false;
+
+    // The check box and Levels steer this batch.
+    const int levels = read_levels();
+    general.SearchDirMax = static_cast<std::int8_t>(levels);
+    if (IsDlgButtonChecked(s.main_dialog, IDC_SEARCH_SUBDIRS) == BST_CHECKED && levels != 0) {
+        general.SearchDir = 1;
+        state.levels = static_cast<std::int16_t>(levels);
+        batch::add_levels_entry(state, levels);
+    } else {
+        general.SearchDir = 0;
+        state.levels = 0;
+    }
+
+    set_batch_text(state.command_text, window_text(dialog_item(IDC_FILE_LIST)));
+    const int parse_result = parse_file_list(state);
+
+    if (parse_result != 0) {
+        s.stay_open = true;
+    } else {
+        begin_busy();
+        if (state.spec_count != 0) {
+            if (batch::run_batch(state) == 1) s.stay_open = true;
+        } else {
+            s.stay_open = true;
+        }
+        end_busy();
+    }
+
+    if (s.stay_open) bring_main_window_up();
+    if (s.window_shown) SetFocus(s.main_dialog);
+}
+
 }  // namespace
 
 // A hand-over (or a drop) may arrive while a box of a running batch runs its
@@ -508,58 +561,8 @@ void beautify()
     }
     s.batch_running = true;
 
-    // 1. The batch starts from the general options; four values come back.
-    settings::copy_general_options_to_batch();
-    auto& general = settings::general_settings;
-    const auto saved_backup = batch::batch_options.Backup;
-    const auto saved_ack = batch::batch_options.Ack;
-    const auto saved_search_dir = general.SearchDir;
-    const auto saved_search_dir_max = general.SearchDirMax;
+    run_batch_from_window(*state);
 
-    // 2.
-    clear_log(s.main_dialog);
-    s.stay_open = false;
-
-    // 3, 4. The check box and Levels steer this batch.
-    const int levels = read_levels();
-    general.SearchDirMax = static_cast<std::int8_t>(levels);
-    if (IsDlgButtonChecked(s.main_dialog, IDC_SEARCH_SUBDIRS) == BST_CHECKED && levels != 0) {
-        general.SearchDir = 1;
-        state->levels = static_cast<std::int16_t>(levels);
-        batch::add_levels_entry(*state, levels);
-    } else {
-        general.SearchDir = 0;
-        state->levels = 0;
-    }
-
-    // 5, 6.
-    set_batch_text(state->command_text, window_text(dialog_item(IDC_FILE_LIST)));
-    const int parse_result = parse_file_list(*state);
-
-    // 7.
-    if (parse_result != 0) {
-        s.stay_open = true;
-    } else {
-        begin_busy();
-        if (state->spec_count != 0) {
-            if (batch::run_batch(*state) == 1) s.stay_open = true;
-        } else {
-            s.stay_open = true;
-        }
-        end_busy();
-    }
-
-    // 8, 9.
-    if (s.stay_open) bring_main_window_up();
-    if (s.window_shown) SetFocus(s.main_dialog);
-
-    // 10.
-    batch::batch_options.Backup = saved_backup;
-    batch::batch_options.Ack = saved_ack;
-    general.SearchDir = saved_search_dir;
-    general.SearchDirMax = saved_search_dir_max;
-
-    // 11.
     batch::clean_batch_state(*state);
     s.batch_running = false;
     if (s.run_pending) {

@@ -1,7 +1,5 @@
 #include "ui/properties_snapshot.h"
 
-#include <cstring>
-
 namespace verno::ui {
 
 PropertiesSnapshot properties_snapshot;
@@ -9,7 +7,9 @@ PropertiesSnapshot properties_snapshot;
 void take_properties_snapshot()
 {
     auto& s = properties_snapshot;
-    s.options = settings::general_options();
+    s.options = settings::general_settings.options;
+    s.TabStep = engine::profile_state.TabStep;
+    s.UseTabs = engine::profile_state.UseTabs;
     for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) {
         const auto& live = engine::profile_state.profiles[slot];
         s.profiles[slot] = live;
@@ -20,22 +20,13 @@ void take_properties_snapshot()
     s.taken = true;
 }
 
-namespace {
-
-bool same_options(const settings::GeneralOptions& a, const settings::GeneralOptions& b)
-{
-    return a.Backup == b.Backup && std::strcmp(a.BackupExtension, b.BackupExtension) == 0 &&
-           a.Ack == b.Ack && a.SearchDir == b.SearchDir && a.SearchDirMax == b.SearchDirMax &&
-           a.TabStep == b.TabStep && a.UseTabs == b.UseTabs;
-}
-
-}  // namespace
-
 bool properties_changed()
 {
     const auto& s = properties_snapshot;
     if (!s.taken) return false;
-    if (!same_options(s.options, settings::general_options())) return true;
+    if (!batch::same_batch_options(s.options, settings::general_settings.options) ||
+        s.TabStep != engine::profile_state.TabStep || s.UseTabs != engine::profile_state.UseTabs)
+        return true;
     for (int slot = 0; slot < engine::PROFILE_SLOTS; ++slot) {
         const auto& live = engine::profile_state.profiles[slot];
         if (s.has_filter[slot] && (!live.FileFilter || s.filters[slot] != live.FileFilter))

@@ -10,6 +10,7 @@
 //   properties_changed         the snapshot exists and differs from the live settings
 #include <string>
 
+#include "batch/options.h"
 #include "engine/profile.h"
 #include "settings/settings_file.h"
 
@@ -17,7 +18,9 @@ namespace verno::ui {
 
 struct PropertiesSnapshot {
     bool taken = false;                              // none until the properties window opens
-    settings::GeneralOptions options{};              // Backup .. UseTabs
+    batch::BatchOptions options{};                   // Backup .. SearchDirMax
+    std::int8_t TabStep = 0;                         // the tab options of engine::profile_state
+    bool UseTabs = false;
     engine::IndentProfile profiles[engine::PROFILE_SLOTS]{};  // FileFilter pointers not kept
     bool has_filter[engine::PROFILE_SLOTS] = {};     // the slot had a filter text
     std::string filters[engine::PROFILE_SLOTS];      // own copies of the filter texts

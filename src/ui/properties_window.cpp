@@ -9,9 +9,10 @@
 // page's sub-dialog is put directly after its marker, so it belongs to it.
 //
 // Invariants:
-//   1. properties_state.window is set exactly while the dialog is open; the
-//      settings file's option_frame reads it, so that saving the window
-//      positions stores this window's rectangle only while it exists.
+//   1. open_window is set exactly while the dialog is open, and its window
+//      from the dialog's initialisation on; the settings file's option_frame
+//      reads it, so that saving the window positions stores this window's
+//      rectangle only while it exists.
 //   2. The preview font is created at opening and deleted once the dialog
 //      has been destroyed (no control uses it any more).
 //   3. A page's scroll position and its sub-dialog's controls move together
@@ -68,7 +69,7 @@ struct PropertiesPage {
 };
 
 struct PropertiesWindowState {
-    HWND window = nullptr;           // the dialog while it is open (invariant 1)
+    HWND window = nullptr;           // the dialog once it is initialised (invariant 1)
     HWND tab = nullptr;              // the tab control, id 319
     WNDPROC tab_procedure = nullptr; // the tab control's own procedure, under our key handling
     int page_count = 0;              // tabs made
@@ -78,7 +79,16 @@ struct PropertiesWindowState {
     HFONT preview_font = nullptr;    // "Courier New" of the same size; ours (invariant 2)
 };
 
-PropertiesWindowState properties_state;
+// The open window's state lives in open_properties_window and reaches the
+// dialog through its create parameter (GWLP_USERDATA of the dialog; the tab
+// control keeps the same pointer in its own GWLP_USERDATA). Only the settings'
+// frame callback, which gets no window, finds it through open_window.
+PropertiesWindowState* open_window = nullptr;
+
+PropertiesWindowState* state_of(HWND window)
+{
+    return reinterpret_cast<PropertiesWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
 
 // ---- Controls ---------------------------------------------------------------------
 
@@ -118,56 +128,57 @@ private:
     HWND sub_dialog_;
 };
 
-DialogControls page_controls(const PropertiesPage& page) { return {properties_state.window, page.sub_dialog}; }
+DialogControls page_controls(const PropertiesWindowState& w, const PropertiesPage& page) { return {w.window, page.sub_dialog}; }
 
-PropertiesPage& current_page() { return properties_state.pages[properties_state.current_page]; }
+PropertiesPage& current_page(PropertiesWindowState& w) { return w.pages[w.current_page]; }
 
-RECT client_rect_of(HWND child)
+RECT client_rect_of(const PropertiesWindowState& w, HWND child)
 {
     RECT rect{};
     GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, properties_state.window, reinterpret_cast<POINT*>(&rect), 2);
+    MapWindowPoints(nullptr, w.window, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
 
-void repaint_window()
+void repaint_window(const PropertiesWindowState& w)
 {
-    RedrawWindow(properties_state.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RedrawWindow(w.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool option_frame(settings::WindowPosition* frame)
 {
+    const HWND window = properties_window();
     RECT rect{};
-    if (!properties_state.window || !GetWindowRect(properties_state.window, &rect)) return false;
+    if (!window || !GetWindowRect(window, &rect)) return false;
     *frame = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
     return true;
 }
 
 // ---- Pages -------------------------------------------------------------------------
 
-void fill_page(const PropertiesPage& page)
+void fill_page(const PropertiesWindowState& w, const PropertiesPage& page)
 {
-    DialogControls controls = page_controls(page);
+    DialogControls controls = page_controls(w, page);
     if (!settings::is_language_page(page.entry.kind)) {
         settings::fill_general_page(controls);
         return;
     }
     settings::fill_language_page(controls, page.entry);
-    const HWND pane = GetDlgItem(properties_state.window, settings::ID_PREVIEW + page.entry.offset);
-    if (pane) SendMessageA(pane, WM_SETFONT, reinterpret_cast<WPARAM>(properties_state.preview_font), TRUE);
+    const HWND pane = GetDlgItem(w.window, settings::ID_PREVIEW + page.entry.offset);
+    if (pane) SendMessageA(pane, WM_SETFONT, reinterpret_cast<WPARAM>(w.preview_font), TRUE);
 }
 
-void fill_all_pages()
+void fill_all_pages(const PropertiesWindowState& w)
 {
-    for (int i = 0; i < properties_state.page_count; ++i) fill_page(properties_state.pages[i]);
+    for (int i = 0; i < w.page_count; ++i) fill_page(w, w.pages[i]);
 }
 
-void read_back_all_pages()
+void read_back_all_pages(const PropertiesWindowState& w)
 {
     if (!properties_snapshot.taken) take_properties_snapshot();
-    for (int i = 0; i < properties_state.page_count; ++i) {
-        const PropertiesPage& page = properties_state.pages[i];
-        DialogControls controls = page_controls(page);
+    for (int i = 0; i < w.page_count; ++i) {
+        const PropertiesPage& page = w.pages[i];
+        DialogControls controls = page_controls(w, page);
         if (!settings::is_language_page(page.entry.kind))
             settings::read_back_general_page(controls);
         else if (settings::read_back_language_page(controls, page.entry))
@@ -176,11 +187,11 @@ void read_back_all_pages()
 }
 
 // The pane keeps the line that was at its top.
-void refresh_preview()
+void refresh_preview(PropertiesWindowState& w)
 {
-    const PropertiesPage& page = current_page();
+    const PropertiesPage& page = current_page(w);
     if (!settings::is_language_page(page.entry.kind)) return;
-    const HWND pane = GetDlgItem(properties_state.window, settings::ID_PREVIEW + page.entry.offset);
+    const HWND pane = GetDlgItem(w.window, settings::ID_PREVIEW + page.entry.offset);
     if (!pane) return;
     const LRESULT top_line = SendMessageA(pane, EM_GETFIRSTVISIBLELINE, 0, 0);
     const std::string text = settings::preview_pane_text(
@@ -191,10 +202,10 @@ void refresh_preview()
 }
 
 // Markers hide themselves and decide for the windows after them.
-void show_current_page_windows()
+void show_current_page_windows(PropertiesWindowState& w)
 {
-    HWND first = GetDlgItem(properties_state.window, settings::PAGE_SCHEME[0].marker);
-    if (!first) first = GetWindow(properties_state.window, GW_CHILD);
+    HWND first = GetDlgItem(w.window, settings::PAGE_SCHEME[0].marker);
+    if (!first) first = GetWindow(w.window, GW_CHILD);
     std::vector<HWND> windows;
     std::vector<int> ids;
     for (HWND child = first; child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -203,37 +214,37 @@ void show_current_page_windows()
     }
     std::vector<char> shown(windows.size());
     static_assert(sizeof(bool) == sizeof(char));
-    settings::page_visibility(ids.data(), ids.size(), current_page().entry.marker,
+    settings::page_visibility(ids.data(), ids.size(), current_page(w).entry.marker,
                               reinterpret_cast<bool*>(shown.data()));
     for (std::size_t i = 0; i < windows.size(); ++i) ShowWindow(windows[i], shown[i] ? SW_SHOWNA : SW_HIDE);
 }
 
-void page_switch()
+void page_switch(PropertiesWindowState& w)
 {
-    const int selected = static_cast<int>(SendMessageA(properties_state.tab, TCM_GETCURSEL, 0, 0));
-    properties_state.current_page = selected >= 0 && selected < properties_state.page_count ? selected : 0;
-    refresh_preview();
-    show_current_page_windows();
-    repaint_window();
+    const int selected = static_cast<int>(SendMessageA(w.tab, TCM_GETCURSEL, 0, 0));
+    w.current_page = selected >= 0 && selected < w.page_count ? selected : 0;
+    refresh_preview(w);
+    show_current_page_windows(w);
+    repaint_window(w);
 }
 
 // The Left and Right keys move between the tabs here, so that the tab
 // control's own arrow handling cannot move a second time.
 LRESULT CALLBACK tab_key_procedure(HWND tab, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    PropertiesWindowState& w = *state_of(tab);  // set before the tab control was subclassed
     if (message == WM_KEYDOWN && (wparam == VK_LEFT || wparam == VK_RIGHT)) {
-        const int next = settings::tab_after_key(static_cast<int>(wparam), properties_state.current_page,
-                                                 properties_state.page_count);
+        const int next = settings::tab_after_key(static_cast<int>(wparam), w.current_page, w.page_count);
         if (next >= 0) {
             SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(next), 0);
-            page_switch();
+            page_switch(w);
         }
         return 0;
     }
-    return CallWindowProcA(properties_state.tab_procedure, tab, message, wparam, lparam);
+    return CallWindowProcA(w.tab_procedure, tab, message, wparam, lparam);
 }
 
-void on_page_scroll(PropertiesPage& page, int code)
+void on_page_scroll(const PropertiesWindowState& w, PropertiesPage& page, int code)
 {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
@@ -249,7 +260,7 @@ void on_page_scroll(PropertiesPage& page, int code)
         MapWindowPoints(nullptr, page.sub_dialog, reinterpret_cast<POINT*>(&rect), 2);
         SetWindowPos(control, nullptr, rect.left, rect.top - step, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    repaint_window();
+    repaint_window(w);
 }
 
 // ---- Sub-dialogs ---------------------------------------------------------------------
@@ -268,7 +279,9 @@ INT_PTR CALLBACK sub_dialog_procedure(HWND sub, UINT message, WPARAM wparam, LPA
             return TRUE;
         }
         if (HIWORD(wparam) != BN_CLICKED) return FALSE;
-        DialogControls controls(properties_state.window, sub);
+        const PropertiesWindowState* w = state_of(GetParent(sub));
+        if (w == nullptr) return FALSE;
+        DialogControls controls(w->window, sub);
         if (id == settings::ID_INDENT_LABELS + offset) settings::update_label_controls(controls, offset);
         if (id == settings::ID_INDENT_COMMENTS + offset) settings::update_comment_controls(controls, offset);
         return TRUE;
@@ -280,38 +293,39 @@ INT_PTR CALLBACK sub_dialog_procedure(HWND sub, UINT message, WPARAM wparam, LPA
 
 // ---- Opening ---------------------------------------------------------------------------
 
-void create_tab_control(HWND window)
+void create_tab_control(PropertiesWindowState& w, HWND window)
 {
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES};
     InitCommonControlsEx(&classes);
-    const RECT area = client_rect_of(GetDlgItem(window, settings::PAGE_SCHEME[0].marker));
-    properties_state.tab =
+    const RECT area = client_rect_of(w, GetDlgItem(window, settings::PAGE_SCHEME[0].marker));
+    w.tab =
         CreateWindowExA(0, OPTION_TAB_CLASS, OPTION_TAB_TEXT, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
                         area.left, area.top, area.right - area.left, area.bottom - area.top, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(settings::ID_TAB_CONTROL)),
                         GetModuleHandleA(nullptr), nullptr);
-    properties_state.dialog_font =
+    w.dialog_font =
         reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(window, settings::ID_OK), WM_GETFONT, 0, 0));
-    SendMessageA(properties_state.tab, WM_SETFONT, reinterpret_cast<WPARAM>(properties_state.dialog_font), FALSE);
-    properties_state.tab_procedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(properties_state.tab, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tab_key_procedure)));
+    SendMessageA(w.tab, WM_SETFONT, reinterpret_cast<WPARAM>(w.dialog_font), FALSE);
+    SetWindowLongPtrA(w.tab, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&w));
+    w.tab_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(w.tab, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tab_key_procedure)));
 
     LOGFONTA face{};
-    if (!properties_state.dialog_font ||
-        !GetObjectA(properties_state.dialog_font, sizeof face, &face))
+    if (!w.dialog_font ||
+        !GetObjectA(w.dialog_font, sizeof face, &face))
         GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
     lstrcpynA(face.lfFaceName, PREVIEW_FONT_FACE, LF_FACESIZE);
     // Where that face is missing the font mapper must still pick a fixed
     // pitch: the preview is about columns.
     face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    properties_state.preview_font = CreateFontIndirectA(&face);
+    w.preview_font = CreateFontIndirectA(&face);
 }
 
-void create_sub_dialog(HWND window, HWND marker, PropertiesPage& page)
+void create_sub_dialog(const PropertiesWindowState& w, HWND window, HWND marker, PropertiesPage& page)
 {
     page.scroll_bar = GetDlgItem(window, settings::ID_PAGE_SCROLL + page.entry.offset);
     if (!page.scroll_bar) return;
-    const RECT area = client_rect_of(marker);
+    const RECT area = client_rect_of(w, marker);
     RECT bar{};
     GetClientRect(page.scroll_bar, &bar);
     SCROLLINFO info{};
@@ -329,9 +343,9 @@ void create_sub_dialog(HWND window, HWND marker, PropertiesPage& page)
         SetWindowPos(page.sub_dialog, marker, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void make_pages(HWND window)
+void make_pages(PropertiesWindowState& w, HWND window)
 {
-    properties_state.page_count = 0;
+    w.page_count = 0;
     for (const settings::PageEntry& entry : settings::PAGE_SCHEME) {
         const HWND marker = GetDlgItem(window, entry.marker);
         if (!marker) continue;
@@ -341,66 +355,66 @@ void make_pages(HWND window)
             TCITEMA item{};
             item.mask = TCIF_TEXT;
             item.pszText = caption;
-            SendMessageA(properties_state.tab, TCM_INSERTITEMA, static_cast<WPARAM>(properties_state.page_count),
+            SendMessageA(w.tab, TCM_INSERTITEMA, static_cast<WPARAM>(w.page_count),
                          reinterpret_cast<LPARAM>(&item));
-            PropertiesPage& page = properties_state.pages[properties_state.page_count++];
+            PropertiesPage& page = w.pages[w.page_count++];
             page.entry = entry;
-            if (settings::is_language_page(entry.kind)) create_sub_dialog(window, marker, page);
+            if (settings::is_language_page(entry.kind)) create_sub_dialog(w, window, marker, page);
         }
         ShowWindow(marker, SW_HIDE);
     }
 }
 
-BOOL on_init(HWND window)
+BOOL on_init(PropertiesWindowState& w, HWND window)
 {
-    properties_state.window = window;
+    w.window = window;
     const settings::WindowPosition& place = settings::general_settings.OptionWindowPosition;
     if (place.x != settings::WINDOW_DEFAULT_PLACE)
         SetWindowPos(window, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    create_tab_control(window);
-    make_pages(window);
+    create_tab_control(w, window);
+    make_pages(w, window);
     if (!properties_snapshot.taken) take_properties_snapshot();
-    fill_all_pages();
-    SendMessageA(properties_state.tab, TCM_SETCURSEL, 0, 0);
-    page_switch();
+    fill_all_pages(w);
+    SendMessageA(w.tab, TCM_SETCURSEL, 0, 0);
+    page_switch(w);
     return TRUE;
 }
 
 // ---- Buttons -------------------------------------------------------------------------------
 
-void on_apply()
+void on_apply(PropertiesWindowState& w)
 {
-    read_back_all_pages();
-    refresh_preview();
+    read_back_all_pages(w);
+    refresh_preview(w);
 }
 
-void on_save()
+void on_save(PropertiesWindowState& w)
 {
-    read_back_all_pages();
+    read_back_all_pages(w);
     settings::save_settings(settings::GROUP_OPTIONS);
     take_properties_snapshot();
-    refresh_preview();
+    refresh_preview(w);
 }
 
-void on_reload()
+void on_reload(PropertiesWindowState& w)
 {
     settings::reload_properties();
     drop_filter_list();  // the filters may have changed with the file's
-    fill_all_pages();
+    fill_all_pages(w);
     take_properties_snapshot();
-    refresh_preview();
+    refresh_preview(w);
 }
 
 // Cancel, Escape and the close box; OK after its read back.
-void on_close(HWND window)
+void on_close(PropertiesWindowState& w, HWND window)
 {
     settings::save_settings(settings::GROUP_WINDOWS);  // while the window still gives its rectangle
-    for (PropertiesPage& page : properties_state.pages) {
+    for (PropertiesPage& page : w.pages) {
         if (page.sub_dialog) DestroyWindow(page.sub_dialog);
         page.sub_dialog = nullptr;
     }
     EndDialog(window, 0);
-    properties_state.window = nullptr;
+    w.window = nullptr;
 }
 
 void on_help(HWND window)
@@ -409,20 +423,20 @@ void on_help(HWND window)
     help_on_properties(owner ? owner : window);
 }
 
-INT_PTR on_command(HWND window, WPARAM wparam)
+INT_PTR on_command(PropertiesWindowState& w, HWND window, WPARAM wparam)
 {
     const int id = LOWORD(wparam);
     switch (id) {
-    case settings::ID_APPLY: on_apply(); break;
-    case settings::ID_SAVE: on_save(); break;
-    case settings::ID_RELOAD: on_reload(); break;
+    case settings::ID_APPLY: on_apply(w); break;
+    case settings::ID_SAVE: on_save(w); break;
+    case settings::ID_RELOAD: on_reload(w); break;
     case settings::ID_OK:
     case IDOK:  // Enter while no button is the default
-        read_back_all_pages();
-        on_close(window);
+        read_back_all_pages(w);
+        on_close(w, window);
         break;
     case settings::ID_CANCEL:
-    case IDCANCEL: on_close(window); break;
+    case IDCANCEL: on_close(w, window); break;
     case settings::ID_HELP: on_help(window); break;
     case settings::ID_PROMPT: {
         DialogControls controls(window, nullptr);
@@ -439,22 +453,22 @@ INT_PTR on_command(HWND window, WPARAM wparam)
     return TRUE;
 }
 
-INT_PTR on_notify(const NMHDR* header)
+INT_PTR on_notify(PropertiesWindowState& w, const NMHDR* header)
 {
     if (header->idFrom == static_cast<UINT_PTR>(settings::ID_TAB_CONTROL) && header->code == TCN_SELCHANGE) {
-        page_switch();
+        page_switch(w);
         return TRUE;
     }
     return FALSE;
 }
 
-INT_PTR on_vertical_scroll(WPARAM wparam, LPARAM lparam)
+INT_PTR on_vertical_scroll(PropertiesWindowState& w, WPARAM wparam, LPARAM lparam)
 {
     const HWND bar = reinterpret_cast<HWND>(lparam);
-    for (int i = 0; i < properties_state.page_count; ++i) {
-        PropertiesPage& page = properties_state.pages[i];
+    for (int i = 0; i < w.page_count; ++i) {
+        PropertiesPage& page = w.pages[i];
         if (bar && page.scroll_bar == bar && page.sub_dialog) {
-            on_page_scroll(page, LOWORD(wparam));
+            on_page_scroll(w, page, LOWORD(wparam));
             return TRUE;
         }
     }
@@ -463,27 +477,36 @@ INT_PTR on_vertical_scroll(WPARAM wparam, LPARAM lparam)
 
 INT_PTR CALLBACK properties_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, lparam);  // the state open_properties_window made
+        return on_init(*reinterpret_cast<PropertiesWindowState*>(lparam), window);
+    }
+    PropertiesWindowState* state = state_of(window);
+    if (state == nullptr) return FALSE;  // a message before the initialisation
+    PropertiesWindowState& w = *state;
     switch (message) {
-    case WM_INITDIALOG: return on_init(window);
-    case WM_COMMAND: return on_command(window, wparam);
-    case WM_NOTIFY: return on_notify(reinterpret_cast<const NMHDR*>(lparam));
-    case WM_VSCROLL: return on_vertical_scroll(wparam, lparam);
-    case WM_CLOSE: on_close(window); return TRUE;
+    case WM_COMMAND: return on_command(w, window, wparam);
+    case WM_NOTIFY: return on_notify(w, reinterpret_cast<const NMHDR*>(lparam));
+    case WM_VSCROLL: return on_vertical_scroll(w, wparam, lparam);
+    case WM_CLOSE: on_close(w, window); return TRUE;
     default: return FALSE;
     }
 }
 
 }  // namespace
 
-HWND properties_window() { return properties_state.window; }
+HWND properties_window() { return open_window != nullptr ? open_window->window : nullptr; }
 
 void open_properties_window(HWND owner)
 {
-    if (properties_state.window) return;  // modal: it cannot be open twice
+    if (open_window != nullptr) return;  // modal: it cannot be open twice
+    PropertiesWindowState state;
+    open_window = &state;
     settings::window_frames.option_frame = option_frame;
-    DialogBoxParamA(GetModuleHandleA(nullptr), OPTION_TEMPLATE, owner, properties_procedure, 0);
-    if (properties_state.preview_font) DeleteObject(properties_state.preview_font);
-    properties_state = PropertiesWindowState{};
+    DialogBoxParamA(GetModuleHandleA(nullptr), OPTION_TEMPLATE, owner, properties_procedure,
+                    reinterpret_cast<LPARAM>(&state));
+    open_window = nullptr;
+    if (state.preview_font) DeleteObject(state.preview_font);  // invariant 2
 }
 
 }  // namespace verno::ui

@@ -19,6 +19,7 @@
 #include "batch/messages.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
+#include "shell/context_menu.h"
 #include "support/memory.h"
 #include "ui/command_prescan.h"
 #include "ui/handover.h"
@@ -49,6 +50,16 @@ void create_batch_with_program_path()
     state->arguments.push_back(batch::Text::adopt(support::mem_dup_string(path ? path : "")));
     if (!startup.command_line.empty())
         state->command_text.reset(support::mem_dup(startup.command_line.data(), startup.command_line.size()));
+}
+
+// The desktop program is the one that owns the Explorer entry and the batch
+// a loaded setting steers.
+void listen_to_settings()
+{
+    settings::settings_listener.filter_changed = [](const char* filter) { shell::register_context_menu(filter); };
+    settings::settings_listener.search_levels_loaded = [](int levels) {
+        if (batch::batch_state != nullptr) batch::batch_state->levels = static_cast<std::int16_t>(levels);
+    };
 }
 
 void register_common_controls()
@@ -112,8 +123,8 @@ void seed_main_dialog()
         set_file_list_box(general.FileName, true);
     }
     HWND dialog = main_state.main_dialog;
-    CheckDlgButton(dialog, IDC_SEARCH_SUBDIRS, general.SearchDir ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemInt(dialog, IDC_LEVELS, static_cast<std::uint8_t>(general.SearchDirMax), FALSE);
+    CheckDlgButton(dialog, IDC_SEARCH_SUBDIRS, general.options.SearchDir ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemInt(dialog, IDC_LEVELS, static_cast<std::uint8_t>(general.options.SearchDirMax), FALSE);
 }
 
 int run_message_loop()
@@ -133,34 +144,34 @@ int run_message_loop()
 
 int run_program(HINSTANCE instance, const char* command_line, int show_command)
 {
-    // 1. An outward sign that an instance runs; never tested by the program.
+    // An outward sign that an instance runs; never tested by the program.
     CreateMutexA(nullptr, FALSE, MUTEX_NAME);
-    // 2.
+    // Instance, program path and folder.
     settings::prepare_environment(instance);
-    // 3.
+    // The command line, without the uninstall switch.
     startup.command_line = command_line ? command_line : "";
     main_state.uninstall_requested = cut_uninstall_switch(startup.command_line);
-    // 4.
+    // The batch state, and who hears what the settings load.
     create_batch_with_program_path();
-    // 5, 6.
+    listen_to_settings();
+    // Common controls; another instance's window, before ours exists.
     register_common_controls();
     startup.running_instance = FindWindowA(MAIN_CLASS_NAME, nullptr);
-    // 7, 8, 9, 10.
+    // Defaults, message and type tables, the settings folders.
     settings::reset_general_settings();
     batch::select_message_tables();
     batch::build_type_tables();
     settings::find_settings_folders();
-    // 11, 12.
     main_state.show_command = static_cast<std::int16_t>(show_command);
     read_current_directory();
-    // 13, 14, 15.
+    // The main window at its saved place, hidden (invariant 1).
     if (!register_main_class(instance)) return 0;
     settings::load_settings(settings::GROUP_WINDOWS);
     const bool created = create_main_window(instance);
     if (main_state.uninstall_requested || !created) return 0;
     install_main_window_hooks();
 
-    // 16.
+    // What this run is (invariant 2).
     const Mode mode = decide_mode();
     if (mode == Mode::hand_over) {
         hand_over();
@@ -168,12 +179,12 @@ int run_program(HINSTANCE instance, const char* command_line, int show_command)
     }
     main_state.stay_open = mode == Mode::interactive;
 
-    // 17, 18, 19.
+    // The options and the last file list, then the dialog from them.
     settings::load_settings(settings::GROUP_OPTIONS);
     settings::load_settings(settings::GROUP_FILE_LIST);
     seed_main_dialog();
 
-    // 20.
+    // A command line is shown, and run at once when no window stays.
     if (!startup.command_line.empty()) {
         set_file_list_box(startup.command_line.c_str(), false);
         if (!main_state.stay_open) {
@@ -181,12 +192,10 @@ int run_program(HINSTANCE instance, const char* command_line, int show_command)
             if (!main_state.stay_open) PostMessageA(main_state.main_window, WM_COMMAND, IDC_EXIT, 0);
         }
     }
-    // 21.
     if (main_state.stay_open) {
         bring_main_window_up();
         SetFocus(main_state.main_dialog);
     }
-    // 22.
     return run_message_loop();
 }
 

@@ -53,7 +53,7 @@ protected:
         pipeline_state.clock_seconds = nullptr;
         pipeline_state.output_mode = OUTPUT_TO_FILE;
         batch_options = BatchOptions();
-        engine::release_capture();
+        engine::release_capture(pipeline_run());
     }
 
     // The texts of the log, in order.
@@ -144,7 +144,7 @@ TEST_F(PipelineTest, FailureRows)
             EXPECT_EQ(tree.read(c.file), c.content) << c.name;
         }
         EXPECT_TRUE(tree.temp_files().empty()) << c.name;
-        EXPECT_EQ(engine::writer.output_stream, nullptr) << c.name;
+        EXPECT_EQ(pipeline_run().writer.output_stream, nullptr) << c.name;
     }
     EXPECT_FALSE(tree.exists("b.$c"));
     EXPECT_FALSE(tree.exists("p.$c")) << "a failed replacement leaves no backup behind";
@@ -184,10 +184,10 @@ TEST_F(PipelineTest, BackupNameEqualToSourceFails)
 // anything else leaves the source as it was.
 TEST_F(PipelineTest, ProofFailureKeepsSource)
 {
-    pipeline_state.formatter_override = [] {
-        engine::reset_reader();
-        for (engine::advance(); !engine::reader.at_end; engine::advance())
-            engine::put_char(engine::reader.current == 'x' ? 'y' : engine::reader.current);
+    pipeline_state.formatter_override = [](engine::FormatRun& run) {
+        engine::reset_reader(run);
+        for (engine::advance(run.reader); !run.reader.at_end; engine::advance(run.reader))
+            engine::put_char(run, run.reader.current == 'x' ? 'y' : run.reader.current);
         return 0;
     };
     tree.file("bad.c", MESSY);
@@ -199,15 +199,15 @@ TEST_F(PipelineTest, ProofFailureKeepsSource)
     EXPECT_EQ(capture.error_lines(), 1);
 
     // A formatter that drops a line is caught the same way.
-    pipeline_state.formatter_override = [] {
-        engine::reset_reader();
+    pipeline_state.formatter_override = [](engine::FormatRun& run) {
+        engine::reset_reader(run);
         bool dropped = false;
-        for (engine::advance(); !engine::reader.at_end; engine::advance()) {
-            if (engine::reader.current == '\n' && !dropped) {
+        for (engine::advance(run.reader); !run.reader.at_end; engine::advance(run.reader)) {
+            if (run.reader.current == '\n' && !dropped) {
                 dropped = true;
                 continue;
             }
-            engine::put_char(engine::reader.current);
+            engine::put_char(run, run.reader.current);
         }
         return 0;
     };
@@ -337,8 +337,8 @@ TEST_F(PipelineTest, PreviewCapturesWithoutTouchingFiles)
     EXPECT_EQ(beautify("preview.c"), BEAUTIFY_DONE);
     EXPECT_EQ(tree.names(), before);
     EXPECT_EQ(tree.read("preview.c"), FAULTY);
-    ASSERT_NE(engine::writer.capture_text, nullptr);
-    EXPECT_EQ(std::string(engine::writer.capture_text, engine::writer.capture_length),
+    ASSERT_NE(pipeline_run().writer.capture_text, nullptr);
+    EXPECT_EQ(std::string(pipeline_run().writer.capture_text, pipeline_run().writer.capture_length),
               "int f()\n{\n   return 0;\n}\n}\n");
     EXPECT_EQ(capture.error_lines(), 1);
     EXPECT_EQ(error_count(), 1);
@@ -453,10 +453,10 @@ TEST(PipelineDeathTest, MemoryExhaustionLeavesNoTemporaryFile)
     batch_options = BatchOptions();
     batch_options.Ack = ACK_NEVER;
     support::memory_set_reporter([](const char* text) { std::fprintf(stderr, "%s\n", text); });
-    pipeline_state.formatter_override = []() -> int {
-        engine::reset_reader();
-        engine::put_text("half a file");
-        engine::finish_output();
+    pipeline_state.formatter_override = [](engine::FormatRun& run) -> int {
+        engine::reset_reader(run);
+        engine::put_text(run, "half a file");
+        engine::finish_output(run);
         support::memory_error(support::MEM_ERR_ALLOC);
     };
     EXPECT_EXIT(beautify_file(tree.path("m.c").c_str()), ::testing::ExitedWithCode(3), "Memory request error \\(5\\)");

@@ -1,5 +1,5 @@
 // C formatter: pre-processor lines, the directive stack and its reports
-// (R6, R7, R8, R21, R22, and R4 for a brace closed in another #define).
+// (bracket not closed, else without if, if not terminated, endregion without region, region not terminated, and non-matching bracket for a brace closed in another #define).
 #include <gtest/gtest.h>
 
 #include "engine/c_format_harness.h"
@@ -42,30 +42,30 @@ const Case directive_cases[] = {
      lines({"#ifdef A", "if (a) {", "#elifdef B", "if (b) {", "#endif", "}"}), ""},
     {"a # that begins a continued define line is its text",
      lines({"#define S(x) \\", "#x", "y;"}), lines({"#define S(x) \\", "           #x", "y;"}), ""},
-    {"#endif without #if: R7, nothing moves",
+    {"#endif without #if: else without if, nothing moves",
      lines({"x();", "#endif", "if (a)", "y();"}), lines({"x();", "#endif", "if (a)", "   y();"}),
      "\t#else / #endif without #if at line 2\n"},
-    {"#else without #if: R7, its line formatted on its own level",
+    {"#else without #if: else without if, its line formatted on its own level",
      lines({"{", "#else (", "x;", "}"}), lines({"{", "#else (", "   x;", "}"}),
      "\t#else / #endif without #if at line 2\n"
      "\topening bracket / brace at line 2 column 8\n\t\twas not closed before line 2 column 8\n"},
-    {"file ends inside #if: R8",
+    {"file ends inside #if: if not terminated",
      lines({"#if A", "x;"}), lines({"#if A", "x;"}),
      "\t#if / #else at line 1\n\t\twas not terminated before line 3\n"},
-    {"file ends inside #region: R22",
+    {"file ends inside #region: region not terminated",
      lines({"#region A", "x;"}), lines({"#region A", "x;"}),
      "\t#region at line 1\n\t\twas not terminated before line 3\n"},
-    {"#endregion without #region: R21",
+    {"#endregion without #region: endregion without region",
      lines({"x;", "#endregion"}), lines({"x;", "#endregion"}), "\t#endregion without #region at line 2\n"},
-    {"#endregion closing an #if: R21",
+    {"#endregion closing an #if: endregion without region",
      lines({"#region A", "#if B", "#endregion", "#endif", "#endregion"}),
      lines({"#region A", "#if B", "#endregion", "#endif", "#endregion"}), "\t#endregion without #region at line 3\n"},
-    {"bracket left open in a directive line: R6",
+    {"bracket left open in a directive line: bracket not closed",
      lines({"#if (A", "x;", "#endif"}), lines({"#if (A", "x;", "#endif"}),
      "\topening bracket / brace at line 1 column 6\n\t\twas not closed before line 1 column 7\n"},
     {"... but not in a define line",
      lines({"#define OPEN (", "x;"}), lines({"#define OPEN (", "x;"}), ""},
-    {"a brace opened in one define and closed in another: R4",
+    {"a brace opened in one define and closed in another: non-matching bracket",
      lines({"#define BEGIN {", "#define END }", "x;"}), lines({"#define BEGIN {", "#define END }", "x;"}),
      "\tnon matching bracket/brace at line 2 column 13\n"},
     {"keywords in a define line are code",

@@ -12,7 +12,7 @@ namespace verno::engine::testing {
 // `chunk` as for open_memory_input: 0 whole, n blocks of n bytes.
 inline Formatted format_c(const std::string& input, std::size_t chunk = 0)
 {
-    return run_formatter(input, chunk, batch::TYPE_C, [] { return format_c_file(); });
+    return run_formatter(input, chunk, batch::TYPE_C, PROFILE_C, format_c_file);
 }
 
 // A table case run through the C formatter.
@@ -22,11 +22,9 @@ inline void expect_case(const Case& c) { expect_case_with(c, format_c); }
 // a name ending in ".cs".
 inline Formatted format_csharp(const std::string& input, std::size_t chunk = 0)
 {
-    return run_formatter(input, chunk, batch::TYPE_C, [] {
-        c_state.csharp = true;
-        const int errors = format_c_file();
-        c_state.csharp = false;
-        return errors;
+    return run_formatter(input, chunk, batch::TYPE_C, PROFILE_C, [](FormatRun& run) {
+        run.csharp = true;
+        return format_c_file(run);
     });
 }
 

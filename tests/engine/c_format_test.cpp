@@ -1,5 +1,5 @@
 // C formatter: statements, blocks, keywords, case and goto labels, and the
-// reports of this layer (R4, R6, R12, R13, R17). Each case runs whole and in
+// reports of this layer (non-matching bracket, bracket not closed, misplaced keyword, misplaced bracket, round bracket missing). Each case runs whole and in
 // small blocks; spaces only (UseTabs off) unless a case says otherwise.
 #include <gtest/gtest.h>
 
@@ -90,24 +90,24 @@ const Case statement_cases[] = {
      lines({"x = a +", "b;"}), "", [] { active_profile().IndentStatementCont = 0x83; }},
 
     // Reports.
-    {"closing brace without an opening one: R4 once, nothing moves",
+    {"closing brace without an opening one: non-matching bracket once, nothing moves",
      lines({"x();", "}", "y();"}),
      lines({"x();", "}", "y();"}), "\tnon matching bracket/brace at line 2 column 1\n"},
-    {"file ends inside a block: R6 after the last character",
+    {"file ends inside a block: bracket not closed after the last character",
      lines({"void f() {", "x();"}),
      lines({"void f() {", "   x();"}),
      "\topening bracket / brace at line 1 column 10\n\t\twas not closed before line 3 column 1\n"},
-    {"else without if: R12",
+    {"else without if: misplaced keyword",
      lines({"x();", "else", "y();"}),
      lines({"x();", "else", "   y();"}), "\tmisplaced keyword \"else\" at line 2 column 1\n"},
-    {"if without its condition bracket: R17, the word after it begins the body",
+    {"if without its condition bracket: round bracket missing, the word after it begins the body",
      lines({"if a", "b();", "c();"}),
      lines({"if a", "      b();", "c();"}), "\topening round bracket missing at line 1 column 4\n"},
-    {"keyword and brace in a directive line: R12, R13",
+    {"keyword and brace in a directive line: misplaced keyword, misplaced bracket",
      lines({"#if for {", "x();", "#endif"}),
      lines({"#if for {", "x();", "#endif"}),
      "\tmisplaced keyword \"for\" at line 1 column 5\n\tmisplaced bracket / brace at line 1 column 9\n"},
-    {"semicolon inside an open bracket: R6 and the bracket is cut",
+    {"semicolon inside an open bracket: bracket not closed and the bracket is cut",
      lines({"f(a;", "g();"}),
      lines({"f(a;", "g();"}),
      "\topening bracket / brace at line 1 column 3\n\t\twas not closed before line 1 column 4\n"},

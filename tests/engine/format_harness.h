@@ -16,9 +16,8 @@
 #include "batch/filetypes.h"
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
-#include "engine/profile.h"
-#include "engine/reader.h"
-#include "engine/writer.h"
+#include "batch/pipeline.h"
+#include "engine/run.h"
 
 namespace verno::engine::testing {
 
@@ -30,10 +29,11 @@ struct Formatted {
 };
 
 // Runs `format` (returns the error count) on `input` with the file type
-// `file_type` current, as the pipeline does. `chunk` as for
-// open_memory_input: 0 whole, n blocks of n bytes.
+// `file_type` current and profile slot `slot`, as the pipeline does: the
+// reports go to the log. `chunk` as for open_memory_input: 0 whole, n blocks
+// of n bytes.
 template <class Format>
-Formatted run_formatter(const std::string& input, std::size_t chunk, int file_type, Format format)
+Formatted run_formatter(const std::string& input, std::size_t chunk, int file_type, int slot, Format format)
 {
     batch::select_message_tables();
     batch::build_type_tables();
@@ -43,21 +43,26 @@ Formatted run_formatter(const std::string& input, std::size_t chunk, int file_ty
     batch::ScopedMessageSink scoped(sink);
     batch::reset_error_count();
 
+    batch::LogReportSink reports;
+    FormatRun run;
+    run.profile = &profile_state.profiles[slot];
+    run.tabs = tab_settings();
+    run.word_chars = batch::word_chars_of_current_type();
+    run.reports = &reports;
+
     MemoryInput in;
     open_memory_input(in, input.data(), input.size(), chunk);
-    set_input(&in.stream);
+    set_input(run.reader, &in.stream);
     StringOutput out;
     open_string_output(out);
-    set_output_stream(&out.stream);
-    release_capture();
+    set_output_stream(run, &out.stream);
 
     Formatted r;
-    r.errors = format();
+    r.errors = format(run);
     r.output = string_output_text(out);
     r.log = sink.log;
     r.error_lines = sink.error_lines();
-    set_output_stream(nullptr);
-    set_input(nullptr);
+    release_run(run);
     return r;
 }
 

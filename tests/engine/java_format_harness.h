@@ -19,14 +19,11 @@ using testing::read_file;
 using testing::strip_indentation;
 using testing::visible_lines;
 
-// `chunk` as for open_memory_input: 0 whole, n blocks of n bytes. The Java
-// slot is made active for the run, so a test sets up profile slot PROFILE_JAVA.
+// `chunk` as for open_memory_input: 0 whole, n blocks of n bytes. The run
+// reads the Java slot, so a test sets up profile slot PROFILE_JAVA.
 inline Formatted format_java(const std::string& input, std::size_t chunk = 0)
 {
-    return testing::run_formatter(input, chunk, batch::TYPE_JAVA, [] {
-        ScopedActiveProfile java(PROFILE_JAVA);
-        return format_java_file();
-    });
+    return testing::run_formatter(input, chunk, batch::TYPE_JAVA, PROFILE_JAVA, format_java_file);
 }
 
 // The Java profile slot, for a case's setup.

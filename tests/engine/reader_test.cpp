@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "engine/profile.h"
-#include "engine/reader.h"
-#include "engine/writer.h"
+#include "engine/run.h"
+#include "engine/run.h"
 
 namespace verno::engine {
 namespace {
+
+// The run every test of this file drives.
+FormatRun run;
 
 // Chunk sizes every table case is fed in: whole, byte by byte, small pieces
 // that split CR LF pairs and the byte-order mark.
@@ -36,14 +39,14 @@ void PrintTo(const Step& s, std::ostream* os)
 
 const char* line_end_form()
 {
-    if (reader.line_end_first == CR) return reader.line_end_second == LF ? "CRLF" : "CR";
+    if (run.reader.line_end_first == CR) return run.reader.line_end_second == LF ? "CRLF" : "CR";
     return "LF";
 }
 
 Step step_now()
 {
-    return Step{reader.current, reader.line, reader.column, reader.at_end,
-                reader.current == NEWLINE && !reader.at_end ? line_end_form() : ""};
+    return Step{run.reader.current, run.reader.line, run.reader.column, run.reader.at_end,
+                run.reader.current == NEWLINE && !run.reader.at_end ? line_end_form() : ""};
 }
 
 // Resets the engine for one input and keeps its source alive.
@@ -53,14 +56,14 @@ public:
     {
         open_memory_input(memory_, bytes_.data(), bytes_.size(), chunk);
         open_string_output(output_);
-        set_output_stream(&output_.stream);
-        set_input(&memory_.stream);
-        reset_reader();
+        set_output_stream(run, &output_.stream);
+        set_input(run.reader, &memory_.stream);
+        reset_reader(run);
     }
     ~ReaderInput()
     {
-        set_output_stream(nullptr);
-        set_input(nullptr);
+        set_output_stream(run, nullptr);
+        set_input(run.reader, nullptr);
     }
     const std::string& output() { return string_output_text(output_); }
 
@@ -76,16 +79,18 @@ std::vector<Step> read_all(const std::string& input, std::size_t chunk)
     ReaderInput in(input, chunk);
     std::vector<Step> steps;
     do {
-        advance();
+        advance(run.reader);
         steps.push_back(step_now());
-    } while (!reader.at_end && steps.size() < input.size() + 8);
+    } while (!run.reader.at_end && steps.size() < input.size() + 8);
     return steps;
 }
 
 class ReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_profiles(); }
-    void TearDown() override { reset_profiles(); }
+    void SetUp() override { reset_profiles();
+        run.tabs = tab_settings(); }
+    void TearDown() override { reset_profiles();
+        run.tabs = tab_settings(); }
 };
 
 struct ReadCase {
@@ -152,14 +157,14 @@ TEST_F(ReaderTest, PositionsAndLineEndsForEveryChunking)
 TEST_F(ReaderTest, EndOfInputRepeatsTheSyntheticCharacter)
 {
     ReaderInput in("ab", 0);
-    for (int i = 0; i < 3; ++i) advance();  // a, b, end
-    ASSERT_TRUE(reader.at_end);
+    for (int i = 0; i < 3; ++i) advance(run.reader);  // a, b, end
+    ASSERT_TRUE(run.reader.at_end);
     const Step at_end = step_now();
     for (int i = 0; i < 5; ++i) {
-        advance();
+        advance(run.reader);
         EXPECT_EQ(step_now(), at_end);
     }
-    EXPECT_EQ(reader.previous, 'b');
+    EXPECT_EQ(run.reader.previous, 'b');
 }
 
 TEST_F(ReaderTest, TabColumnsFollowTabStep)
@@ -175,7 +180,7 @@ TEST_F(ReaderTest, TabColumnsFollowTabStep)
     };
     for (const TabCase& c : cases) {
         SCOPED_TRACE("TabStep " + std::to_string(c.tab_step) + " input " + c.input);
-        profile_state.TabStep = static_cast<std::int8_t>(c.tab_step);
+        run.tabs.step = static_cast<std::int8_t>(c.tab_step);
         const std::vector<Step> steps = read_all(c.input, 0);
         ASSERT_GE(steps.size(), c.input.size());
         EXPECT_EQ(steps[c.input.size() - 1].current, 'x');
@@ -188,15 +193,15 @@ TEST_F(ReaderTest, ByteOrderMarkGoesToTheOutputFirst)
     for (std::size_t chunk : CHUNKS) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         ReaderInput in("\xEF\xBB\xBFx", chunk);
-        EXPECT_TRUE(reader.byte_order_mark);
+        EXPECT_TRUE(run.reader.byte_order_mark);
         EXPECT_EQ(in.output(), "\xEF\xBB\xBF");
-        advance();
-        EXPECT_EQ(reader.current, 'x');
-        EXPECT_EQ(reader.column, 0);
+        advance(run.reader);
+        EXPECT_EQ(run.reader.current, 'x');
+        EXPECT_EQ(run.reader.column, 0);
     }
     for (std::size_t chunk : CHUNKS) {
         ReaderInput in("\xEF\xBB" "A", chunk);
-        EXPECT_FALSE(reader.byte_order_mark);
+        EXPECT_FALSE(run.reader.byte_order_mark);
         EXPECT_EQ(in.output(), "");
     }
 }
@@ -211,13 +216,13 @@ TEST_F(ReaderTest, ByteOrderMarkOnlyAtTheStart)
 
 TEST_F(ReaderTest, ResetClearsTheWriteFailure)
 {
-    writer.write_failed = true;
+    run.writer.write_failed = true;
     ReaderInput in("x", 0);
-    EXPECT_FALSE(writer.write_failed);
-    EXPECT_EQ(reader.line, 0);
-    EXPECT_EQ(reader.current, NEWLINE);
-    EXPECT_EQ(reader.history_position, -1);
-    EXPECT_EQ(reader.history_count, 0);
+    EXPECT_FALSE(run.writer.write_failed);
+    EXPECT_EQ(run.reader.line, 0);
+    EXPECT_EQ(run.reader.current, NEWLINE);
+    EXPECT_EQ(run.reader.history_position, -1);
+    EXPECT_EQ(run.reader.history_count, 0);
 }
 
 // ---- push_back -------------------------------------------------------------------
@@ -225,7 +230,7 @@ TEST_F(ReaderTest, ResetClearsTheWriteFailure)
 // Advances n times.
 void advance_n(int n)
 {
-    for (int i = 0; i < n; ++i) advance();
+    for (int i = 0; i < n; ++i) advance(run.reader);
 }
 
 TEST_F(ReaderTest, PushBackOverCrLfReturnsToTheCharacterBeforeIt)
@@ -234,17 +239,17 @@ TEST_F(ReaderTest, PushBackOverCrLfReturnsToTheCharacterBeforeIt)
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         ReaderInput in("ab\r\ncd", chunk);
         advance_n(3);  // a, b, newline
-        ASSERT_EQ(reader.current, NEWLINE);
-        push_back();
+        ASSERT_EQ(run.reader.current, NEWLINE);
+        push_back(run.reader);
         EXPECT_EQ(step_now(), (Step{'b', 1, 1, false, ""}));
-        EXPECT_EQ(reader.previous, 'a');
-        advance();
+        EXPECT_EQ(run.reader.previous, 'a');
+        advance(run.reader);
         EXPECT_EQ(step_now(), (Step{'\n', 1, 2, false, "CRLF"}));
-        advance();
+        advance(run.reader);
         EXPECT_EQ(step_now(), (Step{'c', 2, 0, false, ""}));
-        push_back();  // back onto the newline of the pair
+        push_back(run.reader);  // back onto the newline of the pair
         EXPECT_EQ(step_now(), (Step{'\n', 1, 2, false, "CRLF"}));
-        EXPECT_EQ(reader.line_end_length, 2);
+        EXPECT_EQ(run.reader.line_end_length, 2);
         advance_n(2);
         EXPECT_EQ(step_now(), (Step{'d', 2, 1, false, ""}));
     }
@@ -254,9 +259,9 @@ TEST_F(ReaderTest, PushBackRestoresTheFormOfAnEarlierLineEnd)
 {
     ReaderInput in("a\nb\r\nc", 0);
     advance_n(3);  // a, newline (LF), b
-    push_back();
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'\n', 1, 1, false, "LF"}));
-    EXPECT_EQ(reader.line_end_length, 1);
+    EXPECT_EQ(run.reader.line_end_length, 1);
     advance_n(2);  // b, newline (CR LF)
     EXPECT_STREQ(line_end_form(), "CRLF");
 }
@@ -268,16 +273,16 @@ TEST_F(ReaderTest, PushBackAfterALoneCrReadsTheNextLineAgain)
         ReaderInput in("a\r\rb", chunk);
         advance_n(3);  // a, newline, newline
         EXPECT_EQ(step_now(), (Step{'\n', 2, 0, false, "CR"}));
-        advance();
+        advance(run.reader);
         EXPECT_EQ(step_now(), (Step{'b', 3, 0, false, ""}));
-        push_back();
+        push_back(run.reader);
         EXPECT_EQ(step_now(), (Step{'\n', 2, 0, false, "CR"}));
-        push_back();
+        push_back(run.reader);
         EXPECT_EQ(step_now(), (Step{'\n', 1, 1, false, "CR"}));
         // Reading on through the CRs again gives the same positions.
-        advance();
+        advance(run.reader);
         EXPECT_EQ(step_now(), (Step{'\n', 2, 0, false, "CR"}));
-        advance();
+        advance(run.reader);
         EXPECT_EQ(step_now(), (Step{'b', 3, 0, false, ""}));
     }
 }
@@ -285,18 +290,18 @@ TEST_F(ReaderTest, PushBackAfterALoneCrReadsTheNextLineAgain)
 TEST_F(ReaderTest, PushBackHasNoEffectBeforeASecondCharacter)
 {
     ReaderInput in("xy", 0);
-    advance();
-    push_back();
+    advance(run.reader);
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'x', 1, 0, false, ""}));
-    advance();
-    EXPECT_EQ(reader.current, 'y');
+    advance(run.reader);
+    EXPECT_EQ(run.reader.current, 'y');
 
     // A CR LF pair as the very first line end: nothing was read before it.
     ReaderInput pair("\r\nx", 0);
-    advance();
-    push_back();
+    advance(run.reader);
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'\n', 1, 0, false, "CRLF"}));
-    advance();
+    advance(run.reader);
     EXPECT_EQ(step_now(), (Step{'x', 2, 0, false, ""}));
 }
 
@@ -304,10 +309,10 @@ TEST_F(ReaderTest, PushBackAtTheEndClearsAtEnd)
 {
     ReaderInput in("ab", 0);
     advance_n(3);
-    ASSERT_TRUE(reader.at_end);
-    push_back();
+    ASSERT_TRUE(run.reader.at_end);
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'b', 1, 1, false, ""}));
-    advance();
+    advance(run.reader);
     EXPECT_EQ(step_now(), (Step{'\n', 1, 2, true, ""}));
 }
 
@@ -317,10 +322,10 @@ TEST_F(ReaderTest, PushBackAtTheEndOfAOneCharacterInput)
 {
     ReaderInput in("/", 0);
     advance_n(2);
-    ASSERT_TRUE(reader.at_end);
-    push_back();
+    ASSERT_TRUE(run.reader.at_end);
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'/', 1, 0, false, ""}));
-    advance();
+    advance(run.reader);
     EXPECT_EQ(step_now(), (Step{'\n', 1, 1, true, ""}));
 }
 
@@ -328,16 +333,16 @@ TEST_F(ReaderTest, PushBackUpToThreeCharacters)
 {
     ReaderInput in("abcdef", 1);
     advance_n(5);  // a..e
-    push_back();
-    push_back();
-    push_back();
+    push_back(run.reader);
+    push_back(run.reader);
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'b', 1, 1, false, ""}));
-    push_back();  // the fourth entry back is gone: nothing happens
+    push_back(run.reader);  // the fourth entry back is gone: nothing happens
     EXPECT_EQ(step_now(), (Step{'b', 1, 1, false, ""}));
     std::string rest;
     for (int i = 0; i < 4; ++i) {
-        advance();
-        rest += static_cast<char>(reader.current);
+        advance(run.reader);
+        rest += static_cast<char>(run.reader.current);
     }
     EXPECT_EQ(rest, "cdef");
 }
@@ -346,13 +351,13 @@ TEST_F(ReaderTest, PushBackOntoAPairWhoseCrLeftTheHistory)
 {
     ReaderInput in("\r\nabc", 0);
     advance_n(4);  // newline, a, b, c: the CR has been shifted out
-    push_back();
-    push_back();
-    push_back();
+    push_back(run.reader);
+    push_back(run.reader);
+    push_back(run.reader);
     EXPECT_EQ(step_now(), (Step{'\n', 1, 0, false, "CRLF"}));
-    push_back();  // nothing left before it
+    push_back(run.reader);  // nothing left before it
     EXPECT_EQ(step_now(), (Step{'\n', 1, 0, false, "CRLF"}));
-    advance();
+    advance(run.reader);
     EXPECT_EQ(step_now(), (Step{'a', 2, 0, false, ""}));
 }
 
@@ -368,15 +373,15 @@ TEST_F(ReaderTest, LookAheadEverywhereChangesNothing)
             ReaderInput in(input, chunk);
             std::vector<Step> peeked;
             do {
-                advance();
+                advance(run.reader);
                 const Step here = step_now();
-                if (!reader.at_end) {
-                    advance();
-                    push_back();
+                if (!run.reader.at_end) {
+                    advance(run.reader);
+                    push_back(run.reader);
                     EXPECT_EQ(step_now(), here);
                 }
                 peeked.push_back(here);
-            } while (!reader.at_end && peeked.size() < input.size() + 8);
+            } while (!run.reader.at_end && peeked.size() < input.size() + 8);
             EXPECT_EQ(peeked, plain);
         }
     }
@@ -405,26 +410,26 @@ struct FailingInput {
 TEST_F(ReaderTest, AReadErrorEndsTheInputAndIsKept)
 {
     FailingInput in{{FailingInput::read}, "a\r", 0};
-    set_input(&in.stream);
-    reset_reader();
+    set_input(run.reader, &in.stream);
+    reset_reader(run);
     advance_n(2);  // a, the lone CR delivered after the failure
     EXPECT_EQ(step_now(), (Step{'\n', 1, 1, false, "CR"}));
-    advance();
-    EXPECT_TRUE(reader.at_end);
-    advance();
-    EXPECT_TRUE(reader.at_end);
-    EXPECT_EQ(reader.input_error, -5);
+    advance(run.reader);
+    EXPECT_TRUE(run.reader.at_end);
+    advance(run.reader);
+    EXPECT_TRUE(run.reader.at_end);
+    EXPECT_EQ(run.reader.input_error, -5);
     EXPECT_EQ(in.calls, 2);  // never asked again after the failure
-    set_input(nullptr);
+    set_input(run.reader, nullptr);
 }
 
 TEST_F(ReaderTest, NoInputReadsAsEmpty)
 {
-    set_input(nullptr);
-    reset_reader();
-    advance();
+    set_input(run.reader, nullptr);
+    reset_reader(run);
+    advance(run.reader);
     EXPECT_EQ(step_now(), (Step{' ', 1, 0, true, ""}));
-    EXPECT_EQ(reader.input_error, 0);
+    EXPECT_EQ(run.reader.input_error, 0);
 }
 
 TEST_F(ReaderTest, StdioInputReadsAnOpenFile)
@@ -437,13 +442,13 @@ TEST_F(ReaderTest, StdioInputReadsAnOpenFile)
     std::rewind(file);
     static StdioInput in;  // its block buffer is large
     open_stdio_input(in, file);
-    set_input(&in.stream);
-    reset_reader();
+    set_input(run.reader, &in.stream);
+    reset_reader(run);
     std::string read;
-    for (advance(); !reader.at_end; advance()) read += static_cast<char>(reader.current);
+    for (advance(run.reader); !run.reader.at_end; advance(run.reader)) read += static_cast<char>(run.reader.current);
     EXPECT_EQ(read, text);
-    EXPECT_EQ(reader.input_error, 0);
-    set_input(nullptr);
+    EXPECT_EQ(run.reader.input_error, 0);
+    set_input(run.reader, nullptr);
     std::fclose(file);
 }
 

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "engine/profile.h"
-#include "engine/reader.h"
-#include "engine/writer.h"
+#include "engine/run.h"
+#include "engine/run.h"
 
 namespace verno::engine {
 namespace {
+
+// The run every test of this file drives.
+FormatRun run;
 
 // A writer on a memory stream, with a reader over `input` for the line-end
 // form and read_blanks.
@@ -18,42 +21,40 @@ protected:
     void SetUp() override
     {
         reset_profiles();
+        run.tabs = tab_settings();
         open_string_output(out_);
-        set_output_stream(&out_.stream);
-        release_capture();
+        set_output_stream(run, &out_.stream);
+        release_capture(run);
         use_input("");
-        writer.formatter_indent = &current_indent_;
-        writer.comment_level_indent = nullptr;
         start_line();
-        writer.trailing_column = -1;
+        run.writer.trailing_column = -1;
     }
     void TearDown() override
     {
-        set_output_stream(nullptr);
-        release_capture();
-        set_input(nullptr);
-        writer.formatter_indent = nullptr;
-        writer.comment_level_indent = nullptr;
+        set_output_stream(run, nullptr);
+        release_capture(run);
+        set_input(run.reader, nullptr);
         reset_profiles();
+        run.tabs = tab_settings();
     }
 
     void use_input(const std::string& text)
     {
         input_ = text;
         open_memory_input(memory_, input_.data(), input_.size());
-        set_input(&memory_.stream);
-        reset_reader();
+        set_input(run.reader, &memory_.stream);
+        reset_reader(run);
     }
 
     // What the formatter does at every line start.
     void start_line()
     {
-        writer.output_column = 0;
-        writer.line_indent = -1;
-        writer.comment_column = -1;
-        text_clear(writer.code_text);
-        text_clear(writer.blank_text);
-        text_clear(writer.comment_text);
+        run.writer.output_column = 0;
+        run.writer.line_indent = -1;
+        run.writer.comment_column = -1;
+        text_clear(run.writer.code_text);
+        text_clear(run.writer.blank_text);
+        text_clear(run.writer.comment_text);
     }
 
     // One line: code at `indent` (none when empty), the blanks before the
@@ -62,18 +63,17 @@ protected:
     {
         start_line();
         if (*code) {
-            writer.line_indent = indent;
-            append_code(code);
+            run.writer.line_indent = indent;
+            append_code(run, code);
         }
-        text_append(writer.blank_text, blanks);
-        text_append(writer.comment_text, comment);
-        writer.comment_input_column = comment_at;
+        text_append(run.writer.blank_text, blanks);
+        text_append(run.writer.comment_text, comment);
+        run.writer.comment_input_column = comment_at;
     }
 
     std::string output() { return string_output_text(out_); }
-    std::string capture() { return writer.capture_text ? std::string(writer.capture_text, writer.capture_length) : ""; }
+    std::string capture() { return run.writer.capture_text ? std::string(run.writer.capture_text, run.writer.capture_length) : ""; }
 
-    std::int32_t current_indent_ = 0;
     StringOutput out_;
     std::string input_;
     MemoryInput memory_;
@@ -90,7 +90,7 @@ TEST_F(WriterTest, NewlinesTakeTheFormOfTheInput)
         SCOPED_TRACE(input);
         open_string_output(out_);
         use_input(input);
-        for (advance(); !reader.at_end; advance()) put_char(reader.current);
+        for (advance(run.reader); !run.reader.at_end; advance(run.reader)) put_char(run, run.reader.current);
         EXPECT_EQ(output(), input);
     }
 }
@@ -98,12 +98,12 @@ TEST_F(WriterTest, NewlinesTakeTheFormOfTheInput)
 TEST_F(WriterTest, ALineEndSetsOutputColumnToZero)
 {
     use_input("x\r\n");
-    advance();
-    advance();  // the CR LF newline
-    put_text("abc");
-    EXPECT_EQ(writer.output_column, 3);
-    EXPECT_TRUE(put_char(NEWLINE));
-    EXPECT_EQ(writer.output_column, 0);
+    advance(run.reader);
+    advance(run.reader);  // the CR LF newline
+    put_text(run, "abc");
+    EXPECT_EQ(run.writer.output_column, 3);
+    EXPECT_TRUE(put_char(run, NEWLINE));
+    EXPECT_EQ(run.writer.output_column, 0);
     EXPECT_EQ(output(), "abc\r\n");
 }
 
@@ -111,7 +111,7 @@ TEST_F(WriterTest, ALineEndSetsOutputColumnToZero)
 TEST_F(WriterTest, NewlineBeforeAnyLineEndIsLf)
 {
     use_input("abc");
-    put_char(NEWLINE);
+    put_char(run, NEWLINE);
     EXPECT_EQ(output(), "\n");
 }
 
@@ -142,13 +142,13 @@ TEST_F(WriterTest, PadToUsesWholeTabsThenSpaces)
     for (const PadCase& c : cases) {
         SCOPED_TRACE("UseTabs " + std::to_string(c.use_tabs) + " TabStep " + std::to_string(c.tab_step) + " " +
                      std::to_string(c.from) + " -> " + std::to_string(c.target));
-        profile_state.UseTabs = c.use_tabs;
-        profile_state.TabStep = static_cast<std::int8_t>(c.tab_step);
+        run.tabs.use_tabs = c.use_tabs;
+        run.tabs.step = static_cast<std::int8_t>(c.tab_step);
         open_string_output(out_);
-        writer.output_column = c.from;
-        EXPECT_TRUE(pad_to(c.target));
+        run.writer.output_column = c.from;
+        EXPECT_TRUE(pad_to(run, c.target));
         EXPECT_EQ(output(), c.written);
-        EXPECT_EQ(writer.output_column, std::max(c.from, c.target));
+        EXPECT_EQ(run.writer.output_column, std::max(c.from, c.target));
     }
 }
 
@@ -169,12 +169,12 @@ TEST_F(WriterTest, CaptureExpandsTabsWhileTheStreamKeepsThem)
     };
     for (const TabCase& c : cases) {
         SCOPED_TRACE("TabStep " + std::to_string(c.tab_step));
-        profile_state.TabStep = static_cast<std::int8_t>(c.tab_step);
+        run.tabs.step = static_cast<std::int8_t>(c.tab_step);
         open_string_output(out_);
-        start_capture();
-        writer.output_column = 0;
-        put_text("a\tb");
-        EXPECT_EQ(writer.output_column, c.column);
+        start_capture(run);
+        run.writer.output_column = 0;
+        put_text(run, "a\tb");
+        EXPECT_EQ(run.writer.output_column, c.column);
         EXPECT_EQ(output(), "a\tb");
         EXPECT_EQ(capture(), c.captured);
     }
@@ -182,41 +182,41 @@ TEST_F(WriterTest, CaptureExpandsTabsWhileTheStreamKeepsThem)
 
 TEST_F(WriterTest, CaptureAloneCollectsEveryLineZeroTerminated)
 {
-    set_output_stream(nullptr);
+    set_output_stream(run, nullptr);
     use_input("x\r\n");
-    advance();
-    advance();
-    start_capture();
-    EXPECT_EQ(writer.capture_capacity, CAPTURE_FIRST_CAPACITY);
+    advance(run.reader);
+    advance(run.reader);
+    start_capture(run);
+    EXPECT_EQ(run.writer.capture_capacity, CAPTURE_FIRST_CAPACITY);
     std::string expected;
     for (int line = 0; line < 200; ++line) {
-        writer.output_column = 0;
-        EXPECT_TRUE(pad_to(line % 20));
-        put_text("text;");
-        put_char(NEWLINE);
+        run.writer.output_column = 0;
+        EXPECT_TRUE(pad_to(run, line % 20));
+        put_text(run, "text;");
+        put_char(run, NEWLINE);
     }
     // The padding's tabs appear as the spaces they stand for.
     for (int line = 0; line < 200; ++line) expected += std::string(line % 20, ' ') + "text;\r\n";
     EXPECT_EQ(capture(), expected);
-    EXPECT_LT(writer.capture_length, writer.capture_capacity);
-    EXPECT_EQ(writer.capture_text[writer.capture_length], 0);
-    EXPECT_FALSE(writer.write_failed);
+    EXPECT_LT(run.writer.capture_length, run.writer.capture_capacity);
+    EXPECT_EQ(run.writer.capture_text[run.writer.capture_length], 0);
+    EXPECT_FALSE(run.writer.write_failed);
 
-    start_capture();  // empties it again
-    EXPECT_EQ(writer.capture_length, 0u);
-    EXPECT_EQ(writer.capture_text[0], 0);
-    release_capture();
-    EXPECT_EQ(writer.capture_text, nullptr);
-    EXPECT_TRUE(put_text("nowhere"));
+    start_capture(run);  // empties it again
+    EXPECT_EQ(run.writer.capture_length, 0u);
+    EXPECT_EQ(run.writer.capture_text[0], 0);
+    release_capture(run);
+    EXPECT_EQ(run.writer.capture_text, nullptr);
+    EXPECT_TRUE(put_text(run, "nowhere"));
 }
 
 TEST_F(WriterTest, ByteOrderMarkReachesBothSinksUnexpanded)
 {
-    start_capture();
+    start_capture(run);
     use_input("\xEF\xBB\xBFx");
     EXPECT_EQ(output(), "\xEF\xBB\xBF");
     EXPECT_EQ(capture(), "\xEF\xBB\xBF");
-    EXPECT_EQ(writer.output_column, 0);
+    EXPECT_EQ(run.writer.output_column, 0);
 }
 
 // ---- Write failures --------------------------------------------------------------
@@ -249,39 +249,39 @@ TEST_F(WriterTest, AWriteFailureStopsTheStreamButNotTheCapture)
 {
     FailingOutput failing;
     failing.open();
-    set_output_stream(&failing.stream);
-    start_capture();
-    EXPECT_TRUE(put_text("abcd"));   // fills the buffer
-    EXPECT_TRUE(put_text("efgh"));   // first drain succeeds
-    EXPECT_FALSE(put_text("ijkl"));  // second drain fails
-    EXPECT_TRUE(writer.write_failed);
-    EXPECT_FALSE(put_char('m'));
-    EXPECT_FALSE(pad_to(30));
-    EXPECT_FALSE(finish_output());
+    set_output_stream(run, &failing.stream);
+    start_capture(run);
+    EXPECT_TRUE(put_text(run, "abcd"));   // fills the buffer
+    EXPECT_TRUE(put_text(run, "efgh"));   // first drain succeeds
+    EXPECT_FALSE(put_text(run, "ijkl"));  // second drain fails
+    EXPECT_TRUE(run.writer.write_failed);
+    EXPECT_FALSE(put_char(run, 'm'));
+    EXPECT_FALSE(pad_to(run, 30));
+    EXPECT_FALSE(finish_output(run));
     EXPECT_EQ(failing.drains, 2);  // never drained again after the failure
     EXPECT_EQ(failing.written, "abcd");
     EXPECT_EQ(capture().substr(0, 13), "abcdefghijklm");
 
     // A failed flush_line still empties the pending texts.
     pend(4, "code;", " ", "// c");
-    EXPECT_FALSE(flush_line());
-    EXPECT_TRUE(text_empty(writer.code_text));
-    EXPECT_TRUE(text_empty(writer.comment_text));
+    EXPECT_FALSE(flush_line(run));
+    EXPECT_TRUE(text_empty(run.writer.code_text));
+    EXPECT_TRUE(text_empty(run.writer.comment_text));
 
     // The next file starts clean.
     open_string_output(out_);
-    set_output_stream(&out_.stream);
+    set_output_stream(run, &out_.stream);
     use_input("");
-    EXPECT_FALSE(writer.write_failed);
+    EXPECT_FALSE(run.writer.write_failed);
 }
 
 TEST_F(WriterTest, FinishOutputDrainsOnce)
 {
-    put_text("abc");
+    put_text(run, "abc");
     EXPECT_EQ(out_.text, "");  // still in the buffer
-    EXPECT_TRUE(finish_output());
+    EXPECT_TRUE(finish_output(run));
     EXPECT_EQ(out_.text, "abc");
-    EXPECT_TRUE(finish_output());
+    EXPECT_TRUE(finish_output(run));
     EXPECT_EQ(out_.text, "abc");
 }
 
@@ -290,26 +290,26 @@ TEST_F(WriterTest, FinishOutputDrainsOnce)
 TEST_F(WriterTest, ReadBlanksReplacesTheTargetAndStopsAtText)
 {
     use_input(" \t  x");
-    advance();
-    text_append(writer.blank_text, "old");
-    EXPECT_EQ(read_blanks(&writer.blank_text), 4);
-    EXPECT_STREQ(text_c_str(writer.blank_text), " \t  ");
-    EXPECT_EQ(reader.current, 'x');
-    EXPECT_EQ(read_blanks(&writer.blank_text), 0);
-    EXPECT_STREQ(text_c_str(writer.blank_text), "");
+    advance(run.reader);
+    text_append(run.writer.blank_text, "old");
+    EXPECT_EQ(read_blanks(run, &run.writer.blank_text), 4);
+    EXPECT_STREQ(text_c_str(run.writer.blank_text), " \t  ");
+    EXPECT_EQ(run.reader.current, 'x');
+    EXPECT_EQ(read_blanks(run, &run.writer.blank_text), 0);
+    EXPECT_STREQ(text_c_str(run.writer.blank_text), "");
 }
 
 TEST_F(WriterTest, ReadBlanksStopsAtTheEndOfInput)
 {
     use_input("a  \n  ");
-    advance();
-    advance();
-    EXPECT_EQ(read_blanks(nullptr), 2);  // skips only
-    EXPECT_EQ(reader.current, NEWLINE);
-    advance();
-    EXPECT_EQ(read_blanks(&writer.blank_text), 2);
-    EXPECT_TRUE(reader.at_end);
-    EXPECT_EQ(read_blanks(&writer.blank_text), 0);  // nothing more at the end
+    advance(run.reader);
+    advance(run.reader);
+    EXPECT_EQ(read_blanks(run, nullptr), 2);  // skips only
+    EXPECT_EQ(run.reader.current, NEWLINE);
+    advance(run.reader);
+    EXPECT_EQ(read_blanks(run, &run.writer.blank_text), 2);
+    EXPECT_TRUE(run.reader.at_end);
+    EXPECT_EQ(read_blanks(run, &run.writer.blank_text), 0);  // nothing more at the end
 }
 
 TEST_F(WriterTest, TextsGrowForLongLines)
@@ -335,32 +335,32 @@ TEST_F(WriterTest, TextsGrowForLongLines)
     EXPECT_EQ(t.text, nullptr);
     EXPECT_STREQ(text_c_str(t), "");
 
-    text_clear(writer.code_text);
-    EXPECT_EQ(append_code("int"), 3u);
-    EXPECT_EQ(append_code(" x;"), 6u);
-    EXPECT_STREQ(text_c_str(writer.code_text), "int x;");
+    text_clear(run.writer.code_text);
+    EXPECT_EQ(append_code(run, "int"), 3u);
+    EXPECT_EQ(append_code(run, " x;"), 6u);
+    EXPECT_STREQ(text_c_str(run.writer.code_text), "int x;");
 }
 
 // ---- flush_line ------------------------------------------------------------------
 
 TEST_F(WriterTest, FlushLineWritesCodeAtItsIndent)
 {
-    profile_state.TabStep = 4;
+    run.tabs.step = 4;
     pend(6, "x = 1;", "", "");
-    EXPECT_TRUE(flush_line());
+    EXPECT_TRUE(flush_line(run));
     EXPECT_EQ(output(), "\t  x = 1;");
-    EXPECT_TRUE(text_empty(writer.code_text));
-    EXPECT_EQ(writer.output_column, 12);
+    EXPECT_TRUE(text_empty(run.writer.code_text));
+    EXPECT_EQ(run.writer.output_column, 12);
 
     open_string_output(out_);
-    profile_state.UseTabs = false;
+    run.tabs.use_tabs = false;
     pend(6, "y;", "", "");
-    EXPECT_TRUE(flush_line());
+    EXPECT_TRUE(flush_line(run));
     EXPECT_EQ(output(), "      y;");
 
     open_string_output(out_);
     pend(0, "", "", "");
-    EXPECT_TRUE(flush_line());  // nothing pending: nothing written
+    EXPECT_TRUE(flush_line(run));  // nothing pending: nothing written
     EXPECT_EQ(output(), "");
 }
 
@@ -410,20 +410,20 @@ TEST_F(WriterTest, FlushLinePlacesCommentsByIndentComment)
         {"no placement bits", 0x00, 0, "a;", "   ", 5, -1, -1, "a;// c", -1},
         {"bit 1 alone", 0x02, 0, "a;", "   ", 5, 6, -1, "a;// c", 6},
     };
-    profile_state.UseTabs = false;
-    current_indent_ = 4;
+    run.tabs.use_tabs = false;
+    run.current_indent = 4;
     for (const CommentCase& c : cases) {
         SCOPED_TRACE(c.name);
         active_profile().IndentComment = c.indent_comment;
         open_string_output(out_);
         pend(c.line_indent, c.code, c.blanks, "// c", c.comment_at);
-        writer.trailing_column = c.trailing_before;
-        writer.comment_column = c.comment_column;
-        EXPECT_TRUE(flush_line());
+        run.writer.trailing_column = c.trailing_before;
+        run.writer.comment_column = c.comment_column;
+        EXPECT_TRUE(flush_line(run));
         EXPECT_EQ(output(), c.written);
-        EXPECT_EQ(writer.trailing_column, c.trailing_after);
-        EXPECT_TRUE(text_empty(writer.comment_text));
-        EXPECT_TRUE(text_empty(writer.code_text));
+        EXPECT_EQ(run.writer.trailing_column, c.trailing_after);
+        EXPECT_TRUE(text_empty(run.writer.comment_text));
+        EXPECT_TRUE(text_empty(run.writer.code_text));
     }
 }
 
@@ -431,7 +431,7 @@ TEST_F(WriterTest, FlushLinePadsCommentsWithTabs)
 {
     active_profile().IndentComment = 0x04;
     pend(0, "a;", " ", "// c", 20);
-    EXPECT_TRUE(flush_line());
+    EXPECT_TRUE(flush_line(run));
     EXPECT_EQ(output(), "a;\t\t    // c");
 }
 
@@ -441,43 +441,43 @@ TEST_F(WriterTest, FlushLinePadsCommentsWithTabs)
 TEST_F(WriterTest, ConsecutiveTrailingCommentsShareAColumn)
 {
     use_input("x\n");
-    advance();
-    advance();
-    profile_state.UseTabs = false;
-    writer.trailing_column = -1;
+    advance(run.reader);
+    advance(run.reader);
+    run.tabs.use_tabs = false;
+    run.writer.trailing_column = -1;
     pend(0, "abcdef", "  ", "// one");
-    ASSERT_TRUE(flush_line());
-    put_char(NEWLINE);
+    ASSERT_TRUE(flush_line(run));
+    put_char(run, NEWLINE);
     pend(0, "abcdefgh", " ", "// two");
-    ASSERT_TRUE(flush_line());
-    put_char(NEWLINE);
+    ASSERT_TRUE(flush_line(run));
+    put_char(run, NEWLINE);
     pend(0, "ab", "    ", "// three");
-    ASSERT_TRUE(flush_line());
+    ASSERT_TRUE(flush_line(run));
     EXPECT_EQ(output(), "abcdef  // one\nabcdefgh // two\nab      // three");
-    EXPECT_EQ(writer.trailing_column, 8);
+    EXPECT_EQ(run.writer.trailing_column, 8);
 }
 
-// flush_line tells a comment level the column of its first piece.
-std::int32_t level_indent = -1;
-std::int32_t* comment_level() { return &level_indent; }
-std::int32_t* no_comment_level() { return nullptr; }
-
+// flush_line tells a comment level on top of the run's levels the column of
+// its first piece.
 TEST_F(WriterTest, FlushLineSetsTheCommentLevelColumnOnce)
 {
-    profile_state.UseTabs = false;
-    writer.comment_level_indent = comment_level;
-    current_indent_ = 6;
+    run.tabs.use_tabs = false;
+    init_levels(run.levels, 0);
+    Level& comment = push_level(run.levels, 1, 0);
+    comment.flags = BLOCK_COMMENT;
+    std::int32_t& level_indent = comment.indent;
+    run.current_indent = 6;
 
     level_indent = -1;
     pend(-1, "", "", "/* first");
-    ASSERT_TRUE(flush_line());
+    ASSERT_TRUE(flush_line(run));
     EXPECT_EQ(level_indent, 6);
 
     level_indent = 2;  // already known: kept
     open_string_output(out_);
     pend(-1, "", "", "   more");
-    writer.comment_column = 5;
-    ASSERT_TRUE(flush_line());
+    run.writer.comment_column = 5;
+    ASSERT_TRUE(flush_line(run));
     EXPECT_EQ(level_indent, 2);
     EXPECT_EQ(output(), "        more");
 
@@ -485,14 +485,16 @@ TEST_F(WriterTest, FlushLineSetsTheCommentLevelColumnOnce)
     active_profile().IndentComment = COMMENT_KEEP_GAP;
     level_indent = -1;
     pend(-1, "", "  ", "/* x");
-    ASSERT_TRUE(flush_line());
+    ASSERT_TRUE(flush_line(run));
     EXPECT_EQ(level_indent, -1);
 
     // Not a comment level: nothing to set.
-    writer.comment_level_indent = no_comment_level;
+    comment.flags = STATEMENTS;
     active_profile().IndentComment = DEFAULT_INDENT_COMMENT;
     pend(-1, "", "", "// y");
-    EXPECT_TRUE(flush_line());
+    EXPECT_TRUE(flush_line(run));
+    EXPECT_EQ(level_indent, -1);
+    release_levels(run.levels);
 }
 
 // ---- Stream sinks ----------------------------------------------------------------
@@ -501,11 +503,11 @@ TEST_F(WriterTest, StringOutputCollectsAcrossDrains)
 {
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
-        put_text("line;");
-        put_char('\t');
+        put_text(run, "line;");
+        put_char(run, '\t');
         expected += "line;\t";
     }
-    EXPECT_TRUE(finish_output());
+    EXPECT_TRUE(finish_output(run));
     EXPECT_EQ(output(), expected);
 }
 
@@ -515,13 +517,13 @@ TEST_F(WriterTest, StdioOutputWritesTheFile)
     if (!file) GTEST_SKIP() << "no temporary file";
     static StdioOutput out;
     open_stdio_output(out, file);
-    set_output_stream(&out.stream);
+    set_output_stream(run, &out.stream);
     std::string expected;
     for (int i = 0; i < 20000; ++i) {
-        put_text("text ");
+        put_text(run, "text ");
         expected += "text ";
     }
-    EXPECT_TRUE(finish_output());
+    EXPECT_TRUE(finish_output(run));
     std::rewind(file);
     std::string read(expected.size() + 1, '\0');
     read.resize(std::fread(read.data(), 1, read.size(), file));

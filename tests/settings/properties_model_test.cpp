@@ -169,7 +169,7 @@ TEST_F(PropertiesModel, PromptChecksGiveTheThreeModes)
         general.set_checked(ID_PROMPT, c.prompt);
         general.set_checked(ID_PROMPT_ON_ERRORS, c.only_on_errors);
         read_back_general_page(general);
-        EXPECT_EQ(general_settings.Ack, c.ack);
+        EXPECT_EQ(general_settings.options.Ack, c.ack);
 
         FakeControls shown;
         fill_general_page(shown);
@@ -188,17 +188,17 @@ TEST_F(PropertiesModel, BackupFlagAndExtension)
     general.set_checked(ID_BACKUP, false);
     general.set_text(ID_BACKUP_EXTENSION, "bak");
     read_back_general_page(general);
-    EXPECT_EQ(general_settings.Backup, 0);
-    EXPECT_STREQ(general_settings.BackupExtension, ".bak");
+    EXPECT_EQ(general_settings.options.Backup, 0);
+    EXPECT_STREQ(general_settings.options.BackupExtension, ".bak");
 
     general.set_text(ID_BACKUP_EXTENSION, "");
     read_back_general_page(general);
-    EXPECT_STREQ(general_settings.BackupExtension, ".");
+    EXPECT_STREQ(general_settings.options.BackupExtension, ".");
 
     // Only 17 characters are taken: the record keeps room for 20.
     general.set_text(ID_BACKUP_EXTENSION, "abcdefghijklmnopqrstuvwxyz");
     read_back_general_page(general);
-    EXPECT_STREQ(general_settings.BackupExtension, ".abcdefghijklmnopq");
+    EXPECT_STREQ(general_settings.options.BackupExtension, ".abcdefghijklmnopq");
 }
 
 // ---- Language pages -----------------------------------------------------------------------
@@ -395,25 +395,37 @@ TEST_F(PropertiesModel, UntouchedPagesReadBackUnchanged)
     fill_general_page(controls);
     fill_language_page(controls, C_PAGE);
     fill_language_page(controls, JAVA_PAGE);
-    const GeneralOptions options_before = general_options();
+    const batch::BatchOptions options_before = general_settings.options;
+    const auto tab_step_before = profile_state.TabStep;
+    const bool use_tabs_before = profile_state.UseTabs;
     read_back_general_page(controls);
     EXPECT_FALSE(read_back_language_page(controls, C_PAGE));
     EXPECT_FALSE(read_back_language_page(controls, JAVA_PAGE));
     EXPECT_TRUE(engine::same_indentation(c_profile(), c_before));
     EXPECT_TRUE(engine::same_indentation(profile_state.profiles[engine::PROFILE_JAVA], java_before));
-    const GeneralOptions options_after = general_options();
-    EXPECT_EQ(std::memcmp(&options_before, &options_after, sizeof options_after), 0);
+    // Every byte, the extension's tail included: read back writes only what changed.
+    EXPECT_EQ(std::memcmp(&options_before, &general_settings.options, sizeof options_before), 0);
+    EXPECT_EQ(profile_state.TabStep, tab_step_before);
+    EXPECT_EQ(profile_state.UseTabs, use_tabs_before);
 }
+
+std::vector<std::string> announced_filters;
 
 TEST_F(PropertiesModel, ChangedFileSelectionRenewsTheLanguagePatterns)
 {
     const std::vector<std::string> java_patterns = batch::type_patterns(batch::TYPE_JAVA);
+    announced_filters.clear();
+    settings_listener.filter_changed = [](const char* filter) { announced_filters.emplace_back(filter); };
     FakeControls controls;
     fill_language_page(controls, C_PAGE);
     EXPECT_FALSE(read_back_language_page(controls, C_PAGE));
+    EXPECT_TRUE(announced_filters.empty());
 
     controls.set_text(ID_FILE_SELECTION, "C Sources(*.cxx;*.hxx)");
     EXPECT_TRUE(read_back_language_page(controls, C_PAGE));
+    settings_listener = SettingsListener{};
+    // The Explorer entry follows only a changed filter.
+    EXPECT_EQ(announced_filters, (std::vector<std::string>{"C Sources(*.cxx;*.hxx)"}));
     EXPECT_STREQ(c_profile().FileFilter, "C Sources(*.cxx;*.hxx)");
     EXPECT_EQ(batch::type_patterns(batch::TYPE_C), (std::vector<std::string>{"*.cxx", "*.hxx"}));
     EXPECT_EQ(support::mem_use_count(c_profile().FileFilter), 1);
@@ -557,8 +569,8 @@ TEST_F(PropertiesReload, BringsBackTheFileOverTheDefaults)
 {
     testing::write_text(scratch_.file("VERNO.ini"),
                         "[General]\nTabStep=4\n[IndentJava]\nIndentBlock=2\nFileFilter=J(*.jj)\n");
-    general_settings.Backup = 0;
-    general_settings.Ack = 0;
+    general_settings.options.Backup = 0;
+    general_settings.options.Ack = 0;
     profile_state.TabStep = 2;
     c_profile().IndentBlock = 9;
     c_profile().IndentLabel = 0x42;
@@ -568,8 +580,8 @@ TEST_F(PropertiesReload, BringsBackTheFileOverTheDefaults)
 
     reload_properties();
 
-    EXPECT_EQ(general_settings.Backup, 1);
-    EXPECT_EQ(general_settings.Ack, 2);
+    EXPECT_EQ(general_settings.options.Backup, 1);
+    EXPECT_EQ(general_settings.options.Ack, 2);
     EXPECT_EQ(profile_state.TabStep, 4);                 // from the file
     EXPECT_EQ(c_profile().IndentBlock, engine::DEFAULT_INDENT_BLOCK);
     EXPECT_EQ(c_profile().IndentLabel, engine::DEFAULT_INDENT_LABEL);

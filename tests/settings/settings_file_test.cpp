@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batch/cmdline.h"
 #include "batch/filetypes.h"
@@ -21,6 +22,21 @@ namespace {
 using engine::profile_state;
 using testing::read_text;
 using testing::write_text;
+
+// What a load announced to the layers above, as the front end would hear it.
+struct Announced {
+    int levels = -1;                   // -1: not announced
+    std::vector<std::string> filters;  // in announcement order
+};
+
+Announced announced;
+
+void listen_for_announcements()
+{
+    announced = Announced{};
+    settings_listener.filter_changed = [](const char* filter) { announced.filters.emplace_back(filter); };
+    settings_listener.search_levels_loaded = [](int levels) { announced.levels = levels; };
+}
 
 class SettingsFile : public ::testing::Test {
 protected:
@@ -37,14 +53,14 @@ protected:
         batch::build_type_tables();
         batch::set_type_patterns(0, "(*.c;*.cpp;*.h)");
         batch::set_type_patterns(2, "(*.java)");
-        if (batch::batch_state == nullptr) batch::batch_state = batch::create_batch_state();
-        batch::batch_state->levels = 42;
+        listen_for_announcements();
     }
     void TearDown() override
     {
         general_settings.LoadedGroups = 0;
         reset_general_settings();
         window_frames = WindowFrames{};
+        settings_listener = SettingsListener{};
         reset_settings_location();
     }
 
@@ -80,11 +96,11 @@ TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndSavingWritesNothing)
 {
     load_settings(GROUP_OPTIONS | GROUP_WINDOWS | GROUP_FILE_LIST);
     EXPECT_EQ(general_settings.LoadedGroups, GROUP_OPTIONS | GROUP_WINDOWS | GROUP_FILE_LIST);
-    EXPECT_EQ(general_settings.Backup, 1);
-    EXPECT_STREQ(general_settings.BackupExtension, ".$\\1\\2\\3");
-    EXPECT_EQ(general_settings.Ack, 2);
-    EXPECT_EQ(general_settings.SearchDir, 0);
-    EXPECT_EQ(general_settings.SearchDirMax, 99);
+    EXPECT_EQ(general_settings.options.Backup, 1);
+    EXPECT_STREQ(general_settings.options.BackupExtension, ".$\\1\\2\\3");
+    EXPECT_EQ(general_settings.options.Ack, 2);
+    EXPECT_EQ(general_settings.options.SearchDir, 0);
+    EXPECT_EQ(general_settings.options.SearchDirMax, 99);
     EXPECT_EQ(profile_state.TabStep, 8);
     EXPECT_TRUE(profile_state.UseTabs);
     EXPECT_EQ(general_settings.MainWindowPosition.x, WINDOW_DEFAULT_PLACE);
@@ -92,7 +108,7 @@ TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndSavingWritesNothing)
     EXPECT_EQ(general_settings.OptionWindowPosition.height, 250);
     ASSERT_NE(general_settings.FileName, nullptr);
     EXPECT_STREQ(general_settings.FileName, "");
-    EXPECT_EQ(batch::batch_state->levels, 0);  // SearchDir off
+    EXPECT_EQ(announced.levels, 0);  // SearchDir off
 
     save_settings(GROUP_OPTIONS);
     EXPECT_FALSE(std::filesystem::exists(ini()));
@@ -113,11 +129,11 @@ TEST_F(SettingsFile, TheExampleFileSteersTheRecordAndSurvivesASave)
     write_ini(example);
     load_settings(GROUP_WINDOWS);
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(general_settings.SearchDir, 1);
-    EXPECT_EQ(general_settings.SearchDirMax, 3);
-    EXPECT_EQ(batch::batch_state->levels, 3);
-    EXPECT_EQ(general_settings.Backup, 1);
-    EXPECT_STREQ(general_settings.BackupExtension, ".bak");
+    EXPECT_EQ(general_settings.options.SearchDir, 1);
+    EXPECT_EQ(general_settings.options.SearchDirMax, 3);
+    EXPECT_EQ(announced.levels, 3);
+    EXPECT_EQ(general_settings.options.Backup, 1);
+    EXPECT_STREQ(general_settings.options.BackupExtension, ".bak");
     const WindowPosition& main = general_settings.MainWindowPosition;
     EXPECT_EQ(main.x, 120);
     EXPECT_EQ(main.y, 80);
@@ -134,11 +150,11 @@ TEST_F(SettingsFile, TheExampleFileSteersTheRecordAndSurvivesASave)
 TEST_F(SettingsFile, EveryFieldRoundTripsAndOnlyDeviationsAreStored)
 {
     load_settings(GROUP_OPTIONS);
-    general_settings.Backup = 0;
-    std::strcpy(general_settings.BackupExtension, ".old");
-    general_settings.Ack = 0;
-    general_settings.SearchDir = 1;
-    general_settings.SearchDirMax = static_cast<std::int8_t>(200);  // printed signed: -56
+    general_settings.options.Backup = 0;
+    std::strcpy(general_settings.options.BackupExtension, ".old");
+    general_settings.options.Ack = 0;
+    general_settings.options.SearchDir = 1;
+    general_settings.options.SearchDirMax = static_cast<std::int8_t>(200);  // printed signed: -56
     profile_state.TabStep = 4;
     profile_state.UseTabs = false;
     engine::IndentProfile& c = profile_state.profiles[engine::PROFILE_C];
@@ -177,11 +193,11 @@ TEST_F(SettingsFile, EveryFieldRoundTripsAndOnlyDeviationsAreStored)
     const engine::IndentProfile saved_java = java;
     reset_general_settings();
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(general_settings.Backup, 0);
-    EXPECT_STREQ(general_settings.BackupExtension, ".old");
-    EXPECT_EQ(general_settings.Ack, 0);
-    EXPECT_EQ(general_settings.SearchDir, 1);
-    EXPECT_EQ(static_cast<std::uint8_t>(general_settings.SearchDirMax), 200);
+    EXPECT_EQ(general_settings.options.Backup, 0);
+    EXPECT_STREQ(general_settings.options.BackupExtension, ".old");
+    EXPECT_EQ(general_settings.options.Ack, 0);
+    EXPECT_EQ(general_settings.options.SearchDir, 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(general_settings.options.SearchDirMax), 200);
     EXPECT_EQ(profile_state.TabStep, 4);
     EXPECT_FALSE(profile_state.UseTabs);
     EXPECT_TRUE(engine::same_indentation(profile_state.profiles[engine::PROFILE_C], saved_c));
@@ -293,8 +309,8 @@ TEST_F(SettingsFile, BackupValues)
         reset_general_settings();
         write_ini("[General]\nBackup=" + c.value + "\n");
         load_settings(GROUP_OPTIONS);
-        EXPECT_EQ(general_settings.Backup, c.flag);
-        EXPECT_EQ(general_settings.BackupExtension, c.extension);
+        EXPECT_EQ(general_settings.options.Backup, c.flag);
+        EXPECT_EQ(general_settings.options.BackupExtension, c.extension);
     }
 }
 
@@ -362,7 +378,7 @@ TEST_F(SettingsFile, GroupsNotLoadedAreNotWritten)
 {
     const std::string file = "[General]\nAck=2\nMainWindowPosition=(1,1,100,100)\nFileName=x.c\n";
     write_ini(file);
-    general_settings.Ack = 0;
+    general_settings.options.Ack = 0;
     save_settings(GROUP_OPTIONS | GROUP_WINDOWS | GROUP_FILE_LIST);
     EXPECT_EQ(ini_text(), file);
 
@@ -402,20 +418,43 @@ TEST_F(SettingsFile, FiltersSetTheTypePatternsAtEveryLoad)
     EXPECT_NE(ini_text().find("[IndentJava]\nFileFilter=No brackets here\n"), std::string::npos) << ini_text();
 }
 
+// The front end registers the Explorer entry from these announcements: each
+// load of group 1 names the C filter, then the Java one, key or no key, and
+// the other groups say nothing.
+TEST_F(SettingsFile, LoadingTheOptionsAnnouncesBothFiltersAndTheLevels)
+{
+    write_ini("[General]\nSearchDir=1\nSearchDirMax=7\n\n[IndentJava]\nFileFilter=J(*.jj)\n");
+    load_settings(GROUP_WINDOWS | GROUP_FILE_LIST);
+    EXPECT_EQ(announced.levels, -1);
+    EXPECT_TRUE(announced.filters.empty());
+
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(announced.levels, 7);
+    EXPECT_EQ(announced.filters, (std::vector<std::string>{DEFAULT_FILTER_C, "J(*.jj)"}));
+
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(announced.filters.size(), 4u);  // every load, not only the first
+
+    settings_listener = SettingsListener{};  // nobody listening: a load still works
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(announced.filters.size(), 4u);
+    EXPECT_EQ(patterns(2), "*.jj;");
+}
+
 TEST_F(SettingsFile, IntegersOutOfRangeAreStoredAsTheirLowByte)
 {
     write_ini("[General]\nAck=abc\nSearchDir=1\nSearchDirMax=300\n\n[IndentC]\nIndentBlock=-1\nIndentComment=\n");
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(general_settings.Ack, 0);            // no digits: 0
-    EXPECT_EQ(general_settings.SearchDirMax, 44);  // 300 & 0xFF
-    EXPECT_EQ(batch::batch_state->levels, 44);
+    EXPECT_EQ(general_settings.options.Ack, 0);            // no digits: 0
+    EXPECT_EQ(general_settings.options.SearchDirMax, 44);  // 300 & 0xFF
+    EXPECT_EQ(announced.levels, 44);
     write_ini("[General]\nSearchDir=1\nSearchDirMax=200\n");
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(general_settings.SearchDirMax, -56);
-    EXPECT_EQ(batch::batch_state->levels, 0);  // the batch's levels stay within 0..99
+    EXPECT_EQ(general_settings.options.SearchDirMax, -56);
+    EXPECT_EQ(announced.levels, 0);  // the batch's levels stay within 0..99
     write_ini("[General]\nSearchDir=1\nSearchDirMax=120\n");
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(batch::batch_state->levels, 99);
+    EXPECT_EQ(announced.levels, 99);
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentBlock, -1);  // no range check
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentComment, 3); // empty value: unchanged
 }
@@ -432,34 +471,37 @@ TEST_F(SettingsFile, TheBasicProfileIsNeverReadNorWritten)
     EXPECT_EQ(ini_text().find("IndentBlock=7"), std::string::npos);
 }
 
-TEST_F(SettingsFile, GeneralOptionsGatherTheSevenFields)
+// The defaults are written once, in the batch options record: the settings'
+// built-in values, a reset and a fresh batch all start from them.
+TEST_F(SettingsFile, TheBatchOptionsDefaultsAreTheSettingsDefaults)
 {
-    general_settings.Ack = 1;
-    profile_state.TabStep = 3;
-    GeneralOptions options = general_options();
-    EXPECT_EQ(options.Ack, 1);
-    EXPECT_EQ(options.TabStep, 3);
-    EXPECT_EQ(options.UseTabs, 1);
-    EXPECT_STREQ(options.BackupExtension, ".$\\1\\2\\3");
-    options.UseTabs = 0;
-    options.SearchDirMax = 5;
-    set_general_options(options);
-    EXPECT_FALSE(profile_state.UseTabs);
-    EXPECT_EQ(general_settings.SearchDirMax, 5);
+    const batch::BatchOptions fresh;
+    EXPECT_TRUE(batch::same_batch_options(default_settings.options, fresh));
+    EXPECT_EQ(fresh.Backup, 1);
+    EXPECT_STREQ(fresh.BackupExtension, batch::DEFAULT_BACKUP_EXTENSION);
+    EXPECT_EQ(fresh.Ack, batch::ACK_ALWAYS);
+    EXPECT_EQ(fresh.SearchDir, 0);
+    EXPECT_EQ(fresh.SearchDirMax, 99);
+
+    write_ini("[General]\nAck=0\nSearchDir=1\nBackup=(0,bak)\n");
+    load_settings(GROUP_OPTIONS);
+    EXPECT_FALSE(batch::same_batch_options(general_settings.options, fresh));
+    reset_options_and_profiles();
+    EXPECT_TRUE(batch::same_batch_options(general_settings.options, fresh));
 }
 
 TEST_F(SettingsFile, ReloadIsTheDefaultsOverlaidByTheFile)
 {
     write_ini("[General]\nAck=1\nMainWindowPosition=(9,9,400,300)\n\n[IndentC]\nIndentCase=0\n");
     load_settings(GROUP_WINDOWS | GROUP_OPTIONS);
-    general_settings.SearchDir = 1;
+    general_settings.options.SearchDir = 1;
     profile_state.profiles[engine::PROFILE_C].IndentBlock = 6;
     profile_state.profiles[engine::PROFILE_C].IndentCase = 2;
 
     reset_options_and_profiles();
     load_settings(GROUP_OPTIONS);
-    EXPECT_EQ(general_settings.Ack, 1);
-    EXPECT_EQ(general_settings.SearchDir, 0);
+    EXPECT_EQ(general_settings.options.Ack, 1);
+    EXPECT_EQ(general_settings.options.SearchDir, 0);
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentBlock, 3);
     EXPECT_EQ(profile_state.profiles[engine::PROFILE_C].IndentCase, 0);
     EXPECT_EQ(general_settings.MainWindowPosition.x, 9);  // not an option: kept

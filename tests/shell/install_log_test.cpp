@@ -34,9 +34,9 @@ TEST_F(InstallLog, LinesAreTagRootCommaPath)
 {
     std::FILE* log = open_install_log();
     ASSERT_NE(log, nullptr);
-    append_created_key(log, settings::RegRoot::current_user,
+    append_created_key(log, support::RegRoot::current_user,
                        "Software\\Classes\\cppfile\\shell\\Beautify with VERNO\\command");
-    append_created_key(log, settings::RegRoot::local_machine, "Software\\Classes\\cppfile\\shell\\Beautify with VERNO");
+    append_created_key(log, support::RegRoot::local_machine, "Software\\Classes\\cppfile\\shell\\Beautify with VERNO");
     std::fclose(log);
     std::string text = read_text(install_log_path());
     std::erase(text, '\r');  // the platform's text line end

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(PropertiesSnapshotTest, WithoutASnapshotNothingChanged)
 {
-    settings::general_settings.Ack = 0;
+    settings::general_settings.options.Ack = 0;
     engine::profile_state.profiles[engine::PROFILE_C].IndentBlock = 7;
     EXPECT_FALSE(properties_changed());
 }
@@ -54,11 +54,11 @@ TEST_F(PropertiesSnapshotTest, EveryOptionAndProfileFieldCounts)
         void (*change)();
     };
     const Case cases[] = {
-        {"Backup", [] { settings::general_settings.Backup = 0; }},
-        {"BackupExtension", [] { std::strcpy(settings::general_settings.BackupExtension, ".bak"); }},
-        {"Ack", [] { settings::general_settings.Ack = 1; }},
-        {"SearchDir", [] { settings::general_settings.SearchDir = 1; }},
-        {"SearchDirMax", [] { settings::general_settings.SearchDirMax = 3; }},
+        {"Backup", [] { settings::general_settings.options.Backup = 0; }},
+        {"BackupExtension", [] { std::strcpy(settings::general_settings.options.BackupExtension, ".bak"); }},
+        {"Ack", [] { settings::general_settings.options.Ack = 1; }},
+        {"SearchDir", [] { settings::general_settings.options.SearchDir = 1; }},
+        {"SearchDirMax", [] { settings::general_settings.options.SearchDirMax = 3; }},
         {"TabStep", [] { engine::profile_state.TabStep = 4; }},
         {"UseTabs", [] { engine::profile_state.UseTabs = false; }},
         {"C IndentBlock", [] { engine::profile_state.profiles[engine::PROFILE_C].IndentBlock = 4; }},
@@ -96,7 +96,7 @@ TEST_F(PropertiesSnapshotTest, ASnapshotWithoutFilterIgnoresTheLiveOne)
 TEST_F(PropertiesSnapshotTest, TakenAgainAfterSaveCountsAsUnchanged)
 {
     take_properties_snapshot();
-    settings::general_settings.Ack = 0;
+    settings::general_settings.options.Ack = 0;
     EXPECT_TRUE(properties_changed());
     take_properties_snapshot();
     EXPECT_FALSE(properties_changed());

@@ -1,5 +1,5 @@
 // Registry and shell folder services on the real Win32 API.
-#include "settings/registry.h"
+#include "support/registry.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace verno::settings {
+namespace verno::support {
 
 namespace {
 
@@ -92,4 +92,4 @@ int shell_appdata_folder(char* buffer)
     return result < 0 ? -1 : 0;
 }
 
-}  // namespace verno::settings
+}  // namespace verno::support

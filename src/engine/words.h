@@ -10,12 +10,14 @@
 // State record: WordBuffer (the word last read; one per formatter state).
 // Tables: c_keywords, c_directives, csharp_keywords (the C formatter's).
 // Operations:
-//   build_word_chars      identifier characters of the current file type
+//   default_word_chars    identifier characters without a file type: letters, digits, underscore
 //   read_word             an identifier (or @identifier) and its keyword class
 //   read_directive_word   a directive name after "#" and its directive class
 //   lookup_word           the class of a text in a table
 
 #include <cstdint>
+
+#include "engine/reader.h"
 
 namespace verno::engine {
 
@@ -70,25 +72,25 @@ struct WordBuffer {
     std::int32_t length;       // its length, 0..WORD_MAX
 };
 
-// Identifier characters: 1 for a word character of the current file type.
+// Identifier characters: 1 for a word character of the file's type. The
+// caller of a run fills them from its file types; an input of the run.
 struct WordChars {
     unsigned char is_word[256];
 };
 
-// Fills `chars` from the current file type's classes (the word bit). Without a
-// selected file type: the C type's letters, digits and underscore.
-void build_word_chars(WordChars& chars);
+// ASCII letters, digits and underscore: the words of a run with no file type.
+WordChars default_word_chars();
 
 // ---- Readers ----------------------------------------------------------------------
 
 // With the reader on a word start: an at sign (64) is stored and skipped, then
 // identifier characters up to WORD_MAX; the word is looked up in `table`.
 // Result: its class, or 0.
-int read_word(WordBuffer& word, const WordChars& chars, const WordTable& table);
+int read_word(ReaderState& r, WordBuffer& word, const WordChars& chars, const WordTable& table);
 
 // With the reader just after "#" and its blanks: ASCII letters, digits and
 // underscores up to WORD_MAX, looked up in `table`. An empty name gives 0.
-int read_directive_word(WordBuffer& word, const WordTable& table);
+int read_directive_word(ReaderState& r, WordBuffer& word, const WordTable& table);
 
 // The class of a zero-terminated text in `table`: entries with the same first
 // character are compared in full; the first equal one wins. 0 when none.

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-namespace verno::settings {
+namespace verno::support {
 
 // The registry roots the system names.
 enum class RegRoot : std::uint8_t { classes_root, local_machine, current_user };
@@ -73,4 +73,4 @@ bool reg_find_root(const char* name, RegRoot* root);
 // $XDG_CONFIG_HOME, else $HOME/.config (absolute paths only).
 int shell_appdata_folder(char* buffer);
 
-}  // namespace verno::settings
+}  // namespace verno::support

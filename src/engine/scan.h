@@ -25,7 +25,6 @@
 //
 // State record: FormatterState.
 // Operations:
-//   install_writer_hooks             the writer reads current_indent and comment levels
 //   at_line_end                      the reader is on a line end or past the input
 //   place_token, append_pending      a token's line start or its pending blanks
 //   read_comment                     comment text up to its end or the line end
@@ -33,14 +32,15 @@
 //   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
 //   read_quote_run                   a run of quotes: ordinary or copied-through strings
 //   read_char_literal                character literals
-//   report_unterminated, report_not_closed   R14, R6
+//   report_unterminated, report_not_closed, report_non_matching   faults to the run's sink
 //   push_directive, refresh_directive, restore_directive, pop_directive,
 //   check_directives_at_end          the directive stack
 
 #include <cstdint>
 
-#include "engine/c_keywords.h"
-#include "engine/c_levels.h"
+#include "engine/words.h"
+#include "engine/levels.h"
+#include "engine/reader.h"
 #include "engine/writer.h"
 
 namespace verno::engine {
@@ -102,10 +102,11 @@ enum class HeaderLine : std::uint8_t {
 };
 
 struct LanguageRules;  // what differs between the formatters (statements.h)
+struct FormatRun;      // the run whose formatter state this is (run.h)
 
 struct FormatterState {
     const LanguageRules* rules;     // the formatter's language; set by begin_file
-    LevelStack levels;              // the nesting; levels.file_level tells the formatter's layout
+    LevelStack levels{};            // the nesting; levels.file_level tells the formatter's layout
     std::int32_t current_indent;    // column of the current line's code
     bool line_start;                // nothing placed on the current line yet
     bool statement_start;           // the next token begins a new statement
@@ -117,13 +118,12 @@ struct FormatterState {
     std::int32_t backslash_column;  // column of the backslashes of continued lines; -1: none
 
     std::uint32_t directive_flags;  // directive flags of the line being processed
-    DirectiveStack directives;      // open conditionals and regions
+    DirectiveStack directives{};    // open conditionals and regions
     std::int32_t directive_indent;  // indent of a directive line's own level (name length + 2)
     std::int32_t directive_line;    // position of the directive line's name
     std::int32_t directive_column;
 
     WordBuffer word;                // the word last read
-    WordChars word_chars;           // identifier characters of the file's type
     const WordTable* keywords;      // statement keywords of the language
     const WordTable* directive_names;  // directive names of the language
 
@@ -140,14 +140,13 @@ struct FormatterState {
     bool unknown_directive;         // a line with an unknown directive name is being processed
     bool unknown_statement_start;   // statement_start before that line
 
-    TextBuffer kept_blanks;         // scratch: the blanks before a backslash inside a comment
+    TextBuffer kept_blanks{};       // scratch: the blanks before a backslash inside a comment
 
-    bool csharp;                    // C formatter: the file is C# (set by the caller; begin_file keeps it)
     bool conditional_seen;          // a "?" of a conditional expression was read in this statement
     bool after_comma;               // statement_start came from a comma of a declarator or element list
     NamespaceHead namespace_head;   // how far the tokens so far read as a namespace or linkage head
     HeaderLine header_line;         // how far the current line reads as a declaration header
-    std::int32_t header_depth;      // level depth where the header line began (its brackets return to it)
+    std::int32_t header_depth;      // level depth where the header's bracket opened (it closes back to it)
     std::int32_t header_angles;     // open "<" of a template header
     bool return_type_line;          // the line before held only a return type
     bool macro_body_started;        // a #define's body (past its name and parameters) has begun
@@ -158,22 +157,16 @@ struct FormatterState {
 
 // ---- Line and token helpers ----------------------------------------------------------
 
-// The writer reads current_indent and the indent of a comment level from `s`.
-void install_writer_hooks(FormatterState& s);
-
 // The reader is on a line end, or past the end of the input.
-inline bool at_line_end() { return reader.current == NEWLINE || reader.at_end; }
+inline bool at_line_end(const ReaderState& r) { return r.current == NEWLINE || r.at_end; }
 
 // Places a token: the first on its line sets line_indent to current_indent;
 // any other gets the blanks before it appended. blank_text is empty after.
-void place_token(FormatterState& s);
+void place_token(FormatRun& s);
 
 // place_token, then the current character appended and advanced past.
-void append_pending(FormatterState& s);
+void append_pending(FormatRun& s);
 
-// Column reached from `column` by writing `blanks` (tabs to the next multiple
-// of TabStep when it is not 0, any other blank one column).
-std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks);
 
 // ---- Comments --------------------------------------------------------------------------
 
@@ -181,31 +174,31 @@ std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks);
 // reads the comment into comment_text up to its end or the line end, opening
 // and closing its comment level. Result: the length read; 0 when the "/"
 // starts no comment (the reader is back on it).
-std::int32_t read_comment(FormatterState& s);
+std::int32_t read_comment(FormatRun& s);
 
 // ---- Strings and character literals ---------------------------------------------------
 
 // With the reader on the first of `count` opening characters (an at sign, a
 // quote): places the string, appends and passes them, opens a string level.
-void start_string(FormatterState& s, int count);
+void start_string(FormatRun& s, int count);
 
 // Reads an ordinary string on (the string level is on top) to its closing
 // quote; a backslash before the line end continues it on the next line; a
-// line end or the end of the input leaves it unterminated (R14).
-void read_string_on(FormatterState& s);
+// line end or the end of the input leaves it unterminated (reported).
+void read_string_on(FormatRun& s);
 
 // Verbatim string (@"..."; "" is a quote): copied through, line ends included.
 // With `interpolated` ($@"..." and @$"..."), the {...} holes may hold strings.
-void read_verbatim_on(FormatterState& s, bool interpolated);
+void read_verbatim_on(FormatRun& s, bool interpolated);
 
 // Raw string R"delim(...)delim": copied through after its "(" up to
 // ")" delim "\"". `delim` is the text between the quote and "(".
-void read_raw_on(FormatterState& s, const char* delim, std::int32_t delim_length);
+void read_raw_on(FormatRun& s, const char* delim, std::int32_t delim_length);
 
 // A string opened by a run of `run` quotes at the end of its line, closed by a
 // run at least as long; copied through. With `escapes` a backslash escapes the
 // character after it.
-void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes);
+void read_quote_run_on(FormatRun& s, std::int32_t run, bool escapes);
 
 // With the reader on a double quote: a run of quotes. A run of three or more
 // that ends its line opens a string copied through to a closing run of
@@ -213,54 +206,54 @@ void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes);
 // `escapes` a backslash escaping the character after it (C# raw strings,
 // Java text blocks). Any other run reads as the ordinary strings it always
 // was: pairs are empty strings, an odd last quote opens a string.
-void read_quote_run(FormatterState& s, std::int32_t closing_run, bool escapes);
+void read_quote_run(FormatRun& s, std::int32_t closing_run, bool escapes);
 
 // With the reader on a single quote: a character literal, never continued.
-void read_char_literal(FormatterState& s);
+void read_char_literal(FormatRun& s);
 
 // Ends a line inside a string that keeps its line ends: the line so far is
 // written with its own line end and the next one starts at column 0.
-void string_line_end(FormatterState& s);
+void string_line_end(FormatRun& s);
 
 // ---- Reports ----------------------------------------------------------------------------
 
-// R14 for the string level on top (its open position, the current one); pops it.
-void report_unterminated(FormatterState& s);
+// An unterminated string for the string level on top (its open position, the current one); pops it.
+void report_unterminated(FormatRun& s);
 
-// R6 for a level left open: its open position, the reader's position.
-void report_not_closed(const Level& level);
+// A bracket not closed, for a level left open: its open position, the reader's position.
+void report_not_closed(FormatRun& s, const Level& level);
 
-// R4 at the reader's position.
-void report_non_matching();
+// A non-matching closer at the reader's position.
+void report_non_matching(FormatRun& s);
 
 // ---- Directive stack ----------------------------------------------------------------------
 
 // Room for 8 entries, none open / every copy given back.
-void init_directives(FormatterState& s);
-void release_directives(FormatterState& s);
+void init_directives(FormatRun& s);
+void release_directives(FormatRun& s);
 
 // A new entry with a copy of the current nesting state, `flags` and the
-// reader's line. If the stack cannot grow: R5 in a box, exit code 1.
-void push_directive(FormatterState& s, std::uint32_t flags);
+// reader's line. If the stack cannot grow, the program stops as on any memory exhaustion.
+void push_directive(FormatRun& s, std::uint32_t flags);
 
 // The top entry's copy replaced by the current nesting state.
-void refresh_directive(FormatterState& s);
+void refresh_directive(FormatRun& s);
 
 // The nesting state of the top entry made current: levels, trailing_column,
 // current_indent, statement_start.
-void restore_directive(FormatterState& s);
+void restore_directive(FormatRun& s);
 
 // The top entry closed.
-void pop_directive(FormatterState& s);
+void pop_directive(FormatRun& s);
 
 inline DirectiveEntry* top_directive(FormatterState& s)
 {
     return s.directives.count > 0 ? &s.directives.entries[s.directives.count - 1] : nullptr;
 }
 
-// At the end of the file: R8 for each open #if / #else, R22 for each open
-// #region, from the top down; every entry closed.
-void check_directives_at_end(FormatterState& s);
+// At the end of the file: each open #if / #else and each open #region
+// reported, from the top down; every entry closed.
+void check_directives_at_end(FormatRun& s);
 
 // Inside a pre-processor line other than a #define (keywords and braces are
 // faults there).

@@ -1,53 +1,30 @@
 // Scanning steps both formatters share: placement, comments, strings,
 // character literals, reports and the directive stack.
-#include "engine/c_scan.h"
+#include "engine/scan.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "batch/messages.h"
+#include "engine/run.h"
 #include "support/memory.h"
 
 namespace verno::engine {
 
 namespace {
 
-// The state whose levels the writer looks at (set by install_writer_hooks).
-FormatterState* hooked_state = nullptr;
-
-std::int32_t* comment_level_indent_of_hooked()
-{
-    FormatterState* s = hooked_state;
-    if (!s || !s->levels.levels) return nullptr;
-    Level& top = top_level(s->levels);
-    return is_comment_level(top.flags) ? &top.indent : nullptr;
-}
-
-const char* report(int number) { return batch::message_text(batch::REPORT_TABLE, number); }
-
-inline void push_code(char c) { text_push(writer.code_text, c); }
-
 // The current character to code_text, then the next one.
-inline void copy_current()
+inline void copy_current(FormatRun& s)
 {
-    text_push(writer.code_text, static_cast<char>(reader.current));
-    advance();
+    text_push(s.writer.code_text, static_cast<char>(s.reader.current));
+    advance(s.reader);
 }
 
 }  // namespace
 
 // ---- Line and token helpers ----------------------------------------------------------
 
-void install_writer_hooks(FormatterState& s)
+void place_token(FormatRun& s)
 {
-    hooked_state = &s;
-    writer.formatter_indent = &s.current_indent;
-    writer.comment_level_indent = comment_level_indent_of_hooked;
-}
-
-void place_token(FormatterState& s)
-{
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     if (s.line_start) {
         s.line_start = false;
         w.line_indent = s.current_indent;
@@ -57,23 +34,11 @@ void place_token(FormatterState& s)
     text_clear(w.blank_text);
 }
 
-void append_pending(FormatterState& s)
+void append_pending(FormatRun& s)
 {
     place_token(s);
-    copy_current();
+    copy_current(s);
     s.pending_char = false;
-}
-
-std::int32_t advance_over_blanks(std::int32_t column, const TextBuffer& blanks)
-{
-    const int step = profile_state.TabStep;
-    for (std::size_t i = 0; i < blanks.length; ++i) {
-        if (blanks.text[i] == '\t' && step != 0)
-            column = (column / step + 1) * step;
-        else
-            ++column;
-    }
-    return column;
 }
 
 // ---- Comments ----------------------------------------------------------------------------
@@ -83,9 +48,9 @@ namespace {
 // A backslash before the line end inside a comment (a comment in a macro):
 // the comment so far is written, and the backslash goes to the column of the
 // backslashes of the continued lines. `blanks` blanks precede it in the text.
-void place_comment_backslash(FormatterState& s, std::size_t blanks)
+void place_comment_backslash(FormatRun& s, std::size_t blanks)
 {
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     TextBuffer& text = w.comment_text;
     s.continued_line = true;
     // Drop the backslash and the blanks before it; keep the blanks aside.
@@ -94,12 +59,12 @@ void place_comment_backslash(FormatterState& s, std::size_t blanks)
     text_append(s.kept_blanks, text.text + keep_from, blanks);
     text.length = keep_from;
     text.text[keep_from] = 0;
-    flush_line();
+    flush_line(s);
     text_clear(w.blank_text);
     text_append(w.blank_text, s.kept_blanks);
     if (s.backslash_column == -1) {
         text_append(w.code_text, w.blank_text);
-        flush_line();
+        flush_line(s);
         s.backslash_column = w.output_column;
     } else if (s.backslash_column > w.output_column) {
         w.comment_column = w.line_indent = s.backslash_column;
@@ -112,39 +77,37 @@ void place_comment_backslash(FormatterState& s, std::size_t blanks)
 
 }  // namespace
 
-std::int32_t read_comment(FormatterState& s)
+std::int32_t read_comment(FormatRun& s)
 {
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     TextBuffer& text = w.comment_text;
-    // 1. Going on from the line before, or a new comment.
+    // Going on from the line before, or a new comment.
     bool opening = false;
     if (is_comment_level(top_level(s.levels).flags)) {
         top_level(s.levels).flags &= ~COMMENT_GOES_ON;
     } else {
-        advance();
-        const unsigned char c = reader.current;
-        if ((c != '*' && c != '/') || reader.at_end) {
-            push_back();
+        advance(s.reader);
+        const unsigned char c = s.reader.current;
+        if ((c != '*' && c != '/') || s.reader.at_end) {
+            push_back(s.reader);
             return 0;
         }
-        Level& level = push_level(s.levels, reader.line, reader.column);
+        Level& level = push_level(s.levels, s.reader.line, s.reader.column);
         level.flags = c == '/' ? LINE_COMMENT : BLOCK_COMMENT;
         level.indent = -1;
-        push_back();
+        push_back(s.reader);
         opening = true;
     }
-    // 2.
     s.comment_seen = true;
     text_clear(text);
     std::size_t trailing = 0;   // blanks at the end of the text
     std::size_t index = 0;      // characters of this piece read so far
-    // 3.
     for (;;) {
-        const unsigned char c = reader.current;
-        // 3.1 The line end: a line comment ends unless a backslash continues it.
+        const unsigned char c = s.reader.current;
+        // The line end: a line comment ends unless a backslash continues it.
         if (c == NEWLINE) {
             Level& top = top_level(s.levels);
-            if (reader.previous == '\\' && index > 0) {
+            if (s.reader.previous == '\\' && index > 0) {
                 top.flags |= COMMENT_GOES_ON;
             } else {
                 if ((top.flags & ~COMMENT_GOES_ON) == LINE_COMMENT)
@@ -156,90 +119,87 @@ std::int32_t read_comment(FormatterState& s)
             }
             return static_cast<std::int32_t>(text.length);
         }
-        // 3.2
-        if (reader.at_end) return static_cast<std::int32_t>(text.length);
-        // 3.3
+        if (s.reader.at_end) return static_cast<std::int32_t>(text.length);
         text_push(text, static_cast<char>(c));
         if (c == ' ' || c == '\t') {
             ++trailing;
         } else if (c == '\\') {
-            // 3.4 A backslash continuing the line inside the comment.
-            advance();
-            const bool line_end = reader.current == NEWLINE;
-            push_back();
+            // A backslash continuing the line inside the comment.
+            advance(s.reader);
+            const bool line_end = s.reader.current == NEWLINE;
+            push_back(s.reader);
             if (line_end)
                 place_comment_backslash(s, trailing);
             trailing = 0;
         } else {
             trailing = 0;
         }
-        // 3.5 The end of a block comment (the star of "/*" does not count).
-        if (c == '/' && reader.previous == '*' && !(opening && index == 2) &&
+        // The end of a block comment (the star of "/*" does not count).
+        if (c == '/' && s.reader.previous == '*' && !(opening && index == 2) &&
             top_level(s.levels).flags == BLOCK_COMMENT) {
             pop_level(s.levels);
-            advance();
+            advance(s.reader);
             return static_cast<std::int32_t>(text.length);
         }
-        // 3.6
         ++index;
-        advance();
+        advance(s.reader);
     }
 }
 
 // ---- Strings and character literals -------------------------------------------------------
 
-void report_unterminated(FormatterState& s)
+void report_unterminated(FormatRun& s)
 {
     const Level& level = top_level(s.levels);
-    batch::log_error(report(batch::R_STRING_NOT_TERMINATED), level.open_line, level.open_column + 1, reader.line,
-                     reader.column + 1);
+    report_fault(s, Report{ReportKind::string_not_terminated, s.reader.line, s.reader.column + 1, level.open_line,
+                           level.open_column + 1, nullptr});
     pop_level(s.levels);
 }
 
-void start_string(FormatterState& s, int count)
+void start_string(FormatRun& s, int count)
 {
     place_token(s);
-    for (int i = 0; i < count; ++i) copy_current();
-    Level& level = push_level(s.levels, reader.line, reader.column);
+    for (int i = 0; i < count; ++i) copy_current(s);
+    Level& level = push_level(s.levels, s.reader.line, s.reader.column);
     level.flags = IN_STRING;
 }
 
-void read_string_on(FormatterState& s)
+void read_string_on(FormatRun& s)
 {
     for (;;) {
-        const unsigned char c = reader.current;
-        if (at_line_end()) {
+        const unsigned char c = s.reader.current;
+        if (at_line_end(s.reader)) {
             report_unterminated(s);
             return;
         }
         if (c == '"') {
-            copy_current();
+            copy_current(s);
             pop_level(s.levels);
             return;
         }
-        copy_current();
+        copy_current(s);
         if (c == '\\') {
-            if (reader.current == NEWLINE && !reader.at_end) {
+            if (s.reader.current == NEWLINE && !s.reader.at_end) {
                 // Continued on the next line: the string level stays open.
                 s.continued_line = true;
-                if (writer.trailing_column >= 0) s.comment_seen = true;
+                if (s.writer.trailing_column >= 0) s.comment_seen = true;
                 return;
             }
-            if (reader.at_end) {
+            if (s.reader.at_end) {
                 report_unterminated(s);
                 return;
             }
-            copy_current();
+            copy_current(s);
         }
     }
 }
 
-void string_line_end(FormatterState& s)
+void string_line_end(FormatRun& s)
 {
-    WriterState& w = writer;
-    flush_line();
-    put_char(NEWLINE);
-    advance();
+    WriterState& w = s.writer;
+    flush_line(s);
+    put_char(s, NEWLINE);
+    advance(s.reader);
     w.line_indent = 0;
     text_clear(w.blank_text);
 }
@@ -267,53 +227,53 @@ constexpr int HOLE_NEST_MAX = 16;
 HoleNest new_hole() { return HoleNest{true, false, 1, 0, false, 0}; }
 
 // A nested string or character literal on one line, escapes with a backslash.
-void copy_quoted_on_line(unsigned char quote)
+void copy_quoted_on_line(FormatRun& s, unsigned char quote)
 {
-    copy_current();
-    while (!at_line_end() && reader.current != quote) {
-        if (reader.current == '\\') copy_current();
-        if (!at_line_end()) copy_current();
+    copy_current(s);
+    while (!at_line_end(s.reader) && s.reader.current != quote) {
+        if (s.reader.current == '\\') copy_current(s);
+        if (!at_line_end(s.reader)) copy_current(s);
     }
-    if (reader.current == quote) copy_current();
+    if (s.reader.current == quote) copy_current(s);
 }
 
 // One character inside the innermost hole `h`. Returns false when the hole
 // closed (its "}" copied) or a lone quote in its format specifier ended the
-// string around it (that quote copied): the caller pops.
-bool hole_character(HoleNest& h, HoleNest* nest, int& depth, bool& string_ended)
+// string around it (that quote copied; `string_ended` set): the caller pops.
+bool hole_character(FormatRun& s, HoleNest& h, HoleNest* nest, int& depth, bool& string_ended)
 {
-    const unsigned char c = reader.current;
+    const unsigned char c = s.reader.current;
     const std::uint8_t prefix = h.prefix;
     h.prefix = 0;
     if (c == '"' && h.format) {
-        copy_current();
-        if (reader.current != '"') {
+        copy_current(s);
+        if (s.reader.current != '"') {
             string_ended = true;
             return false;
         }
-        copy_current();
+        copy_current(s);
         return true;
     }
     if (h.format) {
-        copy_current();
+        copy_current(s);
         return c != '}';
     }
     if (c == '"' && (prefix & VERBATIM_AT) && depth < HOLE_NEST_MAX) {
         // A verbatim string in the hole: @"...", $@"..." or @$"...".
-        copy_current();
+        copy_current(s);
         nest[depth++] = HoleNest{false, (prefix & VERBATIM_DOLLAR) != 0, 0, 0, false, 0};
         return true;
     }
     if (c == '@' || c == '$') {
-        copy_current();
+        copy_current(s);
         h.prefix = static_cast<std::uint8_t>(prefix | (c == '@' ? VERBATIM_AT : VERBATIM_DOLLAR));
         return true;
     }
     if (c == '"' || c == '\'') {
-        copy_quoted_on_line(c);
+        copy_quoted_on_line(s, c);
         return true;
     }
-    copy_current();
+    copy_current(s);
     if (c == '{') {
         ++h.braces;
     } else if (c == '}') {
@@ -330,31 +290,29 @@ bool hole_character(HoleNest& h, HoleNest* nest, int& depth, bool& string_ended)
 
 // One character inside the innermost verbatim string `v` of a hole. Returns
 // false when its closing quote was copied.
-bool nested_verbatim_character(const HoleNest& v, HoleNest* nest, int& depth)
+bool nested_verbatim_character(FormatRun& s, const HoleNest& v, HoleNest* nest, int& depth)
 {
-    const unsigned char c = reader.current;
+    const unsigned char c = s.reader.current;
     if (c == '"') {
-        copy_current();
-        if (reader.current == '"' && !reader.at_end) {
-            copy_current();  // "" is a quote
+        copy_current(s);
+        if (s.reader.current == '"' && !s.reader.at_end) {
+            copy_current(s);  // "" is a quote
             return true;
         }
         return false;
     }
     if (c == '{' && v.interpolated) {
-        advance();
-        const bool doubled = reader.current == '{';
-        push_back();
-        if (doubled || depth >= HOLE_NEST_MAX) {
-            copy_current();
-            if (doubled) copy_current();
-            return true;
-        }
-        copy_current();
-        nest[depth++] = new_hole();
+        advance(s.reader);
+        const bool doubled = s.reader.current == '{';
+        push_back(s.reader);
+        copy_current(s);
+        if (doubled)
+            copy_current(s);
+        else if (depth < HOLE_NEST_MAX)
+            nest[depth++] = new_hole();
         return true;
     }
-    copy_current();
+    copy_current(s);
     return true;
 }
 
@@ -363,21 +321,21 @@ bool nested_verbatim_character(const HoleNest& v, HoleNest* nest, int& depth)
 // passed over whole, so their quotes and braces do not count; a verbatim
 // string in it may span lines and hold holes of its own. Returns false when
 // a lone quote of the enclosing string ended it (already copied).
-bool copy_interpolation_hole(FormatterState& s)
+bool copy_interpolation_hole(FormatRun& s)
 {
     HoleNest nest[HOLE_NEST_MAX];
     int depth = 0;
-    copy_current();  // the "{"
+    copy_current(s);  // the "{"
     nest[depth++] = new_hole();
-    while (!reader.at_end) {
-        if (reader.current == NEWLINE) {
+    while (!s.reader.at_end) {
+        if (s.reader.current == NEWLINE) {
             string_line_end(s);
             continue;
         }
         HoleNest& top = nest[depth - 1];
         bool string_ended = false;
-        const bool goes_on = top.hole ? hole_character(top, nest, depth, string_ended)
-                                      : nested_verbatim_character(top, nest, depth);
+        const bool goes_on = top.hole ? hole_character(s, top, nest, depth, string_ended)
+                                      : nested_verbatim_character(s, top, nest, depth);
         if (goes_on) continue;
         // The innermost entry closed; a quote in a format specifier closes
         // the verbatim string around its hole too.
@@ -393,53 +351,53 @@ bool copy_interpolation_hole(FormatterState& s)
 
 }  // namespace
 
-void read_verbatim_on(FormatterState& s, bool interpolated)
+void read_verbatim_on(FormatRun& s, bool interpolated)
 {
-    while (!reader.at_end) {
-        const unsigned char c = reader.current;
+    while (!s.reader.at_end) {
+        const unsigned char c = s.reader.current;
         if (c == NEWLINE) {
             string_line_end(s);
             continue;
         }
         if (c == '"') {
-            copy_current();
-            if (reader.current == '"' && !reader.at_end) {
-                copy_current();  // "" is a quote
+            copy_current(s);
+            if (s.reader.current == '"' && !s.reader.at_end) {
+                copy_current(s);  // "" is a quote
                 continue;
             }
             pop_level(s.levels);
             return;
         }
         if (interpolated && c == '{') {
-            advance();
-            const bool doubled = reader.current == '{';
-            push_back();
+            advance(s.reader);
+            const bool doubled = s.reader.current == '{';
+            push_back(s.reader);
             if (doubled) {
-                copy_current();
-                copy_current();
+                copy_current(s);
+                copy_current(s);
             } else if (!copy_interpolation_hole(s)) {
                 pop_level(s.levels);
                 return;
             }
             continue;
         }
-        copy_current();
+        copy_current(s);
     }
     report_unterminated(s);
 }
 
-void read_raw_on(FormatterState& s, const char* delim, std::int32_t delim_length)
+void read_raw_on(FormatRun& s, const char* delim, std::int32_t delim_length)
 {
     // matched: characters of ")delim" matched so far; -1 while none.
     std::int32_t matched = -1;
-    while (!reader.at_end) {
-        const unsigned char c = reader.current;
+    while (!s.reader.at_end) {
+        const unsigned char c = s.reader.current;
         if (c == NEWLINE) {
             string_line_end(s);
             matched = -1;
             continue;
         }
-        copy_current();
+        copy_current(s);
         if (matched == delim_length && c == '"') {
             pop_level(s.levels);
             return;
@@ -452,49 +410,49 @@ void read_raw_on(FormatterState& s, const char* delim, std::int32_t delim_length
     report_unterminated(s);
 }
 
-void read_quote_run_on(FormatterState& s, std::int32_t run, bool escapes)
+void read_quote_run_on(FormatRun& s, std::int32_t run, bool escapes)
 {
     std::int32_t quotes = 0;   // quotes in a row just copied
-    while (!reader.at_end) {
-        const unsigned char c = reader.current;
+    while (!s.reader.at_end) {
+        const unsigned char c = s.reader.current;
         if (c == NEWLINE) {
             string_line_end(s);
             quotes = 0;
             continue;
         }
-        copy_current();
+        copy_current(s);
         if (c == '"') {
-            if (++quotes >= run && reader.current != '"') {
+            if (++quotes >= run && s.reader.current != '"') {
                 pop_level(s.levels);
                 return;
             }
         } else {
             quotes = 0;
-            if (escapes && c == '\\' && !at_line_end()) copy_current();
+            if (escapes && c == '\\' && !at_line_end(s.reader)) copy_current(s);
         }
     }
     report_unterminated(s);
 }
 
-void read_quote_run(FormatterState& s, std::int32_t closing_run, bool escapes)
+void read_quote_run(FormatRun& s, std::int32_t closing_run, bool escapes)
 {
-    WriterState& w = writer;
+    WriterState& w = s.writer;
     place_token(s);
     std::int32_t run = 0;
-    while (reader.current == '"' && !reader.at_end) {
+    while (s.reader.current == '"' && !s.reader.at_end) {
         text_push(w.code_text, '"');
-        advance();
+        advance(s.reader);
         ++run;
     }
-    const std::int32_t open_line = reader.line;
-    const std::int32_t open_column = reader.column;
+    const std::int32_t open_line = s.reader.line;
+    const std::int32_t open_column = s.reader.column;
     auto open = [&]() {
         Level& level = push_level(s.levels, open_line, open_column);
         level.flags = IN_STRING;
     };
     if (run >= 3) {
-        read_blanks(&w.blank_text);
-        if (at_line_end() && !reader.at_end) {
+        read_blanks(s, &w.blank_text);
+        if (at_line_end(s.reader) && !s.reader.at_end) {
             text_clear(w.blank_text);
             open();
             read_quote_run_on(s, closing_run > 0 ? closing_run : run, escapes);
@@ -512,46 +470,46 @@ void read_quote_run(FormatterState& s, std::int32_t closing_run, bool escapes)
     }
 }
 
-void read_char_literal(FormatterState& s)
+void read_char_literal(FormatRun& s)
 {
     start_string(s, 1);
     for (;;) {
-        if (at_line_end()) {
+        if (at_line_end(s.reader)) {
             report_unterminated(s);
             return;
         }
-        const unsigned char c = reader.current;
-        copy_current();
+        const unsigned char c = s.reader.current;
+        copy_current(s);
         if (c == '\'') {
             pop_level(s.levels);
             return;
         }
         if (c == '\\') {
-            if (at_line_end()) {
+            if (at_line_end(s.reader)) {
                 report_unterminated(s);
                 return;
             }
-            copy_current();
+            copy_current(s);
         }
     }
 }
 
 // ---- Reports ---------------------------------------------------------------------------------
 
-void report_not_closed(const Level& level)
+void report_not_closed(FormatRun& s, const Level& level)
 {
-    batch::log_error(report(batch::R_BRACKET_NOT_CLOSED), level.open_line, level.open_column + 1, reader.line,
-                     reader.column + 1);
+    report_fault(s, Report{ReportKind::bracket_not_closed, s.reader.line, s.reader.column + 1, level.open_line,
+                           level.open_column + 1, nullptr});
 }
 
-void report_non_matching()
+void report_non_matching(FormatRun& s)
 {
-    batch::log_error(report(batch::R_NON_MATCHING_BRACKET), reader.line, reader.column + 1);
+    report_fault(s, Report{ReportKind::non_matching_bracket, s.reader.line, s.reader.column + 1, 0, 0, nullptr});
 }
 
 // ---- Directive stack -----------------------------------------------------------------------
 
-void init_directives(FormatterState& s)
+void init_directives(FormatRun& s)
 {
     release_directives(s);
     s.directives.entries = static_cast<DirectiveEntry*>(
@@ -560,7 +518,7 @@ void init_directives(FormatterState& s)
     s.directives.count = 0;
 }
 
-void release_directives(FormatterState& s)
+void release_directives(FormatRun& s)
 {
     DirectiveStack& d = s.directives;
     for (std::int32_t i = 0; i < d.capacity && d.entries; ++i)
@@ -577,69 +535,66 @@ namespace {
 // copies that the next, larger stack cannot use, and a few thousand nested
 // conditionals would fill the allocator. The count of entries must stay an
 // int, and the block's size within what the memory blocks can address;
-// beyond that the formatter stops the program as it must when memory fails.
-void grow_directives(FormatterState& s)
+// beyond that the program stops as on any other memory exhaustion.
+void grow_directives(FormatRun& s)
 {
     DirectiveStack& d = s.directives;
     const std::size_t limit = static_cast<std::size_t>(0x7FFFFFFF) / sizeof(DirectiveEntry);
     const std::size_t step = d.capacity < DIRECTIVE_STACK_STEP ? DIRECTIVE_STACK_STEP : d.capacity;
-    if (static_cast<std::size_t>(d.capacity) + step > limit) {
-        batch::message_box(report(batch::R_MEMORY_ERROR), reader.line);
-        std::exit(1);
-    }
+    if (static_cast<std::size_t>(d.capacity) + step > limit) support::memory_error(support::MEM_ERR_RESIZE);
     const std::int32_t capacity = d.capacity + static_cast<std::int32_t>(step);
     d.entries = support::mem_resize(d.entries, sizeof(DirectiveEntry) * static_cast<std::size_t>(capacity));
     std::memset(d.entries + d.capacity, 0, sizeof(DirectiveEntry) * step);
     d.capacity = capacity;
 }
 
-void save_state(FormatterState& s, DirectiveEntry& e)
+void save_state(FormatRun& s, DirectiveEntry& e)
 {
     copy_levels(s.levels, &e.saved_levels, &e.saved_capacity);
     e.saved_depth = s.levels.depth;
-    e.saved_trailing_column = writer.trailing_column;
+    e.saved_trailing_column = s.writer.trailing_column;
 }
 
 }  // namespace
 
-void push_directive(FormatterState& s, std::uint32_t flags)
+void push_directive(FormatRun& s, std::uint32_t flags)
 {
     DirectiveStack& d = s.directives;
     if (d.count >= d.capacity) grow_directives(s);
     DirectiveEntry& e = d.entries[d.count++];
     save_state(s, e);
     e.flags = flags;
-    e.directive_line = reader.line;
+    e.directive_line = s.reader.line;
 }
 
-void refresh_directive(FormatterState& s)
+void refresh_directive(FormatRun& s)
 {
     if (DirectiveEntry* e = top_directive(s)) save_state(s, *e);
 }
 
-void restore_directive(FormatterState& s)
+void restore_directive(FormatRun& s)
 {
     const DirectiveEntry* e = top_directive(s);
     if (!e) return;
     restore_levels(s.levels, e->saved_levels, e->saved_depth);
-    writer.trailing_column = e->saved_trailing_column;
+    s.writer.trailing_column = e->saved_trailing_column;
     s.current_indent = top_level(s.levels).indent;
     s.statement_start = (e->flags & AT_STATEMENT_START) != 0;
 }
 
-void pop_directive(FormatterState& s)
+void pop_directive(FormatRun& s)
 {
     // The entry keeps its copy's block for the next directive line.
     if (s.directives.count > 0) --s.directives.count;
 }
 
-void check_directives_at_end(FormatterState& s)
+void check_directives_at_end(FormatRun& s)
 {
     while (const DirectiveEntry* e = top_directive(s)) {
         if (e->flags & (OPEN_IF | OPEN_ELSE))
-            batch::log_error(report(batch::R_IF_NOT_TERMINATED), e->directive_line, reader.line);
+            report_fault(s, Report{ReportKind::if_not_terminated, s.reader.line, 0, e->directive_line, 0, nullptr});
         else if (e->flags & OPEN_REGION)
-            batch::log_error(report(batch::R_REGION_NOT_TERMINATED), e->directive_line, reader.line);
+            report_fault(s, Report{ReportKind::region_not_terminated, s.reader.line, 0, e->directive_line, 0, nullptr});
         pop_directive(s);
     }
 }

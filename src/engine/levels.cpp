@@ -1,5 +1,5 @@
 // Level stack. Every change of depth happens in this file.
-#include "engine/c_levels.h"
+#include "engine/levels.h"
 
 #include <cassert>
 #include <cstring>

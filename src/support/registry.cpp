@@ -1,10 +1,10 @@
 // Root names of the registry, shared by both platforms: the install log names
 // roots in this spelling whether or not a registry exists.
-#include "settings/registry.h"
+#include "support/registry.h"
 
 #include <cstring>
 
-namespace verno::settings {
+namespace verno::support {
 
 namespace {
 
@@ -39,4 +39,4 @@ bool reg_find_root(const char* name, RegRoot* root)
     return false;
 }
 
-}  // namespace verno::settings
+}  // namespace verno::support

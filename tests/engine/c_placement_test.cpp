@@ -62,7 +62,7 @@ const Case nesting_cases[] = {
      ""},
     {"do with its brace on the next line",
      lines({"do", "{", "x();", "} while (a);", "y;"}), lines({"do", "{", "   x();", "} while (a);", "y;"}), ""},
-    {"else on a body whose if is missing: R12, and its line is the body's",
+    {"else on a body whose if is missing: misplaced keyword, and its line is the body's",
      lines({"if (a)", "else", "b;"}), lines({"if (a)", "   else", "      b;"}),
      "\tmisplaced keyword \"else\" at line 2 column 1\n"},
     {"case with a character and a statement on its line",
@@ -237,12 +237,12 @@ const Case directive_cases[] = {
     {"an unknown directive's rest is code",
      lines({"#ident 'x", "y;"}), lines({"#ident 'x", "y;"}),
      "\ttext string beginning at line 1 column 9\n\t\twas not terminated before line 1 column 10\n"},
-    {"#elif without #if: R7",
+    {"#elif without #if: else without if",
      lines({"x;", "#elif B", "y;"}), lines({"x;", "#elif B", "y;"}), "\t#else / #endif without #if at line 2\n"},
-    {"#else inside a region without an #if: R7",
+    {"#else inside a region without an #if: else without if",
      lines({"#region R", "#else", "#endregion"}), lines({"#region R", "#else", "#endregion"}),
      "\t#else / #endif without #if at line 2\n"},
-    {"two open conditionals at the end: R8 from the innermost",
+    {"two open conditionals at the end: if not terminated from the innermost",
      lines({"#if A", "#region B", "#if C", "x;"}), lines({"#if A", "#region B", "#if C", "x;"}),
      "\t#if / #else at line 3\n\t\twas not terminated before line 5\n"
      "\t#region at line 2\n\t\twas not terminated before line 5\n"
@@ -266,14 +266,14 @@ const Case directive_cases[] = {
      ""},
     {"a define after a statement without semicolon keeps it open",
      lines({"FOO(x)", "#define A 1", "y;"}), lines({"FOO(x)", "#define A 1", "   y;"}), ""},
-    {"a keyword in an #if line: R12 at the word",
+    {"a keyword in an #if line: misplaced keyword at the word",
      lines({"#if X && while", "#endif"}), lines({"#if X && while", "#endif"}),
      "\tmisplaced keyword \"while\" at line 1 column 10\n"},
 };
 
 TEST(CReviewDirectives, EndOfInputInsideAnIfWithoutAFinalLineEnd)
 {
-    expect_case({"R8 names the last line", "#if A\nx;", "#if A\nx;",
+    expect_case({"if not terminated names the last line", "#if A\nx;", "#if A\nx;",
                   "\t#if / #else at line 1\n\t\twas not terminated before line 2\n"});
 }
 
@@ -283,32 +283,32 @@ TEST(CReviewDirectives, Table)
 }
 
 const Case report_cases[] = {
-    {"end of file inside three levels: R6 from the innermost, positions after the bracket and at the brace",
+    {"end of file inside three levels: bracket not closed from the innermost, positions after the bracket and at the brace",
      lines({"void f() {", "if (a) {", "x("}), lines({"void f() {", "   if (a) {", "      x("}),
      "\topening bracket / brace at line 3 column 3\n\t\twas not closed before line 4 column 1\n"
      "\topening bracket / brace at line 2 column 8\n\t\twas not closed before line 4 column 1\n"
      "\topening bracket / brace at line 1 column 10\n\t\twas not closed before line 4 column 1\n"},
-    {"end of file without a final line end: R6 after the last character",
+    {"end of file without a final line end: bracket not closed after the last character",
      "{\nx;", "{\n   x;", "\topening bracket / brace at line 1 column 1\n\t\twas not closed before line 2 column 3\n"},
-    {"else after a settled if: R12",
+    {"else after a settled if: misplaced keyword",
      lines({"if (a) x(); y(); else z();", "w();"}), lines({"if (a) x(); y(); else z();", "w();"}),
      "\tmisplaced keyword \"else\" at line 1 column 18\n"},
-    {"switch without its condition bracket: R17 at the brace",
+    {"switch without its condition bracket: round bracket missing at the brace",
      lines({"switch {", "case 1:", "x;", "}", "y;"}), lines({"switch {", "case 1:", "   x;", "}", "y;"}),
      "\topening round bracket missing at line 1 column 8\n"},
-    {"a closing round bracket without an opening one: R4",
+    {"a closing round bracket without an opening one: non-matching bracket",
      lines({"x = a);", "y;"}), lines({"x = a);", "y;"}), "\tnon matching bracket/brace at line 1 column 6\n"},
-    {"a closing bracket skipping a brace: R6 at the brace",
+    {"a closing bracket skipping a brace: bracket not closed at the brace",
      lines({"f({);", "g;"}), lines({"f({);", "g;"}),
      "\topening bracket / brace at line 1 column 4\n\t\twas not closed before line 1 column 4\n"},
-    {"a character literal ended by a backslash at the line end: R14",
+    {"a character literal ended by a backslash at the line end: string not terminated",
      lines({"c = '\\", "x;"}), lines({"c = '\\", "   x;"}),
      "\ttext string beginning at line 1 column 6\n\t\twas not terminated before line 1 column 7\n"},
-    {"a closing brace with no block inside brackets: R4, the bracket reported at the semicolon",
+    {"a closing brace with no block inside brackets: non-matching bracket, the bracket reported at the semicolon",
      lines({"f(a }", "x;"}), lines({"f(a }", "  x;"}),
      "\tnon matching bracket/brace at line 1 column 5\n"
      "\topening bracket / brace at line 1 column 3\n\t\twas not closed before line 2 column 2\n"},
-    {"unterminated string inside a block: R14 at its line end, the block still closes",
+    {"unterminated string inside a block: string not terminated at its line end, the block still closes",
      lines({"{", "s = \"ab", "}"}), lines({"{", "   s = \"ab", "}"}),
      "\ttext string beginning at line 2 column 6\n\t\twas not terminated before line 2 column 8\n"},
 };

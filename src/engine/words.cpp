@@ -1,10 +1,8 @@
 // Keyword and directive tables, word readers.
-#include "engine/c_keywords.h"
+#include "engine/words.h"
 
 #include <cstring>
 
-#include "batch/filetypes.h"
-#include "engine/reader.h"
 
 namespace verno::engine {
 
@@ -51,13 +49,11 @@ const WordTable c_directives = {c_directive_entries, sizeof c_directive_entries 
 const WordTable csharp_keywords = {csharp_keyword_entries,
                                    sizeof csharp_keyword_entries / sizeof csharp_keyword_entries[0]};
 
-void build_word_chars(WordChars& chars)
+WordChars default_word_chars()
 {
-    const bool typed = batch::file_type_state.built && batch::file_type_state.current_type != batch::TYPE_NONE;
-    for (int c = 0; c < 256; ++c) {
-        const auto u = static_cast<unsigned char>(c);
-        chars.is_word[c] = typed ? (batch::char_class(u) & batch::CC_WORD) != 0 : is_directive_char(u);
-    }
+    WordChars chars{};
+    for (int c = 0; c < 256; ++c) chars.is_word[c] = is_directive_char(static_cast<unsigned char>(c));
+    return chars;
 }
 
 int lookup_word(const WordTable& table, const char* text)
@@ -69,29 +65,29 @@ int lookup_word(const WordTable& table, const char* text)
     return 0;
 }
 
-int read_word(WordBuffer& word, const WordChars& chars, const WordTable& table)
+int read_word(ReaderState& r, WordBuffer& word, const WordChars& chars, const WordTable& table)
 {
     std::int32_t n = 0;
-    if (reader.current == '@') {
+    if (r.current == '@') {
         // A C# verbatim identifier keeps its at sign, so @if is never a keyword.
         word.text[n++] = '@';
-        advance();
+        advance(r);
     }
-    while (n < WORD_MAX && chars.is_word[reader.current] && !reader.at_end) {
-        word.text[n++] = static_cast<char>(reader.current);
-        advance();
+    while (n < WORD_MAX && chars.is_word[r.current] && !r.at_end) {
+        word.text[n++] = static_cast<char>(r.current);
+        advance(r);
     }
     word.text[n] = 0;
     word.length = n;
     return lookup_word(table, word.text);
 }
 
-int read_directive_word(WordBuffer& word, const WordTable& table)
+int read_directive_word(ReaderState& r, WordBuffer& word, const WordTable& table)
 {
     std::int32_t n = 0;
-    while (n < WORD_MAX && is_directive_char(reader.current) && !reader.at_end) {
-        word.text[n++] = static_cast<char>(reader.current);
-        advance();
+    while (n < WORD_MAX && is_directive_char(r.current) && !r.at_end) {
+        word.text[n++] = static_cast<char>(r.current);
+        advance(r);
     }
     word.text[n] = 0;
     word.length = n;

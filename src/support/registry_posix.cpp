@@ -1,12 +1,12 @@
 // Registry and shell folder services where there is no registry: every
 // registry lookup fails, so callers take their fallbacks; the application-data
 // folder is the XDG configuration folder.
-#include "settings/registry.h"
+#include "support/registry.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace verno::settings {
+namespace verno::support {
 
 int reg_open_key(RegRoot, const char*, RegAccess, RegKey* key)
 {
@@ -54,4 +54,4 @@ int shell_appdata_folder(char* buffer)
     return 0;
 }
 
-}  // namespace verno::settings
+}  // namespace verno::support

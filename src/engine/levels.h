@@ -10,7 +10,7 @@
 // Invariants:
 //   1. The stack changes only through push_level, pop_level and the two whole
 //      replacements that the pre-processor needs (restore_levels,
-//      reset_to_single_level); nothing else writes `depth`.            [c_levels.cpp]
+//      reset_to_single_level); nothing else writes `depth`.            [levels.cpp]
 //   2. Entries below `file_level` are never removed: the C formatter keeps a
 //      sentinel at 0 and its file level at 1; the Java formatter has its file
 //      level at 0. pop_level at or below the file level does nothing.  [pop_level]

@@ -1,0 +1,28 @@
+// Formatting run.
+#include "engine/run.h"
+
+namespace verno::engine {
+
+void configure_run(FormatRun& run)
+{
+    run.profile = &active_profile();
+    run.tabs = tab_settings();
+    run.word_chars = default_word_chars();
+}
+
+void release_run(FormatRun& run)
+{
+    for (TextBuffer* t : {&run.writer.code_text, &run.writer.blank_text, &run.writer.comment_text, &run.kept_blanks})
+        text_release(*t);
+    release_capture(run);
+    release_levels(run.levels);
+    release_directives(run);
+}
+
+void report_fault(FormatRun& run, const Report& report)
+{
+    ++run.report_count;
+    if (run.reports) run.reports->report(report);
+}
+
+}  // namespace verno::engine

@@ -1,0 +1,61 @@
+#pragma once
+// Formatting run: everything one formatted file needs, in one record.
+//
+// A run holds its configuration (the profile, the tab settings, the word
+// characters of the file's type, the report sink) and its current state (the
+// reader, the line writer and the formatter's state). Every step of the
+// engine takes the run by reference and touches nothing process-wide besides
+// the memory blocks, so several runs can exist at once, one per thread.
+//
+// The formatter's state is the run's base: the steps reach its fields
+// directly (run.levels, run.current_indent), and the reader and the writer as
+// members (run.reader, run.writer). A run may be used for file after file;
+// its pending texts and its capture buffer are kept between files.
+//
+// Before the entry (format_c_file, format_java_file) the caller sets the
+// configuration and names the input (set_input) and the sinks
+// (set_output_stream, start_capture); the entry reports through `reports` and
+// returns how many faults it reported.
+//
+// State record: FormatRun.
+// Operations:
+//   configure_run    profile, tab settings and word characters from the process-wide settings
+//   release_run      gives the run's memory blocks back
+//   report_fault     a fault to the run's sink, counted
+
+#include <cstdint>
+
+#include "engine/profile.h"
+#include "engine/reader.h"
+#include "engine/report.h"
+#include "engine/scan.h"
+#include "engine/words.h"
+#include "engine/writer.h"
+
+namespace verno::engine {
+
+struct FormatRun : FormatterState {
+    // Configuration: set before the entry, read only by the steps.
+    const IndentProfile* profile = &active_profile();  // the indentation settings; never null
+    TabSettings tabs = tab_settings();                 // TabStep and UseTabs of the run
+    WordChars word_chars = default_word_chars();        // identifier characters of the file's type
+    ReportSink* reports = nullptr;                      // where faults go; null: counted only
+    bool csharp = false;                                // the C formatter reads C# (the caller knows the name)
+
+    // Current state.
+    ReaderState reader{};            // the input side
+    WriterState writer{};            // the output side
+    std::int32_t report_count = 0;   // faults reported since the entry began
+};
+
+// Profile and tab settings from the process-wide settings (the active slot),
+// and the default word characters; the rest of the run is left as it is.
+void configure_run(FormatRun& run);
+
+// Gives back the pending texts, the capture buffer and the stacks.
+void release_run(FormatRun& run);
+
+// Counts the fault and hands it to the run's sink.
+void report_fault(FormatRun& run, const Report& report);
+
+}  // namespace verno::engine
