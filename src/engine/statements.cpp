@@ -84,6 +84,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.line_input_column = 0;
     s.statement_line_depth = -1;
     s.kept_indent = -1;
+    s.writer.comment_start_column = -1;
     s.word.text[0] = 0;
     s.word.length = 0;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
@@ -268,7 +269,10 @@ void place_label(FormatRun& s, std::int32_t column)
     text_clear(w.blank_text);
     text_push(w.code_text, ':');
     if (s.line_start) {
-        w.line_indent = label_column(profile(s).IndentLabel, column, s.current_indent);
+        // (A label that begins a continuation line kept by KeepContinuation,
+        // a named argument in a tuple, keeps that line's column.)
+        w.line_indent = keeps_line_column(s) ? s.kept_indent
+                                             : label_column(profile(s).IndentLabel, column, s.current_indent);
         s.line_start = false;
     }
     advance(s.reader);
@@ -315,12 +319,20 @@ namespace {
 // The column of a comment's continuation line, the reader on its first
 // non-blank character: IndentCommentCont from the comment's column, or with
 // KeepCommentShape the line's input offset from where the comment began, so
-// that the comment moves as a whole (never left of column 0).
+// that the comment moves as a whole (never left of column 0). The text of a
+// directive continued on the next line then keeps its input column: its
+// level knows where the text began in the input, not where it was written.
 std::int32_t comment_line_column(const FormatRun& s, const Level& comment)
 {
     if (!profile(s).KeepCommentShape) return comment.indent + profile(s).IndentCommentCont;
+    if (!is_block_comment_level(comment.flags) && (s.directive_flags & IN_DIRECTIVE)) return s.reader.column;
+    // From where the comment's first piece was written (its level's indent is
+    // where it was meant to go, which a comment glued to the one before it
+    // may not reach). One comment is open at a time, so the writer's last
+    // first piece is this comment's.
+    const std::int32_t first = s.writer.comment_start_column >= 0 ? s.writer.comment_start_column : comment.indent;
     // (A comment level is opened on the character after its first "/".)
-    const std::int32_t column = comment.indent + (s.reader.column - (comment.open_column - 1));
+    const std::int32_t column = first + (s.reader.column - (comment.open_column - 1));
     return column < 0 ? 0 : column;
 }
 
