@@ -51,6 +51,8 @@ void expect_choice(const ChoiceCase& c)
     setup_choice = c.choice;
     run_case(Case{c.name, c.input, c.on, "", choice_on}, c.language);
     run_case(Case{c.name, c.input, c.off, "", nullptr}, c.language);
+    // The choice's output formats to itself.
+    run_case(Case{c.name, c.on, c.on, "", choice_on}, c.language);
 }
 
 // ---- FlatNamespaces ---------------------------------------------------------------
@@ -160,6 +162,11 @@ const ChoiceCase continuation_cases[] = {
             "           b)", "          .next();", "   }", "}"}),
      lines({"class A {", "   void f() {", "      int y = aaaa", "         + bbb;", "      call(a,", "           b)",
             "         .next();", "   }", "}"})},
+    {"a named element at the start of a kept line is placed with its line, not as a label", Language::csharp,
+     &IndentProfile::KeepContinuation,
+     lines({"void F() {", "        var t = (First: a,", "                 Third: b);", "}"}),
+     lines({"void F() {", "   var t = (First: a,", "            Third: b);", "}"}),
+     lines({"void F() {", "   var t = (First: a,", "         Third: b);", "}"})},
 };
 
 TEST(ProfileChoices, KeepContinuation)
@@ -230,6 +237,11 @@ const ChoiceCase comment_cases[] = {
      lines({"class A {", "   /**", "    * <pre>", "    *   code();", "    * </pre>", "    */", "   /* x", "y */", "}"}),
      lines({"class A {", "   /**", "      * <pre>", "      *   code();", "      * </pre>", "      */", "   /* x",
             "      y */", "}"})},
+    {"a comment glued to the one before it counts from where it was written; a directive's continued text stays",
+     Language::c, &IndentProfile::KeepCommentShape,
+     lines({"int x; /* p *//* q", "              r */", "#error \"a \\", "  b\""}),
+     lines({"int x; /* p *//* q", "              r */", "#error \"a \\", "  b\""}),
+     lines({"int x; /* p *//* q", "          r */", "#error \"a \\", "         b\""})},
 };
 
 TEST(ProfileChoices, KeepCommentShape)
