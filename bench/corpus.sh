@@ -8,15 +8,18 @@
 #          jdk.compiler com/sun
 #   cs/    the Mono source package: mcs/class/corlib, mcs/class/System, mcs/mcs
 #   tree/  10,000 small C files of the kernel in 100 folders d00..d99 of 100
+#   llvm/  the LLVM 14 headers of llvm-14-dev (C++ whose namespace bodies are
+#          not indented)
+#   junit/ the JUnit 5 source package (modern Java: lambdas, annotations)
 #
 # Selection is by sorted path (LC_ALL=C) and fixed size bounds, so the same
 # package versions always give the same files. MANIFEST lists every file
 # (set, path, bytes, lines); SUMMARY the totals and the package versions.
 #
 # Usage: bench/corpus.sh [bench-dir]   (default build/bench; the corpus goes
-# to bench-dir/corpus). Installs the packages it needs; the Mono source comes
-# through a private deb-src list under bench-dir/apt, the system's apt
-# configuration is left alone.
+# to bench-dir/corpus). Installs the packages it needs; the Mono and JUnit
+# sources come through a private deb-src list under bench-dir/apt, the system's
+# apt configuration is left alone.
 set -euo pipefail
 trap 'echo "corpus: failed at line $LINENO" >&2' ERR
 export LC_ALL=C
@@ -24,7 +27,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$top/build/bench}" && cd "${1:-$top/build/bench}" && pwd)
 corpus=$work/corpus
 stage=$work/stage
-stamp_text="corpus v1"
+stamp_text="corpus v2"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -36,7 +39,7 @@ if [ -f "$corpus/SUMMARY" ] && head -n1 "$corpus/SUMMARY" | grep -qx "$stamp_tex
 fi
 
 # ---- Packages ------------------------------------------------------------------
-packages=(linux-source-6.1 libboost1.81-dev openjdk-17-source libc6-dev xz-utils unzip dpkg-dev)
+packages=(linux-source-6.1 libboost1.81-dev openjdk-17-source libc6-dev llvm-14-dev xz-utils unzip dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -47,24 +50,35 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-# The Mono source package, through a deb-src list of our own.
+# Source packages (Mono, JUnit 5), through a deb-src list of our own; the list
+# of sources is read once per run, and only when a tarball is missing.
 apt_dir=$work/apt
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-mono_tar=$(ls "$apt_dir"/mono_*.orig.tar.xz 2>/dev/null | head -n1 || true)
-if [ -z "$mono_tar" ]; then
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/none"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
-  echo "corpus: fetching the mono source package"
-  apt-get "${apt_opts[@]}" update -qq
-  (cd "$apt_dir" && apt-get "${apt_opts[@]}" source --download-only -qq mono)
-  mono_tar=$(ls "$apt_dir"/mono_*.orig.tar.xz | head -n1)
-fi
+apt_updated=
+source_tarball() {  # source package name -> path of its orig tarball, fetched if missing
+  local name=$1 tar
+  tar=$(ls "$apt_dir/${name}_"*.orig.tar.* 2>/dev/null | head -n1 || true)
+  if [ -z "$tar" ]; then
+    if [ -z "$apt_updated" ]; then
+      mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/none"
+      echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
+      apt-get "${apt_opts[@]}" update -qq >&2
+      apt_updated=1
+    fi
+    echo "corpus: fetching the $name source package" >&2
+    (cd "$apt_dir" && apt-get "${apt_opts[@]}" source --download-only -qq "$name" >&2)
+    tar=$(ls "$apt_dir/${name}_"*.orig.tar.* | head -n1)
+  fi
+  echo "$tar"
+}
+mono_tar=$(source_tarball mono)
+junit_tar=$(source_tarball junit5)
 
 version_of() { dpkg-query -W -f='${Version}' "$1"; }
 
 rm -rf "$corpus" "$stage"
-mkdir -p "$corpus"/{c,cpp,java,cs,tree} "$stage"
+mkdir -p "$corpus"/{c,cpp,java,cs,tree,llvm,junit} "$stage"
 
 # ---- C: kernel core and libc headers ------------------------------------------------
 linux_tar=/usr/src/linux-source-6.1.tar.xz
@@ -116,6 +130,14 @@ tar -xJf "$mono_tar" -C "$stage" --wildcards \
 (cd "$stage/$mono_top" && find mcs/class/corlib mcs/class/System mcs/mcs -type f -name '*.cs' | sort \
   | cpio -pdm --quiet "$corpus/cs")
 
+# ---- C++ without indented namespaces: the LLVM headers --------------------------------
+(cd /usr/include/llvm-14 && find llvm -type f -name '*.h' | sort | cpio -pdm --quiet "$corpus/llvm")
+
+# ---- Modern Java: JUnit 5 (main and test sources) ----------------------------------------
+junit_top=$(basename "$junit_tar" .orig.tar.xz | sed 's/^junit5_/junit5-/')
+tar -xJf "$junit_tar" -C "$stage" --wildcards "$junit_top/*.java"
+(cd "$stage/$junit_top" && find . -type f -name '*.java' | sed 's|^\./||' | sort | cpio -pdm --quiet "$corpus/junit")
+
 # ---- Manifest -------------------------------------------------------------------------------
 # Read-only files would be skipped by every in-place tool: make all writable.
 chmod -R u+w "$corpus"
@@ -124,7 +146,7 @@ import os, sys
 corpus = sys.argv[1]
 with open(os.path.join(corpus, "MANIFEST"), "w") as out:
     out.write("set\tpath\tbytes\tlines\n")
-    for s in ("c", "cpp", "java", "cs", "tree"):
+    for s in ("c", "cpp", "java", "cs", "tree", "llvm", "junit"):
         root = os.path.join(corpus, s)
         files = []
         for d, _, names in os.walk(root):
@@ -136,9 +158,10 @@ with open(os.path.join(corpus, "MANIFEST"), "w") as out:
 PY
 {
   echo "$stamp_text"
-  printf 'packages: linux-source-6.1 %s, libc6-dev %s, libboost1.81-dev %s, openjdk-17-source %s, mono source %s\n' \
+  printf 'packages: linux-source-6.1 %s, libc6-dev %s, libboost1.81-dev %s, openjdk-17-source %s, mono source %s, llvm-14-dev %s, junit5 source %s\n' \
     "$(version_of linux-source-6.1)" "$(version_of libc6-dev)" "$(version_of libboost1.81-dev)" \
-    "$(version_of openjdk-17-source)" "$(basename "$mono_tar" .orig.tar.xz | sed 's/^mono_//')"
+    "$(version_of openjdk-17-source)" "$(basename "$mono_tar" .orig.tar.xz | sed 's/^mono_//')" \
+    "$(version_of llvm-14-dev)" "$(basename "$junit_tar" .orig.tar.xz | sed 's/^junit5_//')"
   awk -F'\t' 'NR > 1 {n[$1]++; b[$1] += $3; l[$1] += $4}
     END {for (s in n) printf "%s\t%d files\t%d bytes\t%d lines\n", s, n[s], b[s], l[s]}' \
     "$corpus/MANIFEST" | sort

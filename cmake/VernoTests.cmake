@@ -39,7 +39,27 @@ endfunction()
 foreach(suite support engine batch settings shell cli)
   verno_test_suite(${suite})
 endforeach()
+if(TARGET cli_tests AND TARGET verno_cli_units)
+  target_link_libraries(cli_tests PRIVATE verno_cli_units)
+  add_dependencies(cli_tests verno_cli)  # the end-to-end tests run the tool beside them
+endif()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/ui/CMakeLists.txt)
   add_subdirectory(tests/ui)
+endif()
+
+# The install step and its manual page, on systems that have man pages; the
+# pre-commit hooks run by pre-commit on a scratch repository.
+if(NOT WIN32 AND TARGET verno_cli)
+  add_test(NAME install COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/install_test.sh ${CMAKE_BINARY_DIR})
+  add_test(NAME pre_commit
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/pre_commit_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(install pre_commit PROPERTIES TIMEOUT 120)
+endif()
+
+# The Windows ZIP holds what a user unpacks: both programs and their files.
+if(TARGET verno_zip)
+  add_test(NAME package_zip COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DZIP=${VERNO_ZIP}
+           -P ${CMAKE_SOURCE_DIR}/tests/cli/package_zip.cmake)
+  set_tests_properties(package_zip PROPERTIES TIMEOUT 300)
 endif()

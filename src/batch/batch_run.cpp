@@ -6,6 +6,9 @@
 #include "support/fs.h"
 
 #include <cstdio>
+#include <functional>
+#include <set>
+#include <tuple>
 
 namespace verno::batch {
 
@@ -20,6 +23,32 @@ auto counting(unsigned& error_lines, Step&& step)
     auto result = step();
     error_lines += static_cast<unsigned>(error_count());
     return result;
+}
+
+// The files this run has met, by volume and index: before formatting and
+// after (the replacement is a new file), so that a second name of one file
+// (another specification, a name differing in case, a hard link) never
+// formats it twice and never turns its backup into formatted text.
+struct SeenKey {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool operator<(const SeenKey& o) const { return std::tie(volume, index) < std::tie(o.volume, o.index); }
+};
+using SeenFiles = std::set<SeenKey, std::less<SeenKey>, support::PoolAllocator<SeenKey>>;
+
+// False when the file was met before; a path without an identity (gone,
+// special) goes on to the pipeline, which reports it.
+bool first_meeting(SeenFiles& seen, const char* path)
+{
+    support::FsFileId id{};
+    if (support::fs_file_id(path, &id) < 0) return true;
+    return seen.insert(SeenKey{id.volume, id.index}).second;
+}
+
+void remember(SeenFiles& seen, const char* path)
+{
+    support::FsFileId id{};
+    if (support::fs_file_id(path, &id) == 0) seen.insert(SeenKey{id.volume, id.index});
 }
 
 // One file found by the search: absolute, in its long form, through the pipeline.
@@ -48,14 +77,21 @@ int run_batch(BatchState& state, BatchRunCounts* out)
     reset_search(state);
     reset_error_count();
     BatchRunCounts counts;
+    SeenFiles seen;
+    begin_batch_files();
 
     // 3 .. 5.
     while (counting(counts.error_lines, [&] { return next_file_spec(state); })) {
         unsigned found_here = 0;
         while (counting(counts.error_lines, [&] { return next_file(state); })) {
+            if (!first_meeting(seen, state.path)) {
+                ++found_here;  // found, and done already
+                continue;
+            }
             ++counts.found;
             ++found_here;
             const int result = counting(counts.error_lines, [&] { return process_file(state); });
+            remember(seen, state.path);
             if (result == BEAUTIFY_DONE) ++counts.done;
             if (result == BEAUTIFY_CANCELLED) {
                 state.stop = true;

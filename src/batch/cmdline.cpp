@@ -58,9 +58,23 @@ std::string option_word(const std::string& argument)
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The decimal number after the colon (optional sign); text that is no number is 0.
-long number_after(const std::string& word, std::size_t colon)
+// The decimal number after the colon: false unless the rest of the word is
+// one (digits only, at least one, no sign): a value outside an option's
+// grammar is an invalid option, never a silent default.
+bool decimal_after(const std::string& word, std::size_t colon, long* n)
 {
-    return std::strtol(word.c_str() + colon + 1, nullptr, 10);
+    const std::string digits = word.substr(colon + 1);
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    *n = std::strtol(digits.c_str(), nullptr, 10);
+    return true;
+}
+
+// An attribute list holds only the modes and the attribute letters.
+bool is_attribute_list(const std::string& list)
+{
+    return list.find_first_not_of("+-!ahnrs") == std::string::npos;
 }
 
 // Splits `list` at ";" and hands each trimmed, non-empty part to `part`.
@@ -229,11 +243,14 @@ struct Parser {
             state.attr_required = 0;
             state.attr_excluded = 0;
         } else if (starts_with(word, "a:")) {
+            if (!is_attribute_list(word.substr(2))) return false;
             attributes(word.substr(2));
         } else if (word == "ack") {
             batch_options.Ack = ACK_ALWAYS;
         } else if (starts_with(word, "ack:")) {
-            batch_options.Ack = static_cast<std::int8_t>(number_after(word, 3) & 0xFF);
+            long mode = 0;
+            if (!decimal_after(word, 3, &mode) || mode > ACK_ALWAYS) return false;
+            batch_options.Ack = static_cast<std::int8_t>(mode);
         } else if (word == "ansi") {
             // The "ansi" option's effect is left open; it switches back to ANSI,
             // the counterpart of "oem" and "ebcdic".
@@ -241,10 +258,13 @@ struct Parser {
         } else if (word == "bak") {
             batch_options.Backup = 1;
         } else if (starts_with(word, "bak:")) {
-            batch_options.Backup = number_after(word, 3) != 0 ? 1 : 0;
+            long on = 0;
+            if (!decimal_after(word, 3, &on)) return false;
+            batch_options.Backup = on != 0 ? 1 : 0;
         } else if (starts_with(word, "cc:")) {
             const int id = find_charset(word.c_str() + 3);
-            charset = id == CHARSET_NONE ? CHARSET_ANSI : id;
+            if (id == CHARSET_NONE) return false;
+            charset = id;
         } else if (starts_with(word, "comment:")) {
             // a comment
         } else if (word == "dir") {
@@ -262,7 +282,9 @@ struct Parser {
         } else if (word == "s") {
             levels(LEVELS_MAX);
         } else if (starts_with(word, "s:")) {
-            levels(number_after(word, 1));
+            long n = 0;
+            if (!decimal_after(word, 1, &n)) return false;
+            levels(n);
         } else if (word == "x" || word == "xn") {
             add_entry(state, ENTRY_CLEAR_EXCLUSIONS, 0, Text());
         } else if (starts_with(word, "x:")) {

@@ -49,7 +49,7 @@ struct Entry {
 // ---- Limits -----------------------------------------------------------------
 
 inline constexpr std::size_t START_DRIVE_SIZE = 3;        // "C:" and its zero
-inline constexpr std::size_t START_DIRECTORY_SIZE = 256;  // at most 255 characters
+inline constexpr std::size_t START_DIRECTORY_SIZE = PATH_LIMIT - 4;  // at most 255 characters on Windows
 inline constexpr std::size_t ENV_TEXT_MAX = 255;          // environment expansion, before and after
 inline constexpr std::size_t COMMAND_FILE_MAX = 4000;     // longest command file in bytes
 inline constexpr int COMMAND_FILE_DEPTH_MAX = 16;         // command files inside command files

@@ -51,6 +51,16 @@ constexpr const char* batch_table_en[BATCH_COUNT] = {
   /* B8 */ "",
 };
 
+}  // namespace
+
+const char* const NOT_REGULAR_FILE_TEXT = "\tnot a regular file: skipped\n";
+const char* const LINK_OUTSIDE_START_TEXT = "\ta link to a file outside the starting directory: skipped\n";
+const char* const FILE_CHANGED_TEXT = "\tthe file was changed or replaced while it was formatted\n";
+const char* const BACKUP_OVER_SOURCE_TEXT = "\tthe backup name %s is a source file: no backup over it\n";
+const char* const BACKUP_TAKEN_TEXT = "\tthe backup name %s holds another file's backup of this run\n";
+
+namespace {
+
 // Output without an installed sink: standard error, and Cancel for every
 // question, so that a run without a front end never replaces a file unasked.
 class StderrSink final : public MessageSink {

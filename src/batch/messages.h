@@ -61,6 +61,13 @@ inline constexpr int B_NO_FILES_FOUND = 0;    // "\nno files found for: %s\n" (s
 inline constexpr int B_WRITE_UPDATES = 6;     // "write updates to file %s ?" (path), YNAC
 inline constexpr int B_SAVE_PROPERTIES = 7;   // "do you want to save the changed properties?", YNC
 
+// Texts of the safety checks around files (not in the numbered tables).
+extern const char* const NOT_REGULAR_FILE_TEXT;       // a FIFO, device or socket: never opened
+extern const char* const LINK_OUTSIDE_START_TEXT;     // a file link found by a wildcard points outside
+extern const char* const FILE_CHANGED_TEXT;           // the file changed while it was formatted
+extern const char* const BACKUP_OVER_SOURCE_TEXT;     // the backup name is a file of a formatted type (%s)
+extern const char* const BACKUP_TAKEN_TEXT;           // the backup name holds another file's backup of this run (%s)
+
 // ---- Boxes and answers -----------------------------------------------------
 
 // Box kinds: which buttons a box has.

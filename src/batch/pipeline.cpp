@@ -11,9 +11,11 @@
 //     (a second name on POSIX) or in the same step (Windows), and a failed
 //     replacement gives the source its old text back. (replace_source)
 //  3. No temporary file is left behind: every way out of a call deletes it
-//     unless it was renamed into place, and memory exhaustion, which ends the
-//     process, deletes it through the support library's cleanup hook.
-//     (~Job, release_files_at_exit)
+//     unless it was renamed into place, and memory exhaustion or a signal,
+//     which end the process, delete it through the cleanup hooks. After a
+//     kill nothing can run: the next run in that directory removes the
+//     leftover, and only a leftover of ours that no process holds.
+//     (~Job, release_files_at_exit, sweep_stale_temp_files)
 //  4. The temporary file never takes over an existing name: it is created
 //     exclusively, and a name taken meanwhile counts as taken. (find_temp_name)
 //  5. Only spaces, tabs and line ends may differ between the input and the
@@ -25,6 +27,12 @@
 //  7. The Java profile is the active one for exactly the Java formatter's
 //     call. (run_formatter)
 //  8. Every way out closes the source and the temporary file. (~Job)
+//  9. Only the file that was read is replaced: the path must still name the
+//     same file, of the same size and modification time, just before the
+//     replacement; a save made meanwhile wins. (still_the_file_read)
+// 10. A backup never replaces a source file (a file of a type with a
+//     formatter) nor a backup this batch run made. (backup_allowed)
+// 11. Only regular files are opened, without blocking. (fs_open)
 #include "batch/pipeline.h"
 
 #include "batch/filetypes.h"
@@ -43,6 +51,7 @@
 #include "support/text.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -149,6 +158,7 @@ struct SourceInput {
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
     bool ended = false;                 // the end of the input was handed out: all of it was read
     bool failed = false;                // a read failed: the input is incomplete
+    std::string* copy = nullptr;        // when set, every byte handed out is appended here
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
@@ -170,6 +180,7 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         block = in.buffer;
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
+    if (n > 0 && in.copy) in.copy->append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n));
     if (n == 0) in.ended = true;
     if (n < 0) in.failed = true;
     return n;
@@ -217,6 +228,7 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.head = 0;
     in.ended = false;
     in.failed = false;
+    in.copy = nullptr;
     in.proof = Proof();
 }
 
@@ -238,6 +250,7 @@ void prepare_output(FsHandle handle, std::string* memory)
 struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
+    support::FsFileId source_id{};   // the source as it was opened
     bool temp_exists = false;        // the temporary file is on disk under temp_path
     char temp_path[PATH_BUFFER_SIZE] = {};
     bool hook_installed = false;
@@ -331,6 +344,7 @@ int open_source(const char* path)
     if (h < 0) return R_ACCESS_ERROR;
     held.source = h;
     source_input.handle = h;
+    if (support::fs_handle_id(h, &held.source_id) < 0) return R_ACCESS_ERROR;
     SourceInput& in = source_input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
@@ -401,9 +415,23 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     return false;
 }
 
+// Once per directory in a row of files: the leftovers of killed runs go.
+void sweep_stale_temp_files(const char* path)
+{
+    char full[SPEC_PART_SIZE];
+    if (support::fs_full_path(path, full, sizeof full) < 0) return;
+    char* last = std::strrchr(full, path_rules.separator);
+    if (!last) return;
+    last[1] = '\0';
+    if (std::strcmp(full, pipeline_state.swept_directory) == 0) return;
+    std::snprintf(pipeline_state.swept_directory, sizeof pipeline_state.swept_directory, "%s", full);
+    detail::remove_stale_temp_files(full);
+}
+
 // Step 5: the temporary file, created exclusively beside the source.
 bool create_temp_file(const char* path)
 {
+    sweep_stale_temp_files(path);
     FsHandle h = -1;
     if (!find_temp_name(path, held.temp_path, sizeof held.temp_path, &h)) return false;
     held.temp = h;
@@ -447,6 +475,48 @@ bool source_writable(const char* path)
     support::FsStatus st{};
     if (support::fs_status(path, &st) < 0) return false;
     return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
+}
+
+// The path still names the file that was read, unchanged since it was
+// opened: a save made while the file was formatted is never overwritten.
+bool still_the_file_read(const char* path)
+{
+    support::FsFileId now{};
+    return support::fs_file_id(path, &now) == 0 && support::fs_same_version(now, held.source_id);
+}
+
+bool written_as_backup(const support::FsFileId& id)
+{
+    for (const support::FsFileId& b : pipeline_state.backups_written)
+        if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
+    return false;
+}
+
+// An existing file under the backup name may be replaced only when it is
+// no source file and no backup this run made; false after the line that
+// says why.
+bool backup_allowed(const char* backup)
+{
+    support::FsStatus st{};
+    if (support::fs_status(backup, &st) < 0) return true;
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
+        log_error(BACKUP_TAKEN_TEXT, backup);
+        return false;
+    }
+    char absolute[SPEC_PART_SIZE];
+    if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
+        formatter_of(classify_file(absolute).type) != nullptr) {
+        log_error(BACKUP_OVER_SOURCE_TEXT, backup);
+        return false;
+    }
+    return true;
+}
+
+void note_backup_written(const char* backup)
+{
+    support::FsFileId id{};
+    if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
 }
 
 // Step 12: the temporary file in the source's place, the old text under the
@@ -520,10 +590,14 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_FAILED;
     }
 
-    // 6.
-    prepare_output(held.temp, nullptr);
+    // 6. Check mode keeps both texts only for an observer of the changes.
+    std::string old_text, new_text;
+    const bool keep_texts = to_check && pipeline_state.text_changed;
+    if (keep_texts) source_input.copy = &old_text;
+    prepare_output(held.temp, keep_texts ? &new_text : nullptr);
     engine::set_output_stream(run, to_file || to_check ? &text_output.stream : nullptr);
     run_formatter(*formatter);
+    source_input.copy = nullptr;
     const bool read_failed = source_input.failed;
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
@@ -542,8 +616,11 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     if (to_check) {
         *changed = !source_input.proof.same_bytes(text_output.proof);
+        if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
         return BEAUTIFY_DONE;
     }
+    if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
+        return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
     // 9.
     char backup[PATH_BUFFER_SIZE];
@@ -551,6 +628,10 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
                     same_path(backup, path)))
         return access_failure();  // a backup that would be the file itself is no backup
+    if (backups && !backup_allowed(backup)) {
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
 
     // 10, 13.
     const int answer = ask_before_replacing(path);
@@ -561,7 +642,13 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
 
     // 11, 12.
     if (!source_writable(path)) return access_failure();
+    if (!still_the_file_read(path)) {
+        log_error("%s", FILE_CHANGED_TEXT);
+        not_updated();
+        return BEAUTIFY_FAILED;
+    }
     if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
+    if (backups) note_backup_written(backup);
     return BEAUTIFY_DONE;
 }
 
@@ -597,6 +684,14 @@ int check_file(const char* path)
 
 // ---- Interface ------------------------------------------------------------------------
 
+void begin_batch_files()
+{
+    pipeline_state.backups_written.clear();
+    pipeline_state.swept_directory[0] = '\0';
+}
+
+void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
+
 engine::FormatRun& pipeline_run() { return run; }
 
 engine::WordChars word_chars_of_current_type()
@@ -622,10 +717,23 @@ void attention_end()
     if (h.resume_busy) h.resume_busy();
 }
 
+namespace {
+
+// The file a call works on, for the reports' observers; cleared on every way out.
+struct CurrentFile {
+    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
+    ~CurrentFile() { pipeline_state.current_file = nullptr; }
+    CurrentFile(const CurrentFile&) = delete;
+    CurrentFile& operator=(const CurrentFile&) = delete;
+};
+
+}  // namespace
+
 int beautify_file(const char* path)
 {
     reset_error_count();
     if (!path) return BEAUTIFY_DONE;
+    const CurrentFile current(path);
     const unsigned mode = pipeline_state.output_mode;
     if (mode & OUTPUT_TO_CHECK) return check_file(path);
     bool changed = false;
@@ -662,6 +770,58 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     result.changed = !source_input.proof.same_bytes(text_output.proof);
     out = std::move(formatted);
     return result;
+}
+
+StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, const char* name)
+{
+    StreamResult result;
+    reset_error_count();
+    prepare_input(nullptr, 0);
+    SourceInput& in = source_input;
+    in.handle = input;
+    while (in.head < WIDE_TEXT_PROBE) {
+        const int n = support::fs_read(input, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
+        if (n < 0) {
+            result.read_failed = true;
+            in.handle = -1;
+            return result;
+        }
+        if (n == 0) break;
+        in.head += static_cast<std::size_t>(n);
+    }
+    const FormatterEntry* formatter = formatter_of(type_index);
+    if (!formatter || is_wide_text(in.buffer, in.head)) {
+        error_line(R_INVALID_FILE_TYPE);
+        in.handle = -1;
+        return result;
+    }
+    select_file_type(type_index);
+    select_charset(file_type_state.types[type_index].charset);
+    run.csharp = is_csharp_name(name);
+    engine::release_capture(run);
+
+    prepare_output(output, nullptr);
+    engine::set_output_stream(run, &text_output.stream);
+    run_formatter(*formatter);
+    in.handle = -1;
+    text_output.handle = -1;
+    result.read_failed = in.failed;
+    result.write_failed = run.writer.write_failed;
+    if (result.read_failed || result.write_failed) return result;
+    if (!read_whole_input() || !prove()) {
+        log_error("%s", PROOF_FAILED_TEXT);
+        return result;
+    }
+    result.formatted = true;
+    result.changed = !in.proof.same_bytes(text_output.proof);
+    return result;
+}
+
+FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity)
+{
+    FsHandle h = -1;
+    if (!find_temp_name(near, out, capacity, &h)) return -support::FS_EACCES;
+    return h;
 }
 
 bool make_temp_name(const char* source, char* out, std::size_t capacity)

@@ -18,12 +18,15 @@
 //   set_attention_hooks how the pipeline and the batch run reach the main window
 //   attention_begin / attention_end   around a box the user must see
 #include "batch/messages.h"
+#include "batch/search.h"
+#include "support/fs.h"
 #include "batch/options.h"
 #include "engine/run.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace verno::batch {
 
@@ -53,6 +56,13 @@ struct AttentionHooks {
     void (*resume_busy)() = nullptr;     // busy cursor again
 };
 
+// Check mode's account of a file whose text would change: both texts whole.
+struct ChangedText {
+    const char* path;               // as beautify_file got it (absolute)
+    std::string_view old_text;      // the file's bytes
+    std::string_view new_text;      // the formatted bytes
+};
+
 inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
 inline constexpr std::uint32_t TEMP_NAME_FLOOR = 0x11111111;  // n has at least five base-36 digits
 
@@ -61,6 +71,13 @@ struct PipelineState {
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
+    bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
+    PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
+    char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
+    // Check mode: when set, both texts of every file that would change are
+    // kept in memory and handed here (the console's diff).
+    void (*text_changed)(const ChangedText& change) = nullptr;
+    const char* current_file = nullptr;      // the path of the running beautify_file call; null between files
     // Test seams: seeds the counter instead of the local time, and runs in
     // place of the formatter of every type that has one, when non-null.
     std::uint32_t (*clock_seconds)() = nullptr;
@@ -87,6 +104,14 @@ void attention_end();    // resume_busy
 // A null path only resets the error count and returns BEAUTIFY_DONE.
 int beautify_file(const char* path);
 
+// Forgets the backups of the previous batch run (the batch run calls it first).
+void begin_batch_files();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
+// and close events) delete the temporary file of the file in progress before
+// the process ends, as memory exhaustion does. The console installs it.
+void install_termination_cleanup();
+
 // Result of beautify_text.
 struct TextResult {
     bool formatted = false;  // out holds the formatted text (else the input unchanged)
@@ -100,6 +125,25 @@ struct TextResult {
 // given, is the file's name as far as its extension tells the language (C#).
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out,
                          const char* name = nullptr);
+
+// Formats the open file `input` (read from its current position to its end)
+// as a file of type `type_index` into the open file `output`: the console
+// filter's streaming form of beautify_text, with the same reports. When
+// formatted is false, `output` holds nothing of use and the caller gives the
+// input back; `read_failed` tells a failed read of the input apart. `name`
+// as for beautify_text.
+struct StreamResult {
+    bool formatted = false;
+    bool changed = false;
+    bool read_failed = false;   // the input could not be read to its end
+    bool write_failed = false;  // the output could not be written
+};
+StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output,
+                              const char* name = nullptr);
+
+// Creates a free temporary file ("~vexxxxx.tmp") in the directory of `near`
+// exclusively, its path into `out`: the handle, or a negated error number.
+support::FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity);
 
 // Writes a free temporary name beside `source` ("~vexxxxx.tmp" in its
 // directory) into `out` (capacity bytes). False when none was found.

@@ -11,8 +11,25 @@
 namespace verno::batch::detail {
 
 // Creates `path` for writing only if no file or link of that name exists;
-// -FS_EEXIST when one does (the caller tries another name).
+// -FS_EEXIST when one does (the caller tries another name). The file is
+// held against the stale-file sweep for as long as it is open (POSIX: a
+// lock; Windows: it is shared with nobody).
 support::FsHandle create_new_file(const char* path);
+
+// Removes the temporary files ("~vexxxxx.tmp") in `directory` (with its
+// separator) that a run killed before it could clean up left behind: only
+// names of the pattern, made by this user as this system makes them, that
+// no live process holds and that are older than TEMP_STALE_SECONDS.
+void remove_stale_temp_files(const char* directory);
+inline constexpr int TEMP_STALE_SECONDS = 2;  // far beyond the instant between a creation and its lock
+
+// Whether `name` has the temporary files' pattern "~ve" + five of [0-9a-z] + ".tmp".
+bool is_temp_name(const char* name);
+
+// A signal or console event that ends the process runs `cleanup` first
+// (POSIX: SIGINT, SIGTERM, SIGHUP; Windows: Ctrl-C, Ctrl-Break, close).
+// The cleanup must not allocate.
+void install_termination_cleanup(void (*cleanup)());
 
 // Puts `temp` in the place of `source` in one step; the source keeps its
 // attributes (POSIX: permission bits, owner as root; a symbolic link stays

@@ -3,14 +3,19 @@
 // source path never stops naming a complete file.
 #include "batch/pipeline_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 namespace verno::batch::detail {
@@ -30,7 +35,76 @@ support::FsHandle create_new_file(const char* path)
         fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return error_of_errno();
+    flock(fd, LOCK_EX | LOCK_NB);  // released by the close, or by the end of the process
     return fd;
+}
+
+bool is_temp_name(const char* name)
+{
+    if (std::strlen(name) != 12 || std::strncmp(name, "~ve", 3) != 0 || std::strcmp(name + 8, ".tmp") != 0)
+        return false;
+    for (int i = 3; i < 8; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z'))) return false;
+    return true;
+}
+
+namespace {
+
+// A leftover of ours: a plain file of this user with the private mode the
+// creation gives, idle for a while, and no process holding its lock.
+bool is_stale(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_uid != geteuid() || (st.st_mode & 07777) != 0600) return false;
+    if (std::time(nullptr) - st.st_mtime < TEMP_STALE_SECONDS) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened;
+    const bool same = fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
+    const bool free = same && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+}  // namespace
+
+void remove_stale_temp_files(const char* directory)
+{
+    DIR* dir = opendir(*directory ? directory : ".");
+    if (!dir) return;
+    while (dirent* d = readdir(dir)) {
+        if (!is_temp_name(d->d_name)) continue;
+        const std::string path = std::string(directory) + d->d_name;
+        if (is_stale(path)) unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+namespace {
+
+void (*termination_cleanup)() = nullptr;
+
+void on_termination(int signal_number)
+{
+    if (termination_cleanup) termination_cleanup();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+}  // namespace
+
+void install_termination_cleanup(void (*cleanup)())
+{
+    termination_cleanup = cleanup;
+    struct sigaction action {};
+    action.sa_handler = &on_termination;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup stays
+        sigaction(s, &action, nullptr);
+    }
 }
 
 int replace_file(const char* temp, const char* source) { return support::fs_replace(temp, source); }

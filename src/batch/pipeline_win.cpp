@@ -36,6 +36,59 @@ support::FsHandle create_new_file(const char* path)
     return reinterpret_cast<support::FsHandle>(h);
 }
 
+bool is_temp_name(const char* name)
+{
+    if (lstrlenA(name) != 12 || CompareStringA(LOCALE_INVARIANT, 0, name, 3, "~ve", 3) != CSTR_EQUAL) return false;
+    for (int i = 3; i < 8; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z'))) return false;
+    return name[8] == '.' && name[9] == 't' && name[10] == 'm' && name[11] == 'p' && name[12] == 0;
+}
+
+void remove_stale_temp_files(const char* directory)
+{
+    // A live run's file is shared with nobody: its delete fails.
+    char pattern[MAX_PATH];
+    if (lstrlenA(directory) + 13 >= MAX_PATH) return;
+    wsprintfA(pattern, "%s~ve?????.tmp", directory);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    FILETIME now_time;
+    GetSystemTimeAsFileTime(&now_time);
+    const ULONGLONG now = (static_cast<ULONGLONG>(now_time.dwHighDateTime) << 32) | now_time.dwLowDateTime;
+    do {
+        const ULONGLONG written =
+            (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+        if (!is_temp_name(data.cFileName)) continue;
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (now < written + static_cast<ULONGLONG>(TEMP_STALE_SECONDS) * 10000000ull) continue;
+        char path[MAX_PATH];
+        wsprintfA(path, "%s%s", directory, data.cFileName);
+        DeleteFileA(path);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+namespace {
+
+void (*termination_cleanup)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (termination_cleanup) termination_cleanup();
+    (void)event;
+    return FALSE;  // the default handler ends the process
+}
+
+}  // namespace
+
+void install_termination_cleanup(void (*cleanup)())
+{
+    termination_cleanup = cleanup;
+    SetConsoleCtrlHandler(&on_console_event, TRUE);
+}
+
 int replace_file(const char* temp, const char* source)
 {
     if (int fault = support::detail::fs_fault(support::FS_OP_REPLACE, source)) return fault;

@@ -102,6 +102,40 @@ bool directory_excluded(const SearchState& search, const std::string& path)
     return false;
 }
 
+// ---- Links and special files ------------------------------------------------------
+
+// A file link is taken only when its target lies below the starting
+// directory: a wildcard never reaches outside the tree the user pointed at.
+bool link_inside_root(const SearchState& search, const std::string& path)
+{
+    char real[SPEC_PART_SIZE * 2];
+    if (support::fs_real_path(path.c_str(), real, sizeof real) < 0) return false;
+    const std::string root = str(search.root);
+    if (root.empty()) return false;
+    const std::size_t n = root.size();
+    if (std::strlen(real) <= n) return false;
+    return path_rules.drives ? support::text_compare_nocase(std::string(real, n).c_str(), root.c_str()) == 0
+                             : std::strncmp(real, root.c_str(), n) == 0;
+}
+
+// Whether a listed file is handed out; a skipped one gets its name line and
+// the reason.
+bool file_entry_taken(const SearchState& search, const SearchLevel& level, const support::FsFindEntry& e)
+{
+    if (!e.special && !e.link) return true;
+    const std::string path = str(level.directory) + e.name;
+    if (e.special) {
+        log_text("%s\n", path.c_str());
+        log_text("%s", NOT_REGULAR_FILE_TEXT);
+        return false;
+    }
+    const bool found_by_search = search.name_wildcard || level.depth != 0;
+    if (!found_by_search || link_inside_root(search, path)) return true;
+    log_text("%s\n", path.c_str());
+    log_text("%s", LINK_OUTSIDE_START_TEXT);
+    return false;
+}
+
 // ---- Levels ---------------------------------------------------------------------
 
 void push_level(SearchState& search, std::string directory, int depth)
@@ -141,6 +175,7 @@ void list_files(BatchState& state, SearchLevel& level)
         if (a & state.attr_excluded) continue;
         if ((a & state.attr_required) != state.attr_required) continue;
         if (wildcard_match(e.name, search.spec_name.get()) != WILD_MATCH) continue;
+        if (!file_entry_taken(search, level, e)) continue;
         level.names.push_back(Text::adopt(support::mem_dup_string(e.name)));
     }
     support::fs_find_close(&find);
@@ -161,6 +196,7 @@ void list_directories(BatchState& state, SearchLevel& level)
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
         if (!(e.attributes & support::FS_ATTR_DIRECTORY)) continue;
+        if (e.link) continue;  // an alias or a loop would yield files twice
         if (std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0) continue;
         if (level.depth == DEPTH_PATTERN) {
             const std::string path = directory + e.name + path_rules.separator;
@@ -233,6 +269,8 @@ void reset_search(BatchState& state)
     s.spec_directory.reset();
     s.spec_name.reset();
     s.expanded.reset();
+    s.root.reset();
+    s.name_wildcard = false;
 }
 
 bool next_file_spec(BatchState& state)
@@ -294,7 +332,15 @@ bool next_file_spec(BatchState& state)
         cut = end;
         p = end;
     }
-    push_level(search, std::string(full.drive) + std::string(dir, cut), pattern ? DEPTH_PATTERN : 0);
+    const std::string start = std::string(full.drive) + std::string(dir, cut);
+    push_level(search, start, pattern ? DEPTH_PATTERN : 0);
+    search.name_wildcard = has_wildcard(full.name, full.name + std::strlen(full.name));
+    char real[SPEC_PART_SIZE * 2];
+    if (support::fs_real_path(start.empty() ? "." : start.c_str(), real, sizeof real) >= 0) {
+        std::string root = real;
+        if (root.empty() || root.back() != path_rules.separator) root.push_back(path_rules.separator);
+        search.root = make_text(root);
+    }
 
     // 5. The exclusions before this specification, after the last clear.
     for (std::size_t i = 0; i < spec; ++i) {

@@ -9,6 +9,12 @@
 // same order. Directory components with "*" are walked as "pattern" levels
 // that must still match the specification's directory.
 //
+// Links: the search never descends into a directory link (so a loop or an
+// alias cannot yield a file twice), and a file link that a wildcard or the
+// subdirectory search found is yielded only when its target lies below the
+// starting directory; a file named exactly is followed. Special files
+// (FIFO, device, socket) are never yielded. Each skip is a log line.
+//
 // State record: SearchState (inside the batch state, cmdline.h).
 // Operations:
 //   next_file_spec   consume entries up to the next specification; prepare it
@@ -30,7 +36,7 @@ using Text = support::MemRef<char>;
 template <class T>
 using PoolVector = std::vector<T, support::PoolAllocator<T>>;
 
-inline constexpr std::size_t PATH_BUFFER_SIZE = 260;  // at most 259 characters
+inline constexpr std::size_t PATH_BUFFER_SIZE = PATH_LIMIT;  // at most PATH_LIMIT - 1 characters (259 on Windows)
 
 // Depth of a level that still has to match wildcard directory components.
 inline constexpr int DEPTH_PATTERN = -1;
@@ -72,6 +78,8 @@ struct SearchState {
     Text spec_directory;                  // directory part (may hold wildcards)
     Text spec_name;                       // name pattern
     Text expanded;                        // drive + directory + name as searched
+    Text root;                            // the starting directory, links resolved, with a separator
+    bool name_wildcard = false;           // the specification's name holds a wildcard
     std::uint32_t skipped_long = 0;       // paths skipped for not fitting the path buffer
 };
 

@@ -13,6 +13,7 @@
 // Operations:
 //   split_spec       flags of a specification, and its three parts
 //   wildcard_match   WILD_MATCH, WILD_TEXT_LONGER, WILD_TEXT_SHORTER, WILD_MISMATCH
+#include "batch/path_limits.h"
 #include <cstddef>
 
 namespace verno::batch {
@@ -39,7 +40,7 @@ inline constexpr int SPEC_WILD_DIRECTORY = 32; // a directory component holds "*
 inline constexpr int SPEC_WILD_NAME = 64;      // the name holds "*"
 inline constexpr int SPEC_TOO_LONG = 32768;    // a part exceeds SPEC_PART_MAX; parts unusable
 
-inline constexpr std::size_t SPEC_PART_MAX = 255;  // longest directory or name
+inline constexpr std::size_t SPEC_PART_MAX = PATH_LIMIT - 5;  // longest directory or name (255 on Windows)
 inline constexpr std::size_t SPEC_DRIVE_SIZE = 3;  // "C:" and its zero
 inline constexpr std::size_t SPEC_PART_SIZE = SPEC_PART_MAX + 1;
 

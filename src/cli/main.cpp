@@ -11,8 +11,12 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/diagnostics.h"
+#include "cli/diff.h"
+#include "cli/filter.h"
 #include "engine/profile.h"
 #include "settings/location.h"
+#include "settings/profile_io.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "shell/install_log.h"
@@ -58,6 +62,9 @@ constexpr const char* USAGE =
     "  -filter:NAME  format standard input as a file named NAME to standard output\n"
     "                (the input comes back unchanged if it cannot be formatted)\n"
     "  -check        change nothing; list the files whose text would change (exit 1)\n"
+    "  -diff         change nothing; write a unified diff of every file that would\n"
+    "                change to standard output, the log to standard error (exit 1)\n"
+    "  -diag:gcc     also every fault as \"path:line:column: error: text\" on standard error\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
     "  -help, -version\n"
     "\n"
@@ -73,6 +80,9 @@ struct ConsoleRequest {
     bool help = false;
     bool version = false;
     bool check = false;
+    bool diff = false;                 // -diff: check mode, the changes as unified diffs
+    bool diag_gcc = false;             // -diag:gcc: the faults as compiler lines on standard error
+    std::string bad_diag;              // the value of a -diag: that names no known format
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
@@ -114,6 +124,14 @@ ConsoleRequest take_console_options(int argc, char** argv)
             r.version = true;
         } else if (option_is(a, "check")) {
             r.check = true;
+        } else if (option_is(a, "diff")) {
+            r.diff = true;
+        } else if (option_is(a, "diag:", true)) {
+            const std::string format = a.substr(6);
+            if (format == "gcc" || format == "GCC")
+                r.diag_gcc = true;
+            else
+                r.bad_diag = format.empty() ? "(none)" : format;
         } else if (option_is(a, "uninst")) {
             r.uninstall = true;
         } else if (option_is(a, "filter:", true)) {
@@ -124,6 +142,30 @@ ConsoleRequest take_console_options(int argc, char** argv)
         }
     }
     return r;
+}
+
+// The console leaves a file whose text would not change untouched (its
+// time, inode and no backup), as formatters on the command line do;
+// "[General] RewriteUnchanged=1" in VERNO.ini brings back the window
+// program's way, which rewrites and backs up every file.
+constexpr const char* REWRITE_UNCHANGED_KEY = "RewriteUnchanged";
+
+bool rewrite_unchanged()
+{
+    char value[8];
+    const std::string file = settings::settings_file_path();
+    if (settings::read_profile_string(settings::SECTION_GENERAL, REWRITE_UNCHANGED_KEY, value, sizeof value,
+                                      file.c_str()) == 0)
+        return false;
+    return settings::read_settings_integer(value) != 0;
+}
+
+// Where the command runs: diff and diagnostic paths are relative to it
+// (-dir moves the specifications' start, not the reader's).
+std::string current_directory()
+{
+    char current[batch::START_DIRECTORY_SIZE];
+    return support::fs_current_directory(current, sizeof current) > 0 ? std::string(current) : std::string();
 }
 
 void report_memory_error(const char* text) { std::fprintf(stderr, "verno: %s\n", text); }
@@ -147,35 +189,12 @@ void start_up(batch::BatchState& state, const char* argv0)
     batch::batch_options = settings::general_settings.options;
     const batch::BatchOptions& options = batch::batch_options;
     state.levels = options.SearchDir ? options.SearchDirMax : 0;
+    batch::pipeline_state.leave_unchanged = !rewrite_unchanged();
+    batch::install_termination_cleanup();
 
     state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(program_path(argv0).c_str())));
     char current[batch::START_DIRECTORY_SIZE];
     if (support::fs_current_directory(current, sizeof current) > 0) batch::set_start_directory(state, current);
-}
-
-// -filter:NAME: standard input to standard output; the reports, exactly
-// their texts, to standard error. Whatever cannot be formatted comes back
-// unchanged, so that an editor buffer is never emptied.
-int run_filter(const ConsoleRequest& request)
-{
-    set_binary_stdio();
-    std::string input;
-    char block[65536];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) input.append(block, n);
-
-    char absolute[batch::PATH_BUFFER_SIZE];
-    int type = batch::TYPE_NONE;
-    if (support::fs_full_path(request.filter_name.c_str(), absolute, sizeof absolute) >= 0)
-        type = batch::classify_file(absolute).type;
-
-    batch::ConsoleSink sink(nullptr, stderr, stderr);
-    batch::ScopedMessageSink scope(sink);
-    std::string output;
-    const batch::TextResult result = batch::beautify_text(type, input.data(), input.size(), output,
-                                                            request.filter_name.c_str());
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
-    return result.formatted && batch::error_count() == 0 ? EXIT_DONE : EXIT_NOT_DONE;
 }
 
 int run_files(batch::BatchState& state, const ConsoleRequest& request)
@@ -183,8 +202,12 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
     for (const std::string& a : request.rest)
         state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(a.c_str())));
 
-    batch::ConsoleSink sink;
-    batch::ScopedMessageSink scope(sink);
+    // With -diff standard output carries the diffs alone, so that it can go
+    // straight to patch or git apply; the log moves to standard error.
+    batch::ConsoleSink sink(batch::open_terminal(), request.diff ? stderr : stdout, stderr);
+    DiagnosticSink diagnostics(sink, stderr);
+    diagnostics.directory = current_directory();
+    batch::ScopedMessageSink scope(request.diag_gcc ? static_cast<batch::MessageSink&>(diagnostics) : sink);
     // The shell has split the words already: the stages after tokenizing.
     if (batch::expand_command_files(state) != 0 || batch::parse_arguments(state) != 0) return EXIT_INVALID;
     if (state.spec_count == 0) {
@@ -193,17 +216,24 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
         return EXIT_INVALID;
     }
 
-    batch::pipeline_state.output_mode = request.check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
+    const bool check = request.check || request.diff;
+    batch::pipeline_state.output_mode = check ? batch::OUTPUT_TO_CHECK : batch::OUTPUT_TO_FILE;
     batch::pipeline_state.check_changed = 0;
+    if (request.diff) {
+        set_binary_stdio();  // the diff's line ends are the files' own
+        start_diff_output(current_directory(), stdout);
+        batch::pipeline_state.text_changed = &write_changed_text;
+    }
     batch::BatchRunCounts counts;
     const int result = batch::run_batch(state, &counts);
+    batch::pipeline_state.text_changed = nullptr;
     std::fflush(stdout);
     if (sink.question_refused()) {
         std::fputs(NO_TERMINAL_TEXT, stderr);
         return EXIT_NOT_DONE;
     }
     if (result != 0 || counts.found != counts.done) return EXIT_NOT_DONE;
-    if (request.check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
+    if (check && batch::pipeline_state.check_changed > 0) return EXIT_NOT_DONE;
     return EXIT_DONE;
 }
 
@@ -221,6 +251,11 @@ int console_main(int argc, char** argv)
         return EXIT_DONE;
     }
 
+    if (!request.bad_diag.empty()) {
+        std::fprintf(stderr, "verno: -diag: unknown format %s (known: gcc)\n", request.bad_diag.c_str());
+        return EXIT_INVALID;
+    }
+
     batch::BatchState* state = batch::create_batch_state();
     batch::batch_state = state;
     start_up(*state, argc > 0 ? argv[0] : "verno");
@@ -229,11 +264,11 @@ int console_main(int argc, char** argv)
         shell::run_uninstall();
         status = EXIT_DONE;
     } else if (request.filter) {
-        if (!request.rest.empty() || request.check) {
+        if (!request.rest.empty() || request.check || request.diff) {
             std::fputs("verno: -filter takes no other arguments\n", stderr);
             status = EXIT_INVALID;
         } else {
-            status = run_filter(request);
+            status = run_filter(request.filter_name, request.diag_gcc);
         }
     } else {
         status = run_files(*state, request);

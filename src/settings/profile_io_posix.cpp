@@ -25,11 +25,18 @@ namespace verno::settings {
 
 namespace {
 
-// The whole file, or nothing when it cannot be opened.
+// The whole file, or nothing when it cannot be opened. Only a regular file
+// is read: a FIFO would block the start, a device never end.
 bool read_whole(const char* path, std::string* text)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -17,7 +17,8 @@
 //   fs_rename, fs_replace                               names
 //   fs_status, fs_find_first, fs_find_next, fs_find_close        listings
 //   fs_name_limits, fs_set_long_names, fs_long_names, fs_current_drive
-//   fs_full_path, fs_current_directory                  paths
+//   fs_full_path, fs_current_directory, fs_real_path    paths
+//   fs_file_id, fs_handle_id, fs_same_file              identity
 //   fs_set_fault_hook, fs_fail_nth, fs_clear_faults     the test seam
 //
 // Not on Windows: no drives, "/" separates; read-only means not writable by
@@ -70,6 +71,8 @@ inline constexpr unsigned FS_SHARE_ALL = 0x40;   // (any other value, 0 included
 
 inline constexpr unsigned FS_PERM_WRITE = 0x80;  // fs_create permission bit: writable
 
+// Only a regular file is opened; a FIFO, device or socket gives -FS_EACCES
+// without blocking.
 FsHandle fs_open(const char* path, unsigned mode);
 FsHandle fs_create(const char* path, unsigned permission);  // deletes first; 0x80 absent: read-only
 int fs_close(FsHandle handle);
@@ -124,6 +127,8 @@ struct FsFindEntry {
   std::uint64_t size;             // bytes
   char name[FS_NAME_CAPACITY];    // the name; the 8.3 name with long names off
   char short_name[14];            // the 8.3 name where kept; empty with long names off
+  bool link;                      // a symbolic link (Windows: a reparse point); the rest describes its target
+  bool special;                   // neither a regular file nor a directory (FIFO, device, socket)
 };
 
 // A listing in progress. Zero-initialise it; fs_find_close is safe on a
@@ -158,6 +163,32 @@ int fs_current_drive();            // 0 = A; 0 where there are no drives
 int fs_full_path(const char* path, char* buffer, std::size_t capacity);
 // The current directory, without a trailing separator except at a root.
 int fs_current_directory(char* buffer, std::size_t capacity);
+
+// The path with every link resolved and "." and ".." removed, as the file
+// system finds it (the file must exist): its length, or a negated error number.
+int fs_real_path(const char* path, char* buffer, std::size_t capacity);
+
+// ---- Identity --------------------------------------------------------------------
+
+// What names one file on its volume, and what changes when it is written.
+// POSIX: device and inode; Windows: volume serial number and file index.
+struct FsFileId {
+  std::uint64_t volume;
+  std::uint64_t index;
+  std::uint64_t size;         // bytes
+  std::uint64_t write_time;   // platform units; equal times mean no write between
+};
+
+// The identity of the file a path names, links followed (0, or a negated
+// error number); a path that names no regular file gives -FS_EACCES.
+int fs_file_id(const char* path, FsFileId* id);
+int fs_handle_id(FsHandle handle, FsFileId* id);
+// The same file on the same volume (size and time not compared).
+inline bool fs_same_file(const FsFileId& a, const FsFileId& b) { return a.volume == b.volume && a.index == b.index; }
+// The same file, unchanged since `a` was taken.
+inline bool fs_same_version(const FsFileId& a, const FsFileId& b) {
+  return fs_same_file(a, b) && a.size == b.size && a.write_time == b.write_time;
+}
 
 // ---- The test seam ---------------------------------------------------------------
 //

@@ -8,7 +8,9 @@
 //  2. Directories are not opened as files and not deleted as files (FS_EACCES).
 //  3. fs_replace never leaves the target half-written: the new content
 //     arrives by one rename onto the resolved target. (fs_replace)
-//  4. A listing pattern's name part is matched without regard to case, as on
+//  4. Only regular files are opened, and the check never blocks: a FIFO is
+//     opened without waiting for a writer and closed again. (fs_open)
+//  5. A listing pattern's name part is matched without regard to case, as on
 //     Windows; an exact name is looked up as it stands. (fs_find_first)
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,14 +61,21 @@ bool is_dot_name(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Status of a path; a dangling symbolic link reports itself.
-bool status_of(const char* path, struct stat* st) {
-  return stat(path, st) == 0 || lstat(path, st) == 0;
+// Status of a path; a dangling symbolic link reports itself. `link` tells
+// whether the path itself is a symbolic link.
+bool status_of(const char* path, struct stat* st, bool* link = nullptr) {
+  struct stat own;
+  if (lstat(path, &own) != 0) return false;
+  if (link) *link = S_ISLNK(own.st_mode);
+  if (!S_ISLNK(own.st_mode) || stat(path, st) != 0) *st = own;
+  return true;
 }
 
-void fill_entry(const struct stat& st, const char* name, FsFind* find) {
+void fill_entry(const struct stat& st, bool link, const char* name, FsFind* find) {
   FsFindEntry& e = find->entry;
   e = FsFindEntry{};
+  e.link = link;
+  e.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
   bool directory = S_ISDIR(st.st_mode);
   if (directory) e.attributes |= FS_ATTR_DIRECTORY;
   if (is_read_only(st)) e.attributes |= FS_ATTR_READ_ONLY;
@@ -129,10 +138,11 @@ bool next_match(Listing* listing, FsFind* find) {
     std::memcpy(full, listing->directory, dir_length);
     std::memcpy(full + dir_length, d->d_name, name_length + 1);
     struct stat st;
-    bool found = status_of(full, &st);
+    bool link = false;
+    bool found = status_of(full, &st, &link);
     full = mem_release(full);
     if (!found) continue;  // gone since it was listed
-    fill_entry(st, d->d_name, find);
+    fill_entry(st, link, d->d_name, find);
     return true;
   }
   return false;
@@ -228,11 +238,18 @@ FsHandle fs_open(const char* path, unsigned mode) {
   } else {
     flags |= access_of[access];
   }
+  if (exists && !S_ISREG(st.st_mode)) return -FS_EACCES;
   int fd;
+  // Without waiting: a FIFO that took the name since the status is refused below.
   do {
-    fd = open(path, flags, permission);
+    fd = open(path, flags | O_NONBLOCK, permission);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -FS_EACCES;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -357,8 +374,9 @@ int fs_find_first(const char* pattern, FsFind* find) {
   if (*name == 0) return -1;  // a trailing separator names no entry
   if (!std::strpbrk(name, "*?")) {
     struct stat st;
-    if (!status_of(pattern, &st)) return -1;
-    fill_entry(st, name, find);
+    bool link = false;
+    if (!status_of(pattern, &st, &link)) return -1;
+    fill_entry(st, link, name, find);
     return 0;
   }
   std::size_t dir_length = static_cast<std::size_t>(name - pattern);
@@ -428,6 +446,43 @@ int fs_current_directory(char* buffer, std::size_t capacity) {
   if (capacity == 0) return -FS_EINVAL;
   if (!getcwd(buffer, capacity)) return errno == ERANGE ? -FS_EINVAL : last_error();
   return static_cast<int>(std::strlen(buffer));
+}
+
+int fs_real_path(const char* path, char* buffer, std::size_t capacity) {
+  char* real = realpath(path, nullptr);
+  if (!real) return last_error();
+  std::size_t length = std::strlen(real);
+  int result = static_cast<int>(length);
+  if (length >= capacity) result = -FS_EINVAL;
+  else std::memcpy(buffer, real, length + 1);
+  std::free(real);
+  return result;
+}
+
+namespace {
+
+int id_of(const struct stat& st, FsFileId* id) {
+  if (!S_ISREG(st.st_mode)) return -FS_EACCES;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  id->size = static_cast<std::uint64_t>(st.st_size);
+  id->write_time = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                   static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  return 0;
+}
+
+}  // namespace
+
+int fs_file_id(const char* path, FsFileId* id) {
+  struct stat st;
+  if (stat(path, &st) != 0) return last_error();
+  return id_of(st, id);
+}
+
+int fs_handle_id(FsHandle handle, FsFileId* id) {
+  struct stat st;
+  if (fstat(static_cast<int>(handle), &st) != 0) return last_error();
+  return id_of(st, id);
 }
 
 int fs_full_path(const char* path, char* buffer, std::size_t capacity) {

@@ -29,6 +29,8 @@ std::uint64_t time_of(const FILETIME& t) {
 void copy_entry(const WIN32_FIND_DATAA& data, FsFind* find) {
   FsFindEntry& e = find->entry;
   e.attributes = data.dwFileAttributes;
+  e.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  e.special = false;
   e.creation_time = time_of(data.ftCreationTime);
   e.access_time = time_of(data.ftLastAccessTime);
   e.write_time = time_of(data.ftLastWriteTime);
@@ -99,6 +101,10 @@ FsHandle fs_open(const char* path, unsigned mode) {
   if ((desired & GENERIC_WRITE) && is_read_only_file(path)) return -FS_EACCES;
   HANDLE h = CreateFileA(path, desired, share_of(mode), nullptr, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
+  if (GetFileType(h) != FILE_TYPE_DISK) {  // a device or a pipe is no file to format
+    CloseHandle(h);
+    return -FS_EACCES;
+  }
   return reinterpret_cast<FsHandle>(h);
 }
 
@@ -224,6 +230,58 @@ int fs_full_path(const char* path, char* buffer, std::size_t capacity) {
   if (n == 0) return last_error();
   if (n >= capacity) return -FS_EINVAL;
   return static_cast<int>(n);
+}
+
+namespace {
+
+// Opens a file or directory for its attributes only, links followed.
+HANDLE open_for_query(const char* path) {
+  return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+int fs_real_path(const char* path, char* buffer, std::size_t capacity) {
+  if (capacity == 0) return -FS_EINVAL;
+  HANDLE h = open_for_query(path);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  char final_path[1024];
+  DWORD n = GetFinalPathNameByHandleA(h, final_path, sizeof final_path, FILE_NAME_NORMALIZED);
+  int result = n == 0 ? last_error() : 0;
+  CloseHandle(h);
+  if (result < 0) return result;
+  if (n >= sizeof final_path) return -FS_EINVAL;
+  const char* p = final_path;
+  if (std::strncmp(p, "\\\\?\\UNC\\", 8) == 0) {
+    p += 6;  // "\\?\UNC\server" -> "\\server"
+    final_path[6] = '\\';
+  } else if (std::strncmp(p, "\\\\?\\", 4) == 0) {
+    p += 4;
+  }
+  std::size_t length = std::strlen(p);
+  if (length >= capacity) return -FS_EINVAL;
+  std::memcpy(buffer, p, length + 1);
+  return static_cast<int>(length);
+}
+
+int fs_handle_id(FsHandle handle, FsFileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(to_handle(handle), &info)) return last_error();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -FS_EACCES;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  id->write_time = time_of(info.ftLastWriteTime);
+  return 0;
+}
+
+int fs_file_id(const char* path, FsFileId* id) {
+  HANDLE h = open_for_query(path);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  int result = GetFileType(h) == FILE_TYPE_DISK ? fs_handle_id(reinterpret_cast<FsHandle>(h), id) : -FS_EACCES;
+  CloseHandle(h);
+  return result;
 }
 
 int fs_current_directory(char* buffer, std::size_t capacity) {

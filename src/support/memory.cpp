@@ -37,7 +37,8 @@ constexpr int CLEANUP_LIMIT = 8;
 constexpr std::int16_t OBJECT_TABLE_GROWTH = 4;
 
 struct MemoryState {
-  unsigned char* pools[POOL_LIMIT];   // in creation order; never given back
+  unsigned char** pools;              // in creation order; never given back (platform area)
+  int pool_capacity;                  // slots of the pools table
   int pool_count;                     // pools created
   int current_pool;                   // pool of the rover
   BlockHeader* current;               // the rover; null: the next search adds a pool
@@ -53,7 +54,7 @@ struct MemoryState {
   bool stopping;                      // memory_error is running
 };
 
-MemoryState state = {{}, 0, 0, nullptr, 0, nullptr, 0, 1, {}, 0, nullptr, false};
+MemoryState state = {nullptr, 0, 0, 0, nullptr, 0, nullptr, 0, 1, {}, 0, nullptr, false};
 
 BlockHeader* header_of(const void* block) {
   return const_cast<BlockHeader*>(static_cast<const BlockHeader*>(block) - 1);
@@ -68,8 +69,20 @@ bool is_big(const BlockHeader* h) { return h->slack == BIG_AREA_SLACK; }
 
 // ---- Pools ----
 
+// The pool table lives outside the pools, so that it can grow while the
+// platform gives memory: only real exhaustion ends a run.
+void grow_pool_table() {
+  const int capacity = state.pool_capacity == 0 ? POOL_TABLE_INITIAL : state.pool_capacity * 2;
+  if (capacity <= state.pool_capacity) memory_error(MEM_ERR_POOL_LIMIT);
+  const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(unsigned char*);
+  void* table = state.pools ? memory_platform::area_resize(state.pools, bytes) : memory_platform::area_alloc(bytes);
+  if (!table) memory_error(MEM_ERR_POOL_LIMIT);
+  state.pools = static_cast<unsigned char**>(table);
+  state.pool_capacity = capacity;
+}
+
 void add_pool() {
-  if (state.pool_count == POOL_LIMIT) memory_error(MEM_ERR_POOL_LIMIT);
+  if (state.pool_count == state.pool_capacity) grow_pool_table();
   int failure = MEM_ERR_AREA_REFUSED;
   unsigned char* area = memory_platform::pool_area(&failure);
   if (!area) memory_error(failure);

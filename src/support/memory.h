@@ -4,8 +4,8 @@
 // Every dynamic text, array and record comes from here. A block carries an
 // 8-byte header (size, use count, slack) right before the caller's area, so a
 // text can be shared by several holders, knows its own length, and always has
-// a zero byte after its last byte. Blocks are carved out of at most 20 pools of
-// 256 KiB by a next-fit search from the rover that merges free neighbours only
+// a zero byte after its last byte. Blocks are carved out of pools of 256 KiB,
+// added while the platform gives memory, by a next-fit search from the rover that merges free neighbours only
 // when it meets them; a request larger than a pool gets an area of its own from
 // the platform, given back when the block is released.
 //
@@ -46,7 +46,7 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == 8);
 
 inline constexpr std::uint32_t POOL_SIZE = 0x40000;          // one pool from the platform
-inline constexpr int POOL_LIMIT = 20;                        // never more pools than this
+inline constexpr int POOL_TABLE_INITIAL = 20;                // pool slots before the table first grows
 inline constexpr std::uint32_t POOL_FIRST_BLOCK = 0x3FFF8;   // free block of a new pool
 inline constexpr std::size_t POOL_MAX_LENGTH = 262127;       // largest length a pool block holds
 inline constexpr std::int16_t BIG_AREA_SLACK = -1;           // marks a block outside the pools
@@ -90,7 +90,7 @@ int mem_release_array(T** array) {
 // ---- The fatal stop --------------------------------------------------------
 
 // memory_error codes: the cause of the stop.
-inline constexpr int MEM_ERR_POOL_LIMIT = 1;     // a new pool is needed but 20 exist
+inline constexpr int MEM_ERR_POOL_LIMIT = 1;     // the pool table cannot grow
 inline constexpr int MEM_ERR_AREA_REFUSED = 2;   // the platform refused an area
 inline constexpr int MEM_ERR_AREA_LOCK = 3;      // the area cannot be addressed
 inline constexpr int MEM_ERR_ALLOC = 5;          // mem_alloc got no block

@@ -28,6 +28,7 @@ inline void reset_batch_globals()
     engine::reset_profiles();
     batch_options = BatchOptions();
     pipeline_state.output_mode = OUTPUT_TO_FILE;
+    begin_batch_files();
 }
 
 // A fresh batch state whose argument list holds the program name, as the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,62 @@ TEST_F(BatchRunTest, AnswerAllForTheRun)
     EXPECT_EQ(tree.read("1.c"), MESSY);
     EXPECT_EQ(tree.read("3.c"), TIDY);
     EXPECT_TRUE(capture.boxes.empty()) << "No counts as done";
+}
+
+// Two specifications that name one file (the match ignores case) format it
+// once: a second pass would put formatted text into its backup.
+TEST_F(BatchRunTest, OneFileNamedTwiceIsFormattedOnce)
+{
+    batch_options.Backup = 1;
+    tree.file("x.c", MESSY);
+    EXPECT_EQ(run("*.c;*.C x.c"), 0);
+    EXPECT_EQ(tree.read("x.c"), TIDY);
+    EXPECT_EQ(tree.read("x.$c"), MESSY);
+    EXPECT_EQ(log(), std::vector<std::string>{tree.path("x.c") + "\n"});
+    EXPECT_EQ(counts.found, counts.done);
+}
+
+// A backup name never replaces a source file nor a backup of the same run;
+// the source is then not updated, with the reason.
+TEST_F(BatchRunTest, BackupNeverReplacesASourceOrAnotherBackup)
+{
+    const struct {
+        const char* extension;   // backup pattern
+        const char* spec;        // what the run formats
+        const char* victim;      // the file the backup name would replace
+        const char* text;        // its text before and after
+    } rows[] = {
+        {".c", "x.java", "x.c", "int other;\n"},
+        {".bak", "x.c;x.h", "x.bak", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.spec);
+        free_batch_state(state);
+        state = testing::new_batch_state();
+        set_start_directory(*state, tree.root().c_str());
+        batch_options.Backup = 1;
+        std::snprintf(batch_options.BackupExtension, sizeof batch_options.BackupExtension, "%s", row.extension);
+        tree.file("x.java", "class X {\nint y;\n}\n");
+        tree.file("x.c", row.text ? row.text : MESSY);
+        tree.file("x.h", MESSY);
+        std::remove(tree.path("x.bak").c_str());
+        capture.clear();
+        EXPECT_EQ(run(row.spec), 1);
+        if (row.text) {
+            EXPECT_EQ(tree.read(row.victim), row.text);
+            EXPECT_EQ(tree.read("x.java"), "class X {\nint y;\n}\n");
+        } else {
+            EXPECT_EQ(tree.read("x.c"), TIDY);
+            EXPECT_EQ(tree.read("x.bak"), MESSY) << "the first original stays";
+            EXPECT_EQ(tree.read("x.h"), MESSY);
+        }
+        char line[512];
+        std::snprintf(line, sizeof line, row.text ? BACKUP_OVER_SOURCE_TEXT : BACKUP_TAKEN_TEXT,
+                      tree.path(row.victim).c_str());
+        const auto texts = log();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(line)), texts.end());
+        EXPECT_EQ(counts.done + 1, counts.found);
+    }
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(CmdlineTest, LevelsTable)
     struct Case {
         const char* option;
         int levels;
-    } cases[] = {{"-s", 99}, {"-s:0", 0}, {"-s:3", 3}, {"-s:150", 99}, {"-s:-5", 99}, {"-S:7", 7}};
+    } cases[] = {{"-s", 99}, {"-s:0", 0}, {"-s:3", 3}, {"-s:150", 99}, {"-S:7", 7}};
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.option), 0) << c.option;
         EXPECT_EQ(state->levels, c.levels) << c.option;
@@ -88,7 +88,6 @@ TEST_F(CmdlineTest, AttributeFilter)
         {"-a:-r!h", ATTR_HIDDEN, ATTR_READ_ONLY | ATTR_SYSTEM},
         {"-a:+hs", 0, 0},
         {"-a:!n-a", ATTR_NORMAL, ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE},
-        {"-a:?!x", 0, ATTR_HIDDEN | ATTR_SYSTEM},  // other characters are ignored
     };
     for (const Case& c : cases) {
         state->attr_required = 0;
@@ -97,6 +96,28 @@ TEST_F(CmdlineTest, AttributeFilter)
         EXPECT_EQ(state->attr_required, c.required) << c.option;
         EXPECT_EQ(state->attr_excluded, c.excluded) << c.option;
     }
+}
+
+// A value outside an option's grammar is an invalid option, named in its
+// line; it never falls back to a default (-bak:yes meant no backups).
+TEST_F(CmdlineTest, ValuesOutsideTheGrammarAreInvalid)
+{
+    for (const char* option : {"-bak:yes", "-bak:on", "-bak:true", "-bak:", "-ack:x", "-ack:9", "-ack:-1", "-ack:",
+                               "-s:abc", "-s:-5", "-s:", "-s:3x", "-a:q", "-a:?!x", "-cc:bogus"}) {
+        batch_options.Backup = 1;
+        batch_options.Ack = ACK_ON_ERRORS;
+        state->attr_required = 0;
+        state->attr_excluded = ATTR_EXCLUDED_INITIAL;
+        capture.entries.clear();
+        EXPECT_EQ(run(std::string(option) + " x.c"), 1) << option;
+        EXPECT_EQ(batch_options.Backup, 1) << option;
+        EXPECT_EQ(batch_options.Ack, ACK_ON_ERRORS) << option;
+        EXPECT_EQ(state->attr_excluded, ATTR_EXCLUDED_INITIAL) << option;
+        ASSERT_FALSE(capture.entries.empty()) << option;
+        EXPECT_EQ(capture.entries[0].text, "invalid option: " + std::string(option) + "\n");
+    }
+    // The valid neighbours.
+    EXPECT_EQ(run("-bak:1 -ack:0 -s:12 -a:+r-h!n -cc:ebcdic"), 0);
 }
 
 TEST_F(CmdlineTest, FileListsAndExclusions)
@@ -143,7 +164,7 @@ TEST_F(CmdlineTest, ErrorsReportedOnce)
 
 TEST_F(CmdlineTest, AcceptedOptionsWithoutBatchEffect)
 {
-    EXPECT_EQ(run("-comment:anything -uninst -mp -nolfn -oem -ansi -cc:nonesuch x -ebcdic"), 0);
+    EXPECT_EQ(run("-comment:anything -uninst -mp -nolfn -oem -ansi -cc:oem x -ebcdic"), 0);
     EXPECT_TRUE(state->uninstall_seen);
     EXPECT_FALSE(state->handover_allowed);
     EXPECT_FALSE(support::fs_long_names());
@@ -304,7 +325,7 @@ TEST_F(CmdlineTest, StartDirectorySplit)
         ASSERT_TRUE(set_start_directory(*state, "C:\\"));
         EXPECT_EQ(std::string(state->start_directory), "\\");
     }
-    EXPECT_FALSE(set_start_directory(*state, std::string(300, 'd').c_str()));
+    EXPECT_FALSE(set_start_directory(*state, std::string(START_DIRECTORY_SIZE + 44, 'd').c_str()));
 }
 
 TEST_F(CmdlineTest, CleanKeepsArgumentZero)

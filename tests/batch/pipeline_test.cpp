@@ -85,6 +85,76 @@ TEST_F(PipelineTest, UnchangedFileIsStillReplacedAndBackedUp)
     EXPECT_EQ(tree.read("same.$cpp"), TIDY);
 }
 
+// The console's convention: a file whose text would not change keeps its
+// inode, its time and gets no backup; a file that changes is still replaced.
+TEST_F(PipelineTest, LeaveUnchangedTouchesNothingButChangedFiles)
+{
+    pipeline_state.leave_unchanged = true;
+    batch_options.Ack = ACK_ALWAYS;  // no question for a file that is left alone
+    tree.file("same.cpp", TIDY);
+    support::FsFileId before{};
+    ASSERT_EQ(support::fs_file_id(tree.path("same.cpp").c_str(), &before), 0);
+    EXPECT_EQ(beautify("same.cpp"), BEAUTIFY_DONE);
+    support::FsFileId after{};
+    ASSERT_EQ(support::fs_file_id(tree.path("same.cpp").c_str(), &after), 0);
+    pipeline_state.leave_unchanged = false;
+    EXPECT_TRUE(support::fs_same_version(before, after));
+    EXPECT_FALSE(tree.exists("same.$cpp"));
+    EXPECT_TRUE(capture.questions.empty());
+    EXPECT_TRUE(tree.temp_files().empty());
+
+    batch_options.Ack = ACK_NEVER;
+    pipeline_state.leave_unchanged = true;
+    tree.file("messy.c", MESSY);
+    EXPECT_EQ(beautify("messy.c"), BEAUTIFY_DONE);
+    pipeline_state.leave_unchanged = false;
+    EXPECT_EQ(tree.read("messy.c"), TIDY);
+    EXPECT_EQ(tree.read("messy.$c"), MESSY);
+}
+
+// A save made while the file is formatted (an editor renames its new file
+// over the old name) wins: the formatted old text is not written over it.
+std::string race_source;
+std::string race_saved;
+
+TEST_F(PipelineTest, SaveDuringFormattingIsNeverOverwritten)
+{
+    if (path_rules.drives) GTEST_SKIP() << "Windows lets nobody write or rename a file while it is read";
+    tree.file("big.c", MESSY);
+    tree.file("new.c", "int saved;\n");
+    race_source = tree.path("big.c");
+    race_saved = tree.path("new.c");
+    pipeline_state.formatter_override = [](engine::FormatRun& run) {
+        engine::reset_reader(run);
+        for (engine::advance(run.reader); !run.reader.at_end; engine::advance(run.reader))
+            engine::put_char(run, run.reader.current);
+        std::rename(race_saved.c_str(), race_source.c_str());
+        return 0;
+    };
+    EXPECT_EQ(beautify("big.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(tree.read("big.c"), "int saved;\n");
+    EXPECT_FALSE(tree.exists("big.$c"));
+    EXPECT_TRUE(tree.temp_files().empty());
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("big.c") + "\n", FILE_CHANGED_TEXT, R2}));
+
+    // Written in place (same inode, new size) counts as changed too.
+    tree.file("grow.c", MESSY);
+    race_source = tree.path("grow.c");
+    pipeline_state.formatter_override = [](engine::FormatRun& run) {
+        engine::reset_reader(run);
+        for (engine::advance(run.reader); !run.reader.at_end; engine::advance(run.reader))
+            engine::put_char(run, run.reader.current);
+        std::FILE* f = std::fopen(race_source.c_str(), "ab");
+        std::fputs("int more;\n", f);
+        std::fclose(f);
+        return 0;
+    };
+    capture.clear();
+    EXPECT_EQ(beautify("grow.c"), BEAUTIFY_FAILED);
+    EXPECT_EQ(tree.read("grow.c"), MESSY + "int more;\n");
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("grow.c") + "\n", FILE_CHANGED_TEXT, R2}));
+}
+
 // An old backup is replaced by the current source; backups off touch none.
 TEST_F(PipelineTest, OldBackupReplacedAndBackupsOff)
 {
@@ -380,6 +450,45 @@ TEST_F(PipelineTest, FormatTextInMemory)
     r = beautify_text(TYPE_BASIC, MESSY.data(), MESSY.size(), out);
     EXPECT_FALSE(r.formatted);
     EXPECT_EQ(out, MESSY);
+}
+
+// One file type covers C, C++ and C#: a name ending in ".cs" (any case)
+// tells the formatter that foreach takes a body; a file and the console's
+// text in memory both pass the name on.
+TEST_F(PipelineTest, TheNameTellsTheCFormatterItReadsCsharp)
+{
+    engine::profile_state.profiles[engine::PROFILE_C].IndentStatementCont = 0x83;  // no continuation amount
+    const std::string text = "void F() {\nforeach (var o in c)\nUse(o);\n}\n";
+    const std::string body = "void F() {\n   foreach (var o in c)\n      Use(o);\n}\n";
+    const std::string word = "void F() {\n   foreach (var o in c)\n   Use(o);\n}\n";
+    std::string out;
+    beautify_text(TYPE_C, text.data(), text.size(), out, "Loop.CS");
+    EXPECT_EQ(out, body);
+    beautify_text(TYPE_C, text.data(), text.size(), out, "loop.cpp");
+    EXPECT_EQ(out, word);
+    beautify_text(TYPE_C, text.data(), text.size(), out);
+    EXPECT_EQ(out, word);
+    set_type_patterns(TYPE_C, "(*.c;*.cpp;*.cs)");  // the default filter's C# pattern
+    tree.file("loop.cs", text);
+    EXPECT_EQ(beautify("loop.cs"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("loop.cs"), body);
+    engine::reset_profiles();
+}
+
+// Every open #if holds small blocks until its #endif: tens of thousands of
+// them must not end the run while the system still gives memory.
+TEST_F(PipelineTest, DeepDirectiveNestingIsFormatted)
+{
+    constexpr int depth = 40000;
+    std::string text = "int f()\n{\n";
+    for (int i = 0; i < depth; ++i) text += "#if A\n";
+    text += "x();\n";
+    for (int i = 0; i < depth; ++i) text += "#endif\n";
+    text += "}\n";
+    std::string out;
+    const TextResult r = beautify_text(TYPE_C, text.data(), text.size(), out);
+    EXPECT_TRUE(r.formatted);
+    EXPECT_NE(out.find("   x();\n"), std::string::npos);
 }
 
 TEST(BackupNameTest, Patterns)

@@ -151,11 +151,16 @@ TEST_F(SearchTest, SpecificationWithoutFilesAndMissingDirectory)
 // directory, never cut.
 TEST_F(SearchTest, OverlongPathsSkipped)
 {
-    std::string deep = std::string(90, 'd') + "/" + std::string(90, 'e') + "/" + std::string(90, 'f');
+    std::string deep = std::string(90, 'd');
+    while (deep.size() < PATH_BUFFER_SIZE) deep += "/" + std::string(200, 'e');
     std::error_code ec;
     tree.file("short.c", "x");
-    tree.file(deep + "/x.c", "x");
-    tree.file(deep + "/y.c", "x");
+    try {
+        tree.file(deep + "/x.c", "x");
+        tree.file(deep + "/y.c", "x");
+    } catch (const std::exception&) {
+        GTEST_SKIP() << "the platform refuses paths this long";  // POSIX: the path buffer is the system's limit
+    }
     if (!tree.exists(deep + "/x.c")) GTEST_SKIP() << "the platform refuses paths this long";
     const std::string directory = tree.path(deep) + path_rules.separator;
     if ((directory + "x.c").size() < PATH_BUFFER_SIZE) GTEST_SKIP() << "temporary folder too short a path";

@@ -39,19 +39,22 @@ TEST(SplitSpec, PartsAndFlags)
   }
 }
 
-TEST(SplitSpec, PartsLongerThan255AreTooLong)
+// The longest part is SPEC_PART_MAX: 255 on Windows, near the system's own
+// path limit elsewhere.
+TEST(SplitSpec, PartsLongerThanTheLimitAreTooLong)
 {
-  const std::string dir254 = native_path("\\") + std::string(253, 'd') + native_path("\\");  // 255 with both
-  EXPECT_EQ(split_spec((dir254 + "x.c").c_str(), nullptr, nullptr, nullptr),
+  const std::size_t n = SPEC_PART_MAX;
+  const std::string dir_max = native_path("\\") + std::string(n - 2, 'd') + native_path("\\");  // n with both
+  EXPECT_EQ(split_spec((dir_max + "x.c").c_str(), nullptr, nullptr, nullptr),
             SPEC_DIRECTORY | SPEC_NAME | SPEC_ABSOLUTE);
-  const std::string dir256 = native_path("\\") + std::string(254, 'd') + native_path("\\");
-  EXPECT_EQ(split_spec((dir256 + "x.c").c_str(), nullptr, nullptr, nullptr), SPEC_TOO_LONG);
-  const std::string dir300 = std::string(299, 'd') + native_path("\\");
+  const std::string dir_over = native_path("\\") + std::string(n - 1, 'd') + native_path("\\");
+  EXPECT_EQ(split_spec((dir_over + "x.c").c_str(), nullptr, nullptr, nullptr), SPEC_TOO_LONG);
+  const std::string dir_far = std::string(n + 44, 'd') + native_path("\\");
   SpecParts parts;
-  EXPECT_EQ(split_spec((dir300 + "x.c").c_str(), parts), SPEC_TOO_LONG);
+  EXPECT_EQ(split_spec((dir_far + "x.c").c_str(), parts), SPEC_TOO_LONG);
 
-  EXPECT_EQ(split_spec(std::string(255, 'n').c_str(), parts), SPEC_NAME);
-  EXPECT_EQ(split_spec((native_path("a\\") + std::string(256, 'n')).c_str(), parts), SPEC_TOO_LONG);
+  EXPECT_EQ(split_spec(std::string(n, 'n').c_str(), parts), SPEC_NAME);
+  EXPECT_EQ(split_spec((native_path("a\\") + std::string(n + 1, 'n')).c_str(), parts), SPEC_TOO_LONG);
 }
 
 TEST(WildcardMatch, ResultsOfTheFourKinds)

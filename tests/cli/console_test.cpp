@@ -6,66 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_tree.h"
-#include "run_tool.h"
+#include "console_fixture.h"
 
 namespace verno::cli {
 namespace {
 
 using batch::testing::BatchTree;
+using testing::ConsoleTest;
+using testing::FAULTY;
+using testing::FAULTY_TIDY;
+using testing::MESSY;
+using testing::plain;
 using testing::run_tool;
+using testing::TIDY;
 using testing::ToolRun;
-
-const std::string MESSY = "int main()\n{\nif (x)\ny();\nreturn 0;\n}\n";
-const std::string TIDY = "int main()\n{\n   if (x)\n      y();\n   return 0;\n}\n";
-const std::string FAULTY = "int f()\n{\nreturn 0;\n}\n}\n";
-const std::string FAULTY_TIDY = "int f()\n{\n   return 0;\n}\n}\n";
-
-// Text streams on Windows end lines with CR LF; compare with "\n".
-std::string plain(std::string text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out.push_back(c);
-    return out;
-}
-
-class ConsoleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (testing::tool_path().empty()) FAIL() << "the console tool is not built next to the tests (target verno_cli)";
-        // The runs read the settings file: give them a folder of their own so
-        // that the user's own VERNO.ini never steers a test.
-        set_config_home(config.root().c_str());
-    }
-
-    void TearDown() override { set_config_home(nullptr); }
-
-    static void set_config_home(const char* folder)
-    {
-#ifdef _WIN32
-        _putenv_s("XDG_CONFIG_HOME", folder != nullptr ? folder : "");
-#else
-        if (folder != nullptr) setenv("XDG_CONFIG_HOME", folder, 1);
-        else unsetenv("XDG_CONFIG_HOME");
-#endif
-    }
-
-    BatchTree config;  // the settings home, apart from the tree the runs work on
-
-    ToolRun verno(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        std::vector<std::string> native;
-        for (const std::string& a : args) native.push_back(BatchTree::native(a));
-        ToolRun r = run_tool(native, tree.root(), input);
-        r.out = plain(r.out);
-        r.err = plain(r.err);
-        return r;
-    }
-
-    BatchTree tree;
-};
 
 TEST_F(ConsoleTest, FormatsTreeWithBackups)
 {
@@ -216,6 +170,19 @@ TEST_F(ConsoleTest, Check)
     r = verno({"-check", "tidy.c"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
+}
+
+// A bad option value is an invalid command line: exit 2, the option named,
+// no file touched (-bak:yes used to mean no backups).
+TEST_F(ConsoleTest, BadOptionValuesAreInvalid)
+{
+    tree.file("a.c", MESSY);
+    for (const char* option : {"-bak:yes", "-ack:9", "-s:abc", "-a:q", "-cc:bogus"}) {
+        const ToolRun r = verno({"-ack:0", option, "a.c"});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE((r.out + r.err).find(std::string("invalid option: ") + option), std::string::npos) << option;
+        EXPECT_EQ(tree.read("a.c"), MESSY) << option;
+    }
 }
 
 TEST_F(ConsoleTest, HelpAndVersion)

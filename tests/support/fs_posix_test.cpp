@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "support/fs.h"
@@ -170,4 +171,37 @@ TEST(FsPosixPaths, FullPathOfAbsolutePaths) {
     EXPECT_STREQ(out, c.out) << c.in;
   }
   EXPECT_EQ(fs_current_drive(), 0);
+}
+
+// A FIFO blocked its opener until a writer came; only regular files open,
+// at once. Listings tell links and special files apart.
+TEST_F(FsPosix, SpecialFilesAreRefusedWithoutBlockingAndListedAsSuch) {
+  ASSERT_EQ(mkfifo(path("pipe.c").c_str(), 0644), 0);
+  ASSERT_TRUE(write_file("file.c", "x"));
+  ASSERT_EQ(symlink("file.c", path("link.c").c_str()), 0);
+  ASSERT_EQ(symlink("pipe.c", path("pipelink.c").c_str()), 0);
+  alarm(20);  // a blocked open ends the test program instead of hanging it
+  EXPECT_EQ(fs_open(path("pipe.c").c_str(), FS_READ), -FS_EACCES);
+  EXPECT_EQ(fs_open(path("pipelink.c").c_str(), FS_READ), -FS_EACCES);
+  EXPECT_EQ(fs_open("/dev/zero", FS_READ), -FS_EACCES);
+  alarm(0);
+  FsHandle h = fs_open(path("link.c").c_str(), FS_READ);
+  EXPECT_GE(h, 0);
+  fs_close(h);
+
+  struct Seen {
+    bool link, special;
+  };
+  std::map<std::string, Seen> seen;
+  FsFind find{};
+  for (int r = fs_find_first(path("*.c").c_str(), &find); r == 0; r = fs_find_next(&find))
+    seen[find.entry.name] = {find.entry.link, find.entry.special};
+  fs_find_close(&find);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen["file.c"].link || seen["file.c"].special);
+  EXPECT_TRUE(seen["link.c"].link && !seen["link.c"].special);
+  EXPECT_TRUE(!seen["pipe.c"].link && seen["pipe.c"].special);
+  EXPECT_TRUE(seen["pipelink.c"].link && seen["pipelink.c"].special);
+  FsFileId id{};
+  EXPECT_EQ(fs_file_id(path("pipe.c").c_str(), &id), -FS_EACCES);
 }

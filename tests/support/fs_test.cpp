@@ -333,3 +333,60 @@ TEST_F(FsFaults, HookSeesOperationAndPath) {
   FsStatus st{};
   EXPECT_EQ(fs_status(path("d").c_str(), &st), -1);   // nothing was made
 }
+
+namespace {
+
+using FsIdentity = ScratchDir;
+
+// The identity names one file whatever the path: a second name of it is the
+// same file; a write changes its version; a rename keeps it.
+TEST_F(FsIdentity, FileIdsNameOneFileAndTellItsVersion) {
+  ASSERT_TRUE(write_file("a.c", "one"));
+  ASSERT_TRUE(write_file("b.c", "two"));
+  FsFileId a{}, a_again{}, b{}, handle{};
+  ASSERT_EQ(fs_file_id(path("a.c").c_str(), &a), 0);
+  ASSERT_EQ(fs_file_id((path("") + "." + fs_fixture::separator + "a.c").c_str(), &a_again), 0);
+  ASSERT_EQ(fs_file_id(path("b.c").c_str(), &b), 0);
+  EXPECT_TRUE(fs_same_version(a, a_again));
+  EXPECT_FALSE(fs_same_file(a, b));
+  EXPECT_EQ(a.size, 3u);
+
+  FsHandle h = fs_open(path("a.c").c_str(), FS_READ);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(fs_handle_id(h, &handle), 0);
+  fs_close(h);
+  EXPECT_TRUE(fs_same_version(a, handle));
+
+  ASSERT_EQ(fs_rename(path("a.c").c_str(), path("c.c").c_str()), 0);
+  FsFileId moved{};
+  ASSERT_EQ(fs_file_id(path("c.c").c_str(), &moved), 0);
+  EXPECT_TRUE(fs_same_file(a, moved));
+  h = fs_open(path("c.c").c_str(), FS_WRITE);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(fs_seek(h, 0, 2), 3);
+  ASSERT_EQ(fs_write(h, "!", 1), 1);
+  fs_close(h);
+  FsFileId written{};
+  ASSERT_EQ(fs_file_id(path("c.c").c_str(), &written), 0);
+  EXPECT_TRUE(fs_same_file(a, written));
+  EXPECT_FALSE(fs_same_version(a, written));
+
+  EXPECT_LT(fs_file_id(path("").c_str(), &a), 0) << "a directory has no file id";
+  EXPECT_LT(fs_file_id(path("none.c").c_str(), &a), 0);
+}
+
+TEST_F(FsIdentity, RealPathIsAbsoluteAndExisting) {
+  ASSERT_TRUE(write_file("r.c", "x"));
+  char real[1024];
+  const std::string dotted = path("") + "." + fs_fixture::separator + "r.c";
+  ASSERT_GT(fs_real_path(dotted.c_str(), real, sizeof real), 0);
+  FsFileId a{}, b{};
+  ASSERT_EQ(fs_file_id(real, &a), 0);
+  ASSERT_EQ(fs_file_id(dotted.c_str(), &b), 0);
+  EXPECT_TRUE(fs_same_file(a, b));
+  EXPECT_EQ(std::string(real).find(std::string(1, fs_fixture::separator) + "." + fs_fixture::separator), std::string::npos) << real;
+  EXPECT_LT(fs_real_path(path("none.c").c_str(), real, sizeof real), 0);
+  EXPECT_LT(fs_real_path(dotted.c_str(), real, 4), 0) << "too small a buffer";
+}
+
+}  // namespace

@@ -118,7 +118,6 @@ TEST(MemoryPools, MergedFreeNeighboursMeetARequestWithoutANewPool) {
   do {
     filler.push_back(mem_alloc(8));   // 24-byte blocks
   } while (memory_stats().pools == before);
-  ASSERT_LT(memory_stats().pools, POOL_LIMIT);
   // The last filler opened the new pool; three neighbours follow it.
   void* neighbours[3];
   for (void*& n : neighbours) n = mem_alloc(8);
@@ -334,25 +333,17 @@ TEST(ObjectTable, CounterAtTheTopCompressesStampsInOrder) {
 
 // ---- The fatal stop (each in a child process) ----
 
-namespace {
-
-void announce_cleanup() {
-  std::fputs("cleanup ran\n", stderr);
-  std::fflush(stderr);
-}
-
-void exhaust_pools() {
-  memory_set_reporter(memory_report_stderr);
-  memory_at_error(announce_cleanup);
-  for (;;) mem_alloc(POOL_MAX_LENGTH);   // one pool each, until there are 20
-}
-
-}  // namespace
-
-TEST(MemoryErrorDeathTest, TwentyFirstPoolEndsWithCodeOneAfterTheCleanup) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(exhaust_pools(), testing::ExitedWithCode(MEMORY_EXIT_CODE),
-              "cleanup ran\nMemory request error \\(1\\)");
+// Deep nesting keeps many small blocks alive at once: the pools must not stop
+// at a fixed count while the platform still gives memory.
+TEST(MemoryPools, PoolsGrowPastTheFirstTableWhileMemoryLasts) {
+  const int before = memory_stats().pools;
+  std::vector<void*> held;
+  while (memory_stats().pools < before + 3 * POOL_TABLE_INITIAL) held.push_back(mem_alloc(POOL_MAX_LENGTH));
+  std::vector<char*> small;
+  for (int i = 0; i < 50000; ++i) small.push_back(mem_dup_string("nested"));
+  for (char* s : small) EXPECT_STREQ(s, "nested");
+  for (char*& s : small) s = mem_release(s);
+  for (void*& p : held) p = mem_release(p);
 }
 
 TEST(MemoryErrorDeathTest, ReportsTheCodeAndExitsWithThree) {

@@ -1,0 +1,42 @@
+# The Windows ZIP, built and unpacked: the program and the console tool side
+# by side with the samples, the help and a read-me that tells of the tool.
+#   cmake -DBUILD_DIR=... -DZIP=... -P package_zip.cmake
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target verno_zip
+                RESULT_VARIABLE built OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT built EQUAL 0)
+  message(FATAL_ERROR "verno_zip did not build:\n${log}")
+endif()
+
+set(unpacked ${BUILD_DIR}/package-test)
+file(REMOVE_RECURSE ${unpacked})
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${unpacked} RESULT_VARIABLE unzipped)
+if(NOT unzipped EQUAL 0)
+  message(FATAL_ERROR "${ZIP} does not unpack")
+endif()
+
+foreach(member VERNO.exe verno-cli.exe preview.c preview.java VERNO.html README-Windows.txt)
+  if(NOT EXISTS ${unpacked}/${member})
+    message(FATAL_ERROR "${ZIP} lacks ${member}")
+  endif()
+endforeach()
+foreach(program VERNO.exe verno-cli.exe)
+  file(READ ${unpacked}/${program} head LIMIT 2 HEX)
+  if(NOT head STREQUAL "4d5a")
+    message(FATAL_ERROR "${program} in ${ZIP} is no Windows program")
+  endif()
+endforeach()
+file(READ ${unpacked}/README-Windows.txt readme)
+foreach(word "verno-cli.exe -diff" "verno-cli.exe -filter")
+  string(FIND "${readme}" "${word}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "README-Windows.txt does not hold \"${word}\"")
+  endif()
+endforeach()
+# Read as text the CRs are gone: look at the bytes of the first line end.
+file(READ ${unpacked}/README-Windows.txt head LIMIT 100 HEX)
+string(FIND "${head}" "0d0a" at)
+if(at LESS 0)
+  message(FATAL_ERROR "README-Windows.txt does not end its lines with CR LF")
+endif()
+file(REMOVE_RECURSE ${unpacked})
