@@ -357,8 +357,12 @@ std::int32_t statement_level_of_line(const FormatRun& s, bool& in_brackets)
 
 // KeepContinuation, the reader on the line's first non-blank character: a
 // line that begins a statement is remembered (record_statement_line, once
-// it is placed); a continuation line indented further than its statement's
-// first line keeps that offset, moving by as much as the first line moved.
+// it is placed); a continuation line keeps its offset from its statement's
+// first line, moving by as much as that line moved (never left of column 0).
+// Inside brackets only a line the author indented further than the first
+// line keeps it; the others are placed as without the choice. Outside them
+// an offset of 0 or less is kept too: such a line is mostly the next
+// statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
 void keep_continuation_offset(FormatRun& s)
 {
     s.line_input_column = s.reader.column;
@@ -376,7 +380,7 @@ void keep_continuation_offset(FormatRun& s)
         return;
     }
     const Level& statement = s.levels.levels[depth];
-    if (s.reader.column <= statement.statement_input_column) return;
+    if (in_brackets && s.reader.column <= statement.statement_input_column) return;
     s.kept_indent = s.reader.column + statement.statement_shift;
     if (s.kept_indent < 0) s.kept_indent = 0;
     s.current_indent = s.kept_indent;
