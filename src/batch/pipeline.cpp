@@ -80,6 +80,15 @@ const FormatterEntry formatter_table[] = {
     {"JAVA", &engine::format_java_file, engine::PROFILE_JAVA},
 };
 
+// One file type covers C, C++ and C#: the name's extension tells the C
+// formatter whether it reads C# (no name: not C#).
+bool is_csharp_name(const char* name)
+{
+    if (!name) return false;
+    const std::size_t n = std::strlen(name);
+    return n >= 3 && support::text_compare_nocase(name + n - 3, ".cs") == 0;
+}
+
 const FormatterEntry* formatter_of(int type_index)
 {
     const char* name = file_type_name(type_index);
@@ -593,6 +602,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     select_file_type(type_index);
     select_charset(charset);
+    run.csharp = is_csharp_name(path);
     // The preview shows the profile being edited, never a project's.
     if (!choose_profile(to_capture ? nullptr : path, *formatter)) {
         if (to_file) not_updated();
@@ -773,6 +783,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
+    run.csharp = is_csharp_name(path);
     if (!choose_profile(path, *formatter)) {
         out.assign(data, size);
         return result;
@@ -820,6 +831,7 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, c
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
+    run.csharp = is_csharp_name(path);
     if (!choose_profile(path, *formatter)) {
         in.handle = -1;
         return result;

@@ -144,7 +144,8 @@ struct TextResult {
 // the text cannot be formatted (wide text, no formatter, the proof failed)
 // `out` receives the input unchanged and formatted is false. `path`, when
 // given, is the file the text stands for: its profile comes through the
-// profile hooks as a file's would.
+// profile hooks as a file's would, and its extension tells the
+// language (C#).
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out,
                          const char* path = nullptr);
 
@@ -152,7 +153,8 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
 // as a file of type `type_index` into the open file `output`: the console
 // filter's streaming form of beautify_text, with the same reports. When
 // formatted is false, `output` holds nothing of use and the caller gives the
-// input back; `read_failed` tells a failed read of the input apart.
+// input back; `read_failed` tells a failed read of the input apart. `name`
+// as for beautify_text.
 struct StreamResult {
     bool formatted = false;
     bool changed = false;

@@ -238,7 +238,7 @@ int run_filter(const std::string& name, bool diag_gcc)
         } else {
             const std::string path = full_path_of(name);
             const batch::StreamResult r = batch::beautify_handles(type_of(name), f.source, f.formatted.handle,
-                                                                  path.empty() ? nullptr : path.c_str());
+                                                                  path.empty() ? name.c_str() : path.c_str());
             if (r.read_failed) {
                 std::fputs(READ_ERROR_TEXT, stderr);
                 status = EXIT_NOT_DONE;

@@ -57,6 +57,11 @@ static_assert(IDP_INDENT_BLOCK == settings::ID_INDENT_BLOCK && IDP_INDENT_SWITCH
               IDP_INDENT_ELSE_IF == settings::ID_INDENT_ELSE_IF && IDP_BLOCK_DELIM == settings::ID_BLOCK_DELIM &&
               IDP_ALIGN_BRACKETS == settings::ID_ALIGN_BRACKETS && IDP_STATEMENT_CONT == settings::ID_STATEMENT_CONT &&
               IDP_SWITCH_BLOCK_DELIM == settings::ID_SWITCH_BLOCK_DELIM);
+static_assert(IDP_FLAT_NAMESPACES == settings::ID_FLAT_NAMESPACES &&
+              IDP_DECLARATION_HEADERS == settings::ID_DECLARATION_HEADERS &&
+              IDP_KEEP_CONTINUATION == settings::ID_KEEP_CONTINUATION &&
+              IDP_BLOCKS_FROM_STATEMENT == settings::ID_BLOCKS_FROM_STATEMENT &&
+              IDP_MACRO_BODIES == settings::ID_MACRO_BODIES && IDP_KEEP_COMMENT_SHAPE == settings::ID_KEEP_COMMENT_SHAPE);
 static_assert(settings::SCROLL_LINE_UP == SB_LINEUP && settings::SCROLL_LINE_DOWN == SB_LINEDOWN &&
               settings::SCROLL_PAGE_UP == SB_PAGEUP && settings::SCROLL_PAGE_DOWN == SB_PAGEDOWN &&
               settings::SCROLL_THUMB_POSITION == SB_THUMBPOSITION && settings::SCROLL_THUMB_TRACK == SB_THUMBTRACK);

@@ -503,6 +503,74 @@ void scrolling_and_preview()
     finish(s.process);
 }
 
+// The choices for well-formatted code: all six on the C page, the four that
+// apply on the Java page; Apply moves the preview, Save stores only what is
+// on, the next opening shows them again.
+void well_formatted_choices()
+{
+    const int c_choices[] = {IDP_FLAT_NAMESPACES,       IDP_DECLARATION_HEADERS, IDP_KEEP_CONTINUATION,
+                             IDP_BLOCKS_FROM_STATEMENT, IDP_MACRO_BODIES,        IDP_KEEP_COMMENT_SHAPE};
+    const char* const c_keys[] = {"FlatNamespaces",      "DeclarationHeaders", "KeepContinuation",
+                                  "BlocksFromStatement", "MacroBodies",        "KeepCommentShape"};
+    Session s;
+    if (!fresh_start(s, "choices")) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        for (int id : c_choices) CHECK_MSG(p.c(id) != nullptr && !checked(p.c(id)), std::to_string(id));
+        CHECK(item(p.java_page, IDP_FLAT_NAMESPACES + IDP_JAVA_OFFSET) == nullptr);
+        CHECK(item(p.java_page, IDP_MACRO_BODIES + IDP_JAVA_OFFSET) == nullptr);
+        HWND pane = p.c(IDP_PREVIEW);
+        // Off: the extern "C" block indents what follows it, the name after
+        // the return type is a continuation line.
+        CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 6,
+                  std::to_string(indent_of(text_of(pane), "first_key(void)")));
+        CHECK(indent_of(text_of(pane), "(a) = (b);") == 11);
+        for (int id : c_choices) set_check(p.c(id), true);
+        p.press(IDP_APPLY);
+        CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 0,
+                  std::to_string(indent_of(text_of(pane), "first_key(void)")));
+        CHECK(indent_of(text_of(pane), "(a) = (b);") == 6);
+        CHECK(indent_of(text_of(pane), ": -1;") == 20);
+        // The page scrolled down to the choices, the preview to its end.
+        HWND bar = p.c(IDP_PAGE_SCROLL);
+        for (int i = 0; i < 3; ++i) ask(p.window, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
+        ask(pane, EM_LINESCROLL, 0, 1000);
+        wait_idle(p.window);
+        screenshot("properties-c-choices-preview");
+
+        p.show_tab(2);
+        HWND java_pane = p.java(IDP_PREVIEW);
+        CHECK(indent_of(text_of(java_pane), "public String toString()") == 6);
+        set_check(p.java(IDP_DECLARATION_HEADERS), true);
+        set_check(p.java(IDP_KEEP_COMMENT_SHAPE), true);
+        p.press(IDP_SAVE);
+        CHECK(indent_of(text_of(java_pane), "public String toString()") == 3);
+        for (const char* key : c_keys) CHECK_MSG(ini_value("IndentC", key) == "1", key);
+        CHECK(ini_value("IndentJava", "DeclarationHeaders") == "1");
+        CHECK(ini_value("IndentJava", "KeepCommentShape") == "1");
+        CHECK(ini_value("IndentJava", "KeepContinuation") == "-");
+        CHECK(ini_value("IndentJava", "FlatNamespaces") == "-");
+        p.close();
+    }
+    Properties again;
+    if (again.open(s)) {
+        again.show_tab(1);
+        for (int id : c_choices) CHECK_MSG(checked(again.c(id)), std::to_string(id));
+        again.show_tab(2);
+        CHECK(checked(again.java(IDP_DECLARATION_HEADERS)));
+        CHECK(!checked(again.java(IDP_KEEP_CONTINUATION)));
+        // Off again: their keys go.
+        again.show_tab(1);
+        for (int id : c_choices) set_check(again.c(id), false);
+        again.press(IDP_SAVE);
+        for (const char* key : c_keys) CHECK_MSG(ini_value("IndentC", key) == "-", key);
+        CHECK(ini_value("IndentJava", "DeclarationHeaders") == "1");
+        again.close();
+    }
+    s.close();  // saved: no question
+}
+
 // Without its sample the preview stays empty and the log says why.
 void missing_sample()
 {
@@ -695,6 +763,7 @@ constexpr Scenario scenarios[] = {
     {"file_selection", file_selection},
     {"exit_question", exit_question},
     {"scrolling_and_preview", scrolling_and_preview},
+    {"well_formatted_choices", well_formatted_choices},
     {"missing_sample", missing_sample},
     {"about_box", about_box},
     {"help", help},
