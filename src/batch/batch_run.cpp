@@ -68,10 +68,10 @@ int process_file(BatchState& state)
 
 int run_batch(BatchState& state, BatchRunCounts* out)
 {
-    // 1.
+    // Nothing to do without a specification.
     if (state.spec_count == 0) return 0;
 
-    // 2.
+    // A fresh run: no stop, no search in progress, no error lines yet.
     state.stop = false;
     state.cancelled = false;
     reset_search(state);
@@ -80,7 +80,7 @@ int run_batch(BatchState& state, BatchRunCounts* out)
     SeenFiles seen;
     begin_batch_files();
 
-    // 3 .. 5.
+    // Each specification in turn, each file it yields formatted once.
     while (counting(counts.error_lines, [&] { return next_file_spec(state); })) {
         unsigned found_here = 0;
         while (counting(counts.error_lines, [&] { return next_file(state); })) {
@@ -105,7 +105,7 @@ int run_batch(BatchState& state, BatchRunCounts* out)
         }
     }
 
-    // 6.
+    // Files found but not done: told once, at the end.
     if (counts.found != counts.done) {
         attention_begin();
         message_box("%s", message_text(REPORT_TABLE, R_SOME_FILES_NOT_UPDATED));
@@ -113,7 +113,7 @@ int run_batch(BatchState& state, BatchRunCounts* out)
     }
     if (out) *out = counts;
 
-    // 7.
+    // The result: 1 when any error line was written.
     return counts.error_lines > 0 ? 1 : 0;
 }
 

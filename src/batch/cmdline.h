@@ -11,9 +11,9 @@
 // State record: BatchState (batch_state.h).
 // Operations:
 //   tokenize_text                            the token rules on any text
-//   tokenize                                 stage 1: command-line text -> arguments
-//   expand_command_files                     stage 2: "c:" options -> their tokens
-//   parse_arguments                          stage 3: arguments -> entries, options
+//   tokenize                                 command-line text -> arguments
+//   expand_command_files                     "c:" options -> their tokens
+//   parse_arguments                          arguments -> entries, options
 //   expand_environment                       "%NAME%" stretches in a text
 //   add_levels_entry                         the main window's Levels entry
 #include "batch/batch_state.h"
@@ -33,14 +33,14 @@ namespace verno::batch {
 // stands for itself. Each token is appended to `tokens`.
 void tokenize_text(const char* text, std::size_t length, PoolVector<Text>& tokens);
 
-// Stage 1: appends the tokens of the command-line text to the arguments. 0.
+// Splitting: appends the tokens of the command-line text to the arguments. 0.
 int tokenize(BatchState& state);
 
-// Stage 2: replaces every "c:" option by the tokens of its file. 0.
+// Command files: replaces every "c:" option by the tokens of its file. 0.
 int expand_command_files(BatchState& state);
 
-// Stage 3: arguments 1 on -> entries and batch options (batch_options of
-// pipeline.h). 1 if an error line was reported, else 0.
+// The parse: arguments 1 on -> entries and batch options (batch_options of
+// options.h). 1 if an error line was reported, else 0.
 int parse_arguments(BatchState& state);
 
 // ---- Helpers ------------------------------------------------------------------------

@@ -314,7 +314,7 @@ int access_failure()
 
 // ---- Steps --------------------------------------------------------------------------
 
-// Step 2: the type of the file, or null when it has no formatter.
+// The type of the file, or null when it has no formatter.
 const FormatterEntry* classify(const char* path, int* type_index, int* charset)
 {
     char absolute[SPEC_PART_SIZE];
@@ -326,7 +326,7 @@ const FormatterEntry* classify(const char* path, int* type_index, int* charset)
     return formatter_of(c.type);
 }
 
-// Step 4: opens the source and reads its first block ahead. 0, R1 (cannot be
+// Opens the source and reads its first block ahead. 0, R1 (cannot be
 // opened or read) or R11 (wide text).
 int open_source(const char* path)
 {
@@ -419,7 +419,7 @@ void sweep_stale_temp_files(const char* path)
     detail::remove_stale_temp_files(full);
 }
 
-// Step 5: the temporary file, created exclusively beside the source.
+// The temporary file, created exclusively beside the source.
 bool create_temp_file(const char* path)
 {
     sweep_stale_temp_files(path);
@@ -430,7 +430,7 @@ bool create_temp_file(const char* path)
     return true;
 }
 
-// Step 6: the formatter from the prepared input into the prepared sinks.
+// The formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
     engine::set_input(run.reader, &source_input.stream);
@@ -445,7 +445,7 @@ void run_formatter(const FormatterEntry& f)
     engine::set_output_stream(run, nullptr);
 }
 
-// Step 7: closing the temporary file; a failure counts as a write failure.
+// Closing the temporary file; a failure counts as a write failure.
 bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
@@ -460,7 +460,7 @@ bool same_path(const char* a, const char* b)
     return path_rules.drives ? support::text_compare_nocase(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
-// Step 11: the source exists and may be written.
+// The source exists and may be written.
 bool source_writable(const char* path)
 {
     support::FsStatus st{};
@@ -510,7 +510,7 @@ void note_backup_written(const char* backup)
     if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
 }
 
-// Step 12: the temporary file in the source's place, the old text under the
+// The temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
 bool replace_source(const char* path, const char* backup)
 {
@@ -528,7 +528,7 @@ bool replace_source(const char* path, const char* backup)
     return true;
 }
 
-// Step 10: the question, when the prompt mode asks for it. The answer, or
+// The question, when the prompt mode asks for it. The answer, or
 // ANSWER_YES when no question is due.
 int ask_before_replacing(const char* path)
 {
@@ -549,7 +549,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     const bool to_capture = (mode & OUTPUT_TO_CAPTURE) != 0;
     const bool to_check = (mode & OUTPUT_TO_CHECK) != 0;
 
-    // 1.
+    // The file's name heads its lines in the log; a capture starts empty.
     reset_error_count();
     if (to_file) log_text("%s\n", path);
     if (to_capture)
@@ -557,7 +557,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     else
         engine::release_capture(run);
 
-    // 2, 3.
+    // Its type decides the formatter, the word characters and the character set.
     int type_index = TYPE_NONE;
     int charset = CHARSET_NONE;
     const FormatterEntry* formatter = classify(path, &type_index, &charset);
@@ -569,18 +569,18 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     select_charset(charset);
 
     Job job;
-    // 4.
+    // The source, read ahead far enough to refuse wide text.
     if (const int report = open_source(path)) {
         error_line(report);
         return BEAUTIFY_FAILED;
     }
-    // 5.
+    // The temporary file beside it.
     if (to_file && !create_temp_file(path)) {
         error_line(R_OUTPUT_NOT_CREATED);
         return BEAUTIFY_FAILED;
     }
 
-    // 6. Check mode keeps both texts only for an observer of the changes.
+    // The formatting run. Check mode keeps both texts only for an observer of the changes.
     std::string old_text, new_text;
     const bool keep_texts = to_check && pipeline_state.text_changed;
     if (keep_texts) source_input.copy = &old_text;
@@ -592,7 +592,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
 
-    // 7, 8.
+    // The new text complete on disk and proven the same but for blanks.
     if (to_file && !finish_temp_file()) {
         error_line(R_DISK_FULL);
         not_updated();
@@ -612,7 +612,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
         return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
-    // 9.
+    // The backup name, which may never be the file itself.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
@@ -623,14 +623,14 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_FAILED;
     }
 
-    // 10, 13.
+    // The question, where the prompt mode asks it.
     const int answer = ask_before_replacing(path);
     if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
         not_updated();
         return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
-    // 11, 12.
+    // Still the file read, and writable: the new text takes its place.
     if (!source_writable(path)) return access_failure();
     if (!still_the_file_read(path)) {
         log_error("%s", FILE_CHANGED_TEXT);

@@ -265,7 +265,7 @@ bool next_file_spec(BatchState& state)
     reset_search(state);
     auto& entries = state.entries;
 
-    // 1. Apply the option entries up to the next unconsumed specification.
+    // Apply the option entries up to the next unconsumed specification.
     std::size_t spec = entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
@@ -284,7 +284,7 @@ bool next_file_spec(BatchState& state)
         return false;
     }
 
-    // 2, 3. The expanded specification.
+    // The expanded specification.
     Entry& e = entries[spec];
     e.consumed = true;
     SearchState& search = state.search;
@@ -305,7 +305,7 @@ bool next_file_spec(BatchState& state)
     search.spec_directory = make_text(full.directory);
     search.spec_name = make_text(full.name);
 
-    // 4. The start directory: the components up to the first with a wildcard.
+    // The start directory: the components up to the first with a wildcard.
     const char* dir = full.directory;
     const char* cut = dir;
     bool pattern = false;
@@ -329,7 +329,7 @@ bool next_file_spec(BatchState& state)
         search.root = make_text(root);
     }
 
-    // 5. The exclusions before this specification, after the last clear.
+    // The exclusions before this specification, after the last clear.
     for (std::size_t i = 0; i < spec; ++i) {
         const Entry& x = entries[i];
         if (x.kind == ENTRY_CLEAR_EXCLUSIONS) {
