@@ -57,7 +57,7 @@ int process_file(BatchState& state)
     char absolute[PATH_BUFFER_SIZE];
     char spelled[PATH_BUFFER_SIZE];
     if (support::fs_full_path(state.path, absolute, sizeof absolute) < 0) {
-        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), state.path);
+        log_error(message_text(ReportMessage::invalid_pathname), state.path);
         return BEAUTIFY_FAILED;
     }
     if (!long_path(absolute, spelled, sizeof spelled)) std::snprintf(spelled, sizeof spelled, "%s", absolute);
@@ -68,10 +68,10 @@ int process_file(BatchState& state)
 
 int run_batch(BatchState& state, BatchRunCounts* out)
 {
-    // Nothing to do without a specification.
+    // Nothing specified, nothing to do.
     if (state.spec_count == 0) return 0;
 
-    // A fresh run: no stop, no search in progress, no error lines yet.
+    // A fresh run: no stop, no search, no error of a file before.
     state.stop = false;
     state.cancelled = false;
     reset_search(state);
@@ -80,7 +80,7 @@ int run_batch(BatchState& state, BatchRunCounts* out)
     SeenFiles seen;
     begin_batch_files();
 
-    // Each specification in turn, each file it yields formatted once.
+    // Every specification, every file it names, until Cancel.
     while (counting(counts.error_lines, [&] { return next_file_spec(state); })) {
         unsigned found_here = 0;
         while (counting(counts.error_lines, [&] { return next_file(state); })) {
@@ -100,15 +100,15 @@ int run_batch(BatchState& state, BatchRunCounts* out)
         }
         if (found_here == 0 && !state.cancelled) {
             const Text& expanded = state.search.expanded;
-            log_error(message_text(BATCH_TABLE, B_NO_FILES_FOUND), expanded ? expanded.get() : "");
+            log_error(message_text(BatchMessage::no_files_found), expanded ? expanded.get() : "");
             ++counts.error_lines;
         }
     }
 
-    // Files found but not done: told once, at the end.
+    // Files found but not done are told once, in a box.
     if (counts.found != counts.done) {
         attention_begin();
-        message_box("%s", message_text(REPORT_TABLE, R_SOME_FILES_NOT_UPDATED));
+        message_box("%s", message_text(ReportMessage::some_files_not_updated));
         attention_end();
     }
     if (out) *out = counts;

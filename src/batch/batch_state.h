@@ -21,16 +21,18 @@ namespace verno::batch {
 // ---- Entries ----------------------------------------------------------------
 
 // Entry kinds, in the order of the command line; the file search applies them.
-inline constexpr std::uint8_t ENTRY_FILE_SPEC = 1;         // text: the specification
-inline constexpr std::uint8_t ENTRY_START_DIR = 2;         // text: the starting directory path
-inline constexpr std::uint8_t ENTRY_NO_START_DIR = 3;      // clears the starting directory
-inline constexpr std::uint8_t ENTRY_LEVELS = 4;            // flags: the subdirectory levels 0..99
-inline constexpr std::uint8_t ENTRY_EXCLUSION = 5;         // text: the pattern
-inline constexpr std::uint8_t ENTRY_CLEAR_EXCLUSIONS = 6;  // removes the exclusions before it
+enum class EntryKind : std::uint8_t {
+    file_spec = 1,     // text: the specification
+    start_dir,         // text: the starting directory path
+    no_start_dir,      // clears the starting directory
+    levels,            // flags: the subdirectory levels 0..99
+    exclusion,         // text: the pattern
+    clear_exclusions,  // removes the exclusions before it
+};
 
 struct Entry {
-    std::uint8_t kind = 0;      // ENTRY_*
-    std::uint8_t flags = 0;     // low 8 bits of the split flags; the levels of ENTRY_LEVELS
+    EntryKind kind = EntryKind::file_spec;
+    std::uint8_t flags = 0;     // low 8 bits of the split flags; the levels of a levels entry
     bool consumed = false;      // applied by next_file_spec (exclusions stay unconsumed)
     Text text;                  // specification, pattern or path; null for the others
 };

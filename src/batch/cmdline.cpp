@@ -73,7 +73,7 @@ void for_each_part(const std::string& list, Part&& part)
     }
 }
 
-void add_entry(BatchState& state, std::uint8_t kind, std::uint8_t flags, Text text)
+void add_entry(BatchState& state, EntryKind kind, std::uint8_t flags, Text text)
 {
     // The list doubles: grown by a fixed step, every growth leaves a freed
     // block between the entries' texts that the next, larger list cannot
@@ -142,13 +142,13 @@ struct Parser {
     // after it again, and each bad part is reported once, however often read.
     PoolVector<std::pair<std::size_t, std::string>> reported{};
 
-    void report_once(std::size_t index, int message, const char* text)
+    void report_once(std::size_t index, ReportMessage message, const char* text)
     {
         errors = true;
         for (const auto& r : reported)
             if (r.first == index && r.second == text) return;
         reported.emplace_back(index, text);
-        log_error(message_text(REPORT_TABLE, message), text);
+        log_error(message_text(message), text);
     }
 
     void file_specs(std::size_t index, const std::string& list)
@@ -156,10 +156,10 @@ struct Parser {
         for_each_part(list, [&](const std::string& part) {
             const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
             if ((flags & SPEC_TOO_LONG) || !(flags & SPEC_NAME)) {
-                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                report_once(index, ReportMessage::invalid_pathname, part.c_str());
                 return;
             }
-            add_entry(state, ENTRY_FILE_SPEC, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            add_entry(state, EntryKind::file_spec, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
             ++state.spec_count;
         });
     }
@@ -169,10 +169,10 @@ struct Parser {
         for_each_part(list, [&](const std::string& part) {
             const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
             if (flags & SPEC_TOO_LONG) {
-                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                report_once(index, ReportMessage::invalid_pathname, part.c_str());
                 return;
             }
-            add_entry(state, ENTRY_EXCLUSION, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            add_entry(state, EntryKind::exclusion, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
         });
     }
 
@@ -213,7 +213,7 @@ struct Parser {
     {
         if (n < 0 || n > LEVELS_MAX) n = LEVELS_MAX;
         state.levels = static_cast<std::int16_t>(n);
-        add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(n), Text());
+        add_entry(state, EntryKind::levels, static_cast<std::uint8_t>(n), Text());
     }
 
     // The paths of a "dir:" argument, each one a starting-directory entry or
@@ -223,7 +223,7 @@ struct Parser {
         PoolVector<std::string> paths;
         char expanded[ENV_TEXT_MAX + 1];
         if (!expand_environment(list.c_str(), expanded, sizeof expanded)) {
-            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            report_once(index, ReportMessage::invalid_pathname, argument.c_str());
             return paths;
         }
         for_each_part(expanded, [&](const std::string& part) { paths.push_back(part); });
@@ -233,10 +233,10 @@ struct Parser {
     void dir_entry(std::size_t index, const std::string& argument, const std::string& path)
     {
         if (split_spec(path.c_str(), nullptr, nullptr, nullptr) & SPEC_TOO_LONG) {
-            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            report_once(index, ReportMessage::invalid_pathname, argument.c_str());
             return;
         }
-        add_entry(state, ENTRY_START_DIR, 0, make_text(path.c_str()));
+        add_entry(state, EntryKind::start_dir, 0, make_text(path.c_str()));
     }
 
     // A "dir:" with several paths repeats everything after it once per path.
@@ -280,7 +280,7 @@ struct Parser {
                     file_specs(i, argument);
                     continue;
                 }
-                if (!option(option_word(argument))) report_once(i, R_INVALID_OPTION, written.c_str());
+                if (!option(option_word(argument))) report_once(i, ReportMessage::invalid_option, written.c_str());
             }
             // End of the arguments: the innermost "dir:" takes its next path.
             bool resumed = false;
@@ -305,7 +305,7 @@ bool set_charset(Parser& p, int id)
     return true;
 }
 
-bool add_option_entry(Parser& p, std::uint8_t kind)
+bool add_option_entry(Parser& p, EntryKind kind)
 {
     add_entry(p.state, kind, 0, Text());
     return true;
@@ -353,7 +353,7 @@ const OptionRow<Parser> BATCH_OPTION_ROWS[] = {
          return id != CHARSET_NONE && set_charset(p, id);
      }},
     {"comment", OptionMatch::value, [](Parser&, Value) { return true; }},
-    {"dir", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, ENTRY_NO_START_DIR); }},
+    {"dir", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::no_start_dir); }},
     {"dir", OptionMatch::value, [](Parser& p, Value list) {
          p.dir_list(list);
          return true;
@@ -382,8 +382,8 @@ const OptionRow<Parser> BATCH_OPTION_ROWS[] = {
          p.levels(n);
          return true;
      }},
-    {"x", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, ENTRY_CLEAR_EXCLUSIONS); }},
-    {"xn", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, ENTRY_CLEAR_EXCLUSIONS); }},
+    {"x", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::clear_exclusions); }},
+    {"xn", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::clear_exclusions); }},
     {"x", OptionMatch::value, [](Parser& p, Value list) {
          p.exclusions(p.index, list);
          return true;
@@ -406,7 +406,7 @@ void add_levels_entry(BatchState& state, int levels)
 {
     if (levels < 0) levels = 0;
     if (levels > LEVELS_MAX) levels = LEVELS_MAX;
-    add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(levels), Text());
+    add_entry(state, EntryKind::levels, static_cast<std::uint8_t>(levels), Text());
 }
 
 // ---- Stages -------------------------------------------------------------------------
@@ -512,7 +512,7 @@ int expand_command_files(BatchState& state)
             continue;
         }
         if (found.empty() || !read_command_file(found, size, tokens)) {
-            log_error("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED));
+            log_error("%s", message_text(ReportMessage::file_not_updated));
             ++i;
             continue;
         }

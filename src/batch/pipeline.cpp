@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace verno::batch {
@@ -67,7 +68,7 @@ using support::FsHandle;
 // ---- Formatters ---------------------------------------------------------------
 
 // The one place where a file type meets its formatter; a type that is not
-// listed (BASIC) has none and gives R11.
+// listed (BASIC) has none and gives the invalid file type.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
     int (*format)(engine::FormatRun& run);  // entry of the formatter; null: none
@@ -301,13 +302,14 @@ struct Job {
 
 // ---- Messages -------------------------------------------------------------------
 
-void error_line(int report) { log_error("%s", message_text(REPORT_TABLE, report)); }
-void not_updated() { log_text("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED)); }
+void error_line(ReportMessage report) { log_error("%s", message_text(report)); }
+void not_updated() { log_text("%s", message_text(ReportMessage::file_not_updated)); }
 
-// R1 and R2: the outcome of every failed step after the temporary file exists.
+// Access error, file not updated: the outcome of every failed step after the
+// temporary file exists.
 int access_failure()
 {
-    error_line(R_ACCESS_ERROR);
+    error_line(ReportMessage::access_error);
     not_updated();
     return BEAUTIFY_FAILED;
 }
@@ -326,25 +328,25 @@ const FormatterEntry* classify(const char* path, int* type_index, int* charset)
     return formatter_of(c.type);
 }
 
-// Opens the source and reads its first block ahead. 0, R1 (cannot be
-// opened or read) or R11 (wide text).
-int open_source(const char* path)
+// Opens the source and reads its first block ahead. Nothing, access_error
+// (cannot be opened or read) or invalid_file_type (wide text).
+std::optional<ReportMessage> open_source(const char* path)
 {
     prepare_input(nullptr, 0);
     const FsHandle h = support::fs_open(path, support::FS_READ | support::FS_SHARE_READ);
-    if (h < 0) return R_ACCESS_ERROR;
+    if (h < 0) return ReportMessage::access_error;
     held.source = h;
     source_input.handle = h;
-    if (support::fs_handle_id(h, &held.source_id) < 0) return R_ACCESS_ERROR;
+    if (support::fs_handle_id(h, &held.source_id) < 0) return ReportMessage::access_error;
     SourceInput& in = source_input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
-        if (n < 0) return R_ACCESS_ERROR;
+        if (n < 0) return ReportMessage::access_error;
         if (n == 0) break;
         in.head += static_cast<std::size_t>(n);
     }
-    if (is_wide_text(in.buffer, in.head)) return R_INVALID_FILE_TYPE;
-    return 0;  // the reader gets the read-ahead block first (and the proof with it)
+    if (is_wide_text(in.buffer, in.head)) return ReportMessage::invalid_file_type;
+    return std::nullopt;  // the reader gets the read-ahead block first (and the proof with it)
 }
 
 // Local date and time as seconds since 1970 (the counter's seed).
@@ -492,13 +494,13 @@ bool backup_allowed(const char* backup)
     if (support::fs_status(backup, &st) < 0) return true;
     support::FsFileId id{};
     if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
-        log_error(BACKUP_TAKEN_TEXT, backup);
+        log_error(message_text(BatchMessage::backup_taken), backup);
         return false;
     }
     char absolute[SPEC_PART_SIZE];
     if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
         formatter_of(classify_file(absolute).type) != nullptr) {
-        log_error(BACKUP_OVER_SOURCE_TEXT, backup);
+        log_error(message_text(BatchMessage::backup_over_source), backup);
         return false;
     }
     return true;
@@ -528,17 +530,26 @@ bool replace_source(const char* path, const char* backup)
     return true;
 }
 
-// The question, when the prompt mode asks for it. The answer, or
-// ANSWER_YES when no question is due.
-int ask_before_replacing(const char* path)
+// Whether the prompt mode asks for the current file (its error lines so far).
+bool question_due()
 {
-    const int ack = batch_options.Ack;
-    const bool ask = (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
-    if (!ask) return ANSWER_YES;
+    switch (ask_level(batch_options.Ack)) {
+    case AskLevel::never: return false;
+    case AskLevel::on_errors: return error_count() != 0;
+    case AskLevel::always: return true;
+    }
+    return true;
+}
+
+// The question, when the prompt mode asks for it. The answer, or
+// Answer::yes when no question is due.
+Answer ask_before_replacing(const char* path)
+{
+    if (!question_due()) return Answer::yes;
     attention_begin();
-    const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
+    const Answer answer = question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), path);
     attention_end();
-    if (answer == ANSWER_ALL) batch_options.Ack = ACK_NEVER;
+    if (answer == Answer::all) batch_options.Ack = ACK_NEVER;
     return answer;
 }
 
@@ -549,7 +560,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     const bool to_capture = (mode & OUTPUT_TO_CAPTURE) != 0;
     const bool to_check = (mode & OUTPUT_TO_CHECK) != 0;
 
-    // The file's name heads its lines in the log; a capture starts empty.
+    // A fresh error count and the file's name line.
     reset_error_count();
     if (to_file) log_text("%s\n", path);
     if (to_capture)
@@ -557,30 +568,29 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     else
         engine::release_capture(run);
 
-    // Its type decides the formatter, the word characters and the character set.
+    // Its type and character set; no formatter, no run.
     int type_index = TYPE_NONE;
     int charset = CHARSET_NONE;
     const FormatterEntry* formatter = classify(path, &type_index, &charset);
     if (!formatter) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         return BEAUTIFY_FAILED;
     }
     select_file_type(type_index);
     select_charset(charset);
 
     Job job;
-    // The source, read ahead far enough to refuse wide text.
-    if (const int report = open_source(path)) {
-        error_line(report);
+    if (const auto report = open_source(path)) {
+        error_line(*report);
         return BEAUTIFY_FAILED;
     }
-    // The temporary file beside it.
+    // The temporary file first: without it nothing is formatted.
     if (to_file && !create_temp_file(path)) {
-        error_line(R_OUTPUT_NOT_CREATED);
+        error_line(ReportMessage::output_not_created);
         return BEAUTIFY_FAILED;
     }
 
-    // The formatting run. Check mode keeps both texts only for an observer of the changes.
+    // The formatter run. Check mode keeps both texts only for an observer of the changes.
     std::string old_text, new_text;
     const bool keep_texts = to_check && pipeline_state.text_changed;
     if (keep_texts) source_input.copy = &old_text;
@@ -592,9 +602,9 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
 
-    // The new text complete on disk and proven the same but for blanks.
+    // The temporary file closed whole, the input read whole, the proof.
     if (to_file && !finish_temp_file()) {
-        error_line(R_DISK_FULL);
+        error_line(ReportMessage::disk_full);
         not_updated();
         return BEAUTIFY_FAILED;
     }
@@ -612,7 +622,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
         return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
-    // The backup name, which may never be the file itself.
+    // The backup name, before the question: a bad one is an access error.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
@@ -623,17 +633,17 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         return BEAUTIFY_FAILED;
     }
 
-    // The question, where the prompt mode asks it.
-    const int answer = ask_before_replacing(path);
-    if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
+    // The question; No and Cancel leave the file as it is.
+    const Answer answer = ask_before_replacing(path);
+    if (answer == Answer::no || answer == Answer::cancel) {
         not_updated();
-        return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
+        return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
-    // Still the file read, and writable: the new text takes its place.
+    // The replacement.
     if (!source_writable(path)) return access_failure();
     if (!still_the_file_read(path)) {
-        log_error("%s", FILE_CHANGED_TEXT);
+        log_error("%s", message_text(BatchMessage::file_changed));
         not_updated();
         return BEAUTIFY_FAILED;
     }
@@ -737,7 +747,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(bytes, size < WIDE_TEXT_PROBE ? size : WIDE_TEXT_PROBE)) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         out.assign(data, size);
         return result;
     }
@@ -780,7 +790,7 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
     }
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(in.buffer, in.head)) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(ReportMessage::invalid_file_type);
         in.handle = -1;
         return result;
     }

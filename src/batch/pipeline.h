@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,10 +51,11 @@ inline constexpr const char* WOULD_CHANGE_TEXT = "\twould be re-indented\n";
 // How the pipeline and the batch run make the user see a box: the window
 // front end shows, restores and raises the main window and suspends its busy
 // cursor; the console has nothing to do. Null members do nothing.
+// The hooks may carry the front end's state with them (a capturing lambda).
 struct AttentionHooks {
-    void (*bring_forward)() = nullptr;   // main window visible, restored, in front
-    void (*suspend_busy)() = nullptr;    // normal cursor while the box is open
-    void (*resume_busy)() = nullptr;     // busy cursor again
+    std::function<void()> bring_forward;   // main window visible, restored, in front
+    std::function<void()> suspend_busy;    // normal cursor while the box is open
+    std::function<void()> resume_busy;     // busy cursor again
 };
 
 // Check mode's account of a file whose text would change: both texts whole.

@@ -143,7 +143,8 @@ private:
   unsigned char up(char c) const { return support::char_fold_upper(static_cast<unsigned char>(c)); }
   char pat(std::size_t p) const { return p <= pattern_len_ ? pattern_[p] : '\0'; }
 
-  // From (t0, p0) through the next star: a result, or PENDING with a star frame pushed.
+  // The plain run and the star from (t0, p0): a result, or PENDING with a
+  // star frame pushed.
   int enter(std::size_t t0, std::size_t p0)
   {
     if (!memo_.empty()) {
@@ -169,19 +170,19 @@ private:
     return PENDING;
   }
 
-  // The next continuation of the star to try, as (t, p) with
+  // The star's scan: the next continuation of the star to try, as (t, p) with
   // PENDING, or the star's final answer.
   int next_candidate(StarFrame& f, std::size_t& t, std::size_t& p)
   {
     if (f.any_char) {
-      // A star before "?" or "*": every text position, the end included; at the end the rest
-      // always answers 0 or -1, so the scan never passes it.
+      // Before "*" or "?": every text position, the end included; at the
+      // end the rest always answers 0 or -1, so the scan never passes it.
       if (f.next_text > text_len_) return f.last;
       t = f.next_text++;
       p = f.rest;
       return PENDING;
     }
-    // Otherwise the positions where the next pattern character stands in the text.
+    // Before a plain character: the positions where the next pattern character stands in the text.
     const char sep = path_rules.separator;
     const unsigned char c = up(pattern_[f.rest]);
     for (std::size_t i = f.next_text;; ++i) {

@@ -40,6 +40,7 @@
 //   read_settings_integer    decimal text to the low 8 bits
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "batch/options.h"
@@ -107,10 +108,10 @@ extern const GeneralSettings default_settings;
 // Where the window front end gives the current frame rectangles when group 2
 // is saved. A null function, or false from it, means the window does not
 // exist: the main position is then written from the record, the properties
-// position is not touched.
+// position is not touched. A source may carry its window's state with it.
 struct WindowFrames {
-    bool (*main_frame)(WindowPosition* frame) = nullptr;
-    bool (*option_frame)(WindowPosition* frame) = nullptr;  // false while the properties window is closed
+    std::function<bool(WindowPosition* frame)> main_frame;
+    std::function<bool(WindowPosition* frame)> option_frame;  // false while the properties window is closed
 };
 
 extern WindowFrames window_frames;
