@@ -9,6 +9,7 @@
 #include "batch/filetypes.h"
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
+#include "batch/options_table.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
 #include "cli/detect.h"
@@ -106,28 +107,66 @@ struct ConsoleRequest {
     std::vector<std::string> rest;     // arguments for the common parser
 };
 
-bool is_option_start(char c) { return c == '-' || (c == '/' && batch::path_rules.separator != '/'); }
-
-// Compares an option word case-insensitively (ASCII: the console's own words).
-bool option_is(const std::string& argument, const char* word, bool prefix = false)
-{
-    if (argument.size() < 2 || !is_option_start(argument[0])) return false;
-    const std::size_t n = std::strlen(word);
-    if (argument.size() - 1 < n || (!prefix && argument.size() - 1 != n)) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (batch::fold_lower(static_cast<unsigned char>(argument[i + 1])) != static_cast<unsigned char>(word[i]))
-            return false;
-    return true;
-}
-
 // An argument in the platform's separators: the part after an option's
 // colon, or the whole of a file argument.
 std::string native(const std::string& argument)
 {
-    if (argument.empty() || !is_option_start(argument[0])) return native_argument(argument.c_str());
+    if (argument.empty() || !batch::is_option_start(static_cast<unsigned char>(argument[0])))
+        return native_argument(argument.c_str());
     const std::size_t colon = argument.find(':');
     if (colon == std::string::npos) return argument;
     return argument.substr(0, colon + 1) + native_argument(argument.c_str() + colon + 1);
+}
+
+bool set_flag(bool& flag)
+{
+    flag = true;
+    return true;
+}
+
+using Value = const std::string&;
+
+// The console's own options, taken before the common parser sees the rest.
+const batch::OptionRow<ConsoleRequest> CONSOLE_OPTION_ROWS[] = {
+    {"help", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
+    {"h", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
+    {"?", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
+    {"version", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.version); }},
+    {"check", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.check); }},
+    {"diff", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.diff); }},
+    {"diag", batch::OptionMatch::value, [](ConsoleRequest& r, Value format) {
+         if (format == "gcc" || format == "GCC")
+             r.diag_gcc = true;
+         else
+             r.bad_diag = format.empty() ? "(none)" : format;
+         return true;
+     }},
+    {"uninst", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.uninstall); }},
+    {"filter", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
+         r.filter_name = name;
+         return set_flag(r.filter);
+     }},
+    {"style", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.list_styles); }},
+    {"style", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
+         r.style = name;
+         return true;
+     }},
+    {"detect", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.detect); }},
+    {"project", batch::OptionMatch::value, [](ConsoleRequest& r, Value on) {
+         if (on != "0" && on != "1") return false;
+         r.project = on == "1";
+         return true;
+     }},
+};
+
+// The word a console row is matched against: an option's word, or that of a
+// GNU long form (written exactly so); empty, which no row has, for any other
+// argument.
+std::string console_word(const std::string& argument)
+{
+    if (argument == "--help" || argument == "--version") return argument.substr(2);
+    if (argument.size() < 2 || !batch::is_option_start(static_cast<unsigned char>(argument[0]))) return {};
+    return batch::option_word(argument);
 }
 
 ConsoleRequest take_console_options(int argc, char** argv)
@@ -135,38 +174,11 @@ ConsoleRequest take_console_options(int argc, char** argv)
     ConsoleRequest r;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (option_is(a, "help") || option_is(a, "h") || option_is(a, "?") || a == "--help") {
-            r.help = true;
-        } else if (option_is(a, "version") || a == "--version") {
-            r.version = true;
-        } else if (option_is(a, "check")) {
-            r.check = true;
-        } else if (option_is(a, "diff")) {
-            r.diff = true;
-        } else if (option_is(a, "diag:", true)) {
-            const std::string format = a.substr(6);
-            if (format == "gcc" || format == "GCC")
-                r.diag_gcc = true;
-            else
-                r.bad_diag = format.empty() ? "(none)" : format;
-        } else if (option_is(a, "uninst")) {
-            r.uninstall = true;
-        } else if (option_is(a, "filter:", true)) {
-            r.filter = true;
-            r.filter_name = a.substr(8);
-        } else if (option_is(a, "style")) {
-            r.list_styles = true;
-        } else if (option_is(a, "style:", true)) {
-            r.style = a.substr(7);
-        } else if (option_is(a, "detect")) {
-            r.detect = true;
-        } else if (option_is(a, "project:0")) {
-            r.project = false;
-        } else if (option_is(a, "project:1")) {
-            r.project = true;
-        } else {
-            r.rest.push_back(native(a));
-        }
+        std::string value;
+        const batch::OptionRow<ConsoleRequest>* row = batch::match_option(CONSOLE_OPTION_ROWS, console_word(a), value);
+        // A row that refuses its value leaves the argument to the batch's
+        // parser, which reports it as an invalid option.
+        if (!row || !row->handle(r, value)) r.rest.push_back(native(a));
     }
     return r;
 }
