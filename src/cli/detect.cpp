@@ -124,7 +124,7 @@ std::string identity(const ProfileSet& set, int slot)
 {
     std::string key;
     IndentProfile p = set.profiles[slot];
-    for (const settings::ProfileKeyInfo* k = settings::profile_section_keys(); k->key != nullptr; ++k)
+    for (const settings::ProfileKeyInfo* k = settings::profile_section_keys(slot); k->key != nullptr; ++k)
         key.push_back(static_cast<char>(k->field(p)));
     key.push_back(static_cast<char>(set.tabs.step));
     key.push_back(set.tabs.use_tabs ? 1 : 0);
@@ -267,7 +267,7 @@ void choice_candidates(const ProfileSet& current, int slot, Candidates& out)
     static const char* const choices[] = {"FlatNamespaces", "DeclarationHeaders", "KeepContinuation",
                                           "BlocksFromStatement", "MacroBodies", "KeepCommentShape"};
     for (const char* name : choices)
-        for (const settings::ProfileKeyInfo* k = settings::profile_section_keys(); k->key != nullptr; ++k) {
+        for (const settings::ProfileKeyInfo* k = settings::profile_section_keys(slot); k->key != nullptr; ++k) {
             if (std::strcmp(k->key, name) != 0) continue;
             for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}}) {
                 ProfileSet c = current;

@@ -74,11 +74,11 @@ bool same_name(std::string_view a, std::string_view b)
 bool is_integer_key(std::string_view section, std::string_view key)
 {
     if (same_name(section, SECTION_GENERAL)) return same_name(key, "TabStep") || same_name(key, "UseTabs");
-    bool profile_section = false;
-    for (const ProfileSectionName& s : section_names) profile_section |= same_name(section, s.section);
-    if (!profile_section) return false;
-    for (const ProfileKeyInfo* k = profile_section_keys(); k->key != nullptr; ++k)
-        if (same_name(key, k->key)) return true;
+    for (const ProfileSectionName& s : section_names) {
+        if (!same_name(section, s.section)) continue;
+        for (const ProfileKeyInfo* k = profile_section_keys(s.slot); k->key != nullptr; ++k)
+            if (same_name(key, k->key)) return true;
+    }
     return false;
 }
 
@@ -262,7 +262,7 @@ bool parse_profile_text(std::string_view text, ProfileText* out, TextProblem* pr
     if (const auto v = ini_read(text, SECTION_GENERAL, "UseTabs"))
         out->assignments.push_back({ProfileTarget::use_tabs, 0, nullptr, read_settings_integer(v->c_str())});
     for (const ProfileSectionName& s : section_names)
-        for (const ProfileKeyInfo* k = profile_section_keys(); k->key != nullptr; ++k)
+        for (const ProfileKeyInfo* k = profile_section_keys(s.slot); k->key != nullptr; ++k)
             if (const auto v = ini_read(text, s.section, k->key); v && !v->empty())
                 out->assignments.push_back({ProfileTarget::profile_byte, s.slot, k->field, read_settings_integer(v->c_str())});
     return true;
@@ -331,7 +331,7 @@ std::string profile_set_text(const ProfileSet& set, const ProfileSet* base, unsi
         std::swap(text, keys);
         engine::IndentProfile profile = set.profiles[s.slot];
         engine::IndentProfile reference = base ? base->profiles[s.slot] : profile;
-        for (const ProfileKeyInfo* k = profile_section_keys(); k->key != nullptr; ++k) {
+        for (const ProfileKeyInfo* k = profile_section_keys(s.slot); k->key != nullptr; ++k) {
             const std::uint8_t byte = k->field(profile);
             if (base && byte == k->field(reference)) continue;
             line(k->key, k->printed_signed ? static_cast<std::int8_t>(byte) : byte);
@@ -366,7 +366,7 @@ bool write_project_file(const char* folder, const ProfileSet& set, TextProblem* 
     for (const ProfileSectionName& s : section_names) {
         engine::IndentProfile profile = set.profiles[s.slot];
         engine::IndentProfile reference = defaults.profiles[s.slot];
-        for (const ProfileKeyInfo* k = profile_section_keys(); k->key != nullptr; ++k) {
+        for (const ProfileKeyInfo* k = profile_section_keys(s.slot); k->key != nullptr; ++k) {
             auto printed = [&](std::uint8_t b) { return k->printed_signed ? static_cast<std::int8_t>(b) : int(b); };
             save(s.section, k->key, printed(k->field(profile)), printed(k->field(reference)));
         }

@@ -415,16 +415,21 @@ int save_settings(unsigned groups)
     return 0;  // group 4 is only read
 }
 
-const ProfileKeyInfo* profile_section_keys()
+const ProfileKeyInfo* profile_section_keys(int slot)
 {
-    static const std::vector<ProfileKeyInfo> keys = [] {
+    // The integer keys, then the choices that have a place in the slot's section.
+    auto table = [](bool java) {
         std::vector<ProfileKeyInfo> list;
         for (const ProfileKey* k = save_keys(); k->key != nullptr; ++k)
             list.push_back({k->key, k->field, k->printed == Printed::as_signed});
+        for (const ChoiceKey& k : choice_keys)
+            if (k.java || !java) list.push_back({k.key, k.field, false});
         list.push_back({nullptr, nullptr, false});
         return list;
-    }();
-    return keys.data();
+    };
+    static const std::vector<ProfileKeyInfo> c_keys = table(false);
+    static const std::vector<ProfileKeyInfo> java_keys = table(true);
+    return slot == engine::PROFILE_JAVA ? java_keys.data() : c_keys.data();
 }
 
 void read_window_position(const char* section, const char* key, WindowPosition* position)

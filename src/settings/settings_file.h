@@ -182,7 +182,9 @@ struct ProfileKeyInfo {
     bool printed_signed;  // written as -128..127 (else 0..255)
 };
 
-// The integer keys of a profile section in the order a new file lists them.
-const ProfileKeyInfo* profile_section_keys();
+// The keys of the profile section of `slot` (PROFILE_C or PROFILE_JAVA) in the
+// order a new file lists them: the integer keys, then the well-formatted-code
+// choices that apply to the slot's languages.
+const ProfileKeyInfo* profile_section_keys(int slot);
 
 }  // namespace verno::settings

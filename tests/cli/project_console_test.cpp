@@ -212,9 +212,17 @@ TEST_F(ProjectConsoleTest, DetectionFindsThePresetATreeIsWrittenIn)
                   std::string::npos)
             << d.out;
         EXPECT_NE(d.out.find("still changes 0 of them (0.0 %)\n;   closest preset:"), std::string::npos) << d.out;
-        // cpp-flat differs from kr4 only in choices the sample does not show.
-        const std::string expected = name == "cpp-flat" ? "kr4" : name;
-        EXPECT_NE(d.out.find(";   closest preset: " + expected + "\n; Java"), std::string::npos) << d.out;
+        // cpp-flat differs from kr4 and java only in choices the C sample does
+        // not show (it has no namespace), so an earlier preset that formats it
+        // the same is named.
+        if (name == "cpp-flat") {
+            const bool equivalent = d.out.find(";   closest preset: kr4\n; Java") != std::string::npos ||
+                                    d.out.find(";   closest preset: java\n; Java") != std::string::npos ||
+                                    d.out.find(";   closest preset: cpp-flat\n; Java") != std::string::npos;
+            EXPECT_TRUE(equivalent) << d.out;
+        } else {
+            EXPECT_NE(d.out.find(";   closest preset: " + name + "\n; Java"), std::string::npos) << d.out;
+        }
         EXPECT_EQ(tree.names(name), (std::vector<std::string>{"Style.java", "style.c"})) << "detection writes nothing";
         EXPECT_EQ(tree.read(name + "/style.c"), c.out);
 
@@ -241,12 +249,40 @@ TEST_F(ProjectConsoleTest, DetectionFindsAProfileThatIsNoPreset)
     const ToolRun d = verno({"-detect", "t/*.c"});
     ASSERT_EQ(d.status, 0) << d.err;
     EXPECT_NE(d.out.find("still changes 0 of them (0.0 %)"), std::string::npos) << d.out;
-    for (const char* line : {"\nUseTabs=0\n", "\nIndentBlock=2\n", "\nIndentSwitch=4\n", "\nIndentCase=-2\n",
-                             "\nIndentStatementCont=6\n"})
+    for (const char* line : {"\nUseTabs=0\n", "\nIndentBlock=2\n", "\nIndentSwitch=4\n", "\nIndentCase=-2\n"})
         EXPECT_NE(d.out.find(line), std::string::npos) << line << d.out;
+    // The continuation step, or the choice that keeps the author's continuation lines.
+    const std::size_t c_section = d.out.find("[IndentC]");
+    const std::string c_part = d.out.substr(c_section, d.out.find("[IndentJava]") - c_section);
+    EXPECT_TRUE(c_part.find("\nIndentStatementCont=6\n") != std::string::npos ||
+                c_part.find("\nKeepContinuation=1\n") != std::string::npos)
+        << d.out;
 
     const ToolRun none = verno({"-detect", "*.txt"});
     EXPECT_EQ(none.status, 1);
+}
+
+
+// The well-formatted-code choices reach a file through a project file and
+// through a preset as they do through VERNO.ini; in the Java section only the
+// choices that apply to Java are read.
+TEST_F(ProjectConsoleTest, ProjectFilesAndPresetsCarryTheChoices)
+{
+    const std::string nested = "namespace a {\nnamespace {\nint x;\n}\n}\n";
+    const std::string flat = nested;
+    const std::string stepped = "namespace a {\n   namespace {\n      int x;\n   }\n}\n";
+    tree.file("flat/.verno.ini", "[IndentC]\nFlatNamespaces=1\n");
+    tree.file("flat/n.cpp", nested);
+    tree.file("java/.verno.ini", "[IndentJava]\nFlatNamespaces=1\n");
+    tree.file("java/n.cpp", nested);
+    const ToolRun r = verno({"-ack:0", "-bak:0", "-s", "*.cpp"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(tree.read("flat/n.cpp"), flat);
+    EXPECT_EQ(tree.read("java/n.cpp"), stepped) << "a C-only choice in the Java section is no setting";
+
+    const ToolRun p = verno({"-project:0", "-style:cpp-flat", "-filter:n.cpp"}, "", nested);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.out, "namespace a {\nnamespace {\nint x;\n}\n}\n");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ ProfileSet odd_base()
 {
     ProfileSet set = default_profile_set();
     for (int slot : PROFILE_SET_SLOTS)
-        for (const ProfileKeyInfo* k = profile_section_keys(); k->key != nullptr; ++k) k->field(set.profiles[slot]) = 99;
+        for (const ProfileKeyInfo* k = profile_section_keys(slot); k->key != nullptr; ++k) k->field(set.profiles[slot]) = 99;
     set.tabs = engine::TabSettings{1, false};
     return set;
 }
@@ -54,8 +54,9 @@ TEST(PresetsTest, EachPresetIsAWholeWellFormedProfile)
         ASSERT_TRUE(parse_profile_text(p->text, &text, &problem)) << problem.line << ": " << problem.message;
         EXPECT_TRUE(ini_read(p->text, SECTION_GENERAL, "TabStep").has_value());
         EXPECT_TRUE(ini_read(p->text, SECTION_GENERAL, "UseTabs").has_value());
-        for (const char* section : {SECTION_INDENT_C, SECTION_INDENT_JAVA})
-            for (const ProfileKeyInfo* k = profile_section_keys(); k->key != nullptr; ++k)
+        for (const auto& [section, slot] : {std::pair{SECTION_INDENT_C, engine::PROFILE_C},
+                                            std::pair{SECTION_INDENT_JAVA, engine::PROFILE_JAVA}})
+            for (const ProfileKeyInfo* k = profile_section_keys(slot); k->key != nullptr; ++k)
                 EXPECT_TRUE(ini_read(p->text, section, k->key).has_value()) << section << " " << k->key;
         for (const char* key : MODERN_C_KEYS) {
             const auto v = ini_read(p->text, SECTION_INDENT_C, key);
