@@ -76,6 +76,7 @@ int run_batch(BatchState& state, BatchRunCounts* out)
     state.cancelled = false;
     reset_search(state);
     reset_error_count();
+    if (pipeline_state.profiles.run_started) pipeline_state.profiles.run_started();
     BatchRunCounts counts;
     SeenFiles seen;
     begin_batch_files();

@@ -81,6 +81,15 @@ const FormatterEntry formatter_table[] = {
     {"JAVA", &engine::format_java_file, engine::PROFILE_JAVA},
 };
 
+// One file type covers C, C++ and C#: the name's extension tells the C
+// formatter whether it reads C# (no name: not C#).
+bool is_csharp_name(const char* name)
+{
+    if (!name) return false;
+    const std::size_t n = std::strlen(name);
+    return n >= 3 && support::text_compare_nocase(name + n - 3, ".cs") == 0;
+}
+
 const FormatterEntry* formatter_of(int type_index)
 {
     const char* name = file_type_name(type_index);
@@ -386,12 +395,27 @@ bool create_temp_file(const char* path)
     return true;
 }
 
+// The profile a source was given by the profile hooks; null: the slot's own.
+FileProfile chosen_storage;
+const FileProfile* chosen = nullptr;
+
+// Asks the profile hooks for the profile of `path`; false when the file must
+// not be formatted (the hook has said why).
+bool choose_profile(const char* path, const FormatterEntry& f)
+{
+    chosen = nullptr;
+    if (!path || !pipeline_state.profiles.for_file) return true;
+    if (!pipeline_state.profiles.for_file(path, f.profile_slot, &chosen_storage)) return false;
+    chosen = &chosen_storage;
+    return true;
+}
+
 // The formatter from the prepared input into the prepared sinks.
 void run_formatter(const FormatterEntry& f)
 {
     engine::set_input(run.reader, &source_input.stream);
-    run.profile = &engine::profile_state.profiles[f.profile_slot];
-    run.tabs = engine::tab_settings();
+    run.profile = chosen ? &chosen->profile : &engine::profile_state.profiles[f.profile_slot];
+    run.tabs = chosen ? chosen->tabs : engine::tab_settings();
     run.word_chars = word_chars_of_current_type();
     run.reports = &report_log;
     int (*format)(engine::FormatRun&) = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
@@ -532,6 +556,12 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
     select_file_type(type_index);
     select_charset(charset);
+    run.csharp = is_csharp_name(path);
+    // The preview shows the profile being edited, never a project's.
+    if (!choose_profile(to_capture ? nullptr : path, *formatter)) {
+        if (to_file) not_updated();
+        return BEAUTIFY_FAILED;
+    }
 
     Job job;
     if (const auto report = open_source(path)) {
@@ -694,7 +724,7 @@ int beautify_file(const char* path)
     return run_pipeline(path, mode, &changed);
 }
 
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out)
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out, const char* path)
 {
     TextResult result;
     reset_error_count();
@@ -707,6 +737,11 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
+    run.csharp = is_csharp_name(path);
+    if (!choose_profile(path, *formatter)) {
+        out.assign(data, size);
+        return result;
+    }
     engine::release_capture(run);
 
     std::string formatted;
@@ -725,7 +760,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     return result;
 }
 
-StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
+StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, const char* path)
 {
     StreamResult result;
     reset_error_count();
@@ -750,6 +785,11 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
     }
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
+    run.csharp = is_csharp_name(path);
+    if (!choose_profile(path, *formatter)) {
+        in.handle = -1;
+        return result;
+    }
     engine::release_capture(run);
 
     prepare_output(output, nullptr);

@@ -1,6 +1,6 @@
 #include "batch/search.h"
 
-#include "batch/cmdline.h"
+#include "batch/batch_state.h"
 #include "batch/messages.h"
 #include "batch/wildcard.h"
 #include "support/fs.h"
@@ -260,20 +260,7 @@ std::string expand_spec(const BatchState& state, const char* text, SpecParts& pa
 
 // ---- Operations -------------------------------------------------------------------
 
-void reset_search(BatchState& state)
-{
-    SearchState& s = state.search;
-    s.active = false;
-    s.stack.clear();
-    s.exclusions.clear();
-    s.spec_flags = 0;
-    s.spec_drive[0] = '\0';
-    s.spec_directory.reset();
-    s.spec_name.reset();
-    s.expanded.reset();
-    s.root.reset();
-    s.name_wildcard = false;
-}
+void reset_search(BatchState& state) { clear_search_state(state.search); }
 
 bool next_file_spec(BatchState& state)
 {

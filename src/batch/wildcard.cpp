@@ -1,6 +1,6 @@
 #include "batch/wildcard.h"
 
-#include "batch/filetypes.h"
+#include "support/charclass.h"
 
 #include <cassert>
 #include <cstring>
@@ -38,7 +38,7 @@ int split_spec(const char* text, char* drive, char* directory, char* name)
   // Drive: an ASCII letter and ":".
   if (path_rules.drives && is_drive_letter(text[0]) && text[1] == ':') {
     if (drive) {
-      drive[0] = static_cast<char>(fold_upper(static_cast<unsigned char>(text[0])));
+      drive[0] = static_cast<char>(support::char_fold_upper(static_cast<unsigned char>(text[0])));
       drive[1] = ':';
       drive[2] = '\0';
     }
@@ -140,7 +140,7 @@ public:
 private:
   static constexpr std::size_t memo_cells_max = std::size_t{1} << 22;
 
-  unsigned char up(char c) const { return fold_upper(static_cast<unsigned char>(c)); }
+  unsigned char up(char c) const { return support::char_fold_upper(static_cast<unsigned char>(c)); }
   char pat(std::size_t p) const { return p <= pattern_len_ ? pattern_[p] : '\0'; }
 
   // The plain run and the star from (t0, p0): a result, or PENDING with a

@@ -27,6 +27,13 @@ constexpr WordEntry<DirectiveKind> c_directive_entries[] = {
     {"elifdef", DirectiveKind::ELSE},   {"elifndef", DirectiveKind::ELSE},
 };
 
+// In a C# file these take a bracket and a body as while does; without a
+// bracket after them (using System;, using var x = ...;) they are words.
+constexpr WordEntry<KeywordClass> csharp_keyword_entries[] = {
+    {"foreach", KeywordClass::CONDITION_BODY}, {"lock", KeywordClass::CONDITION_BODY},
+    {"using", KeywordClass::CONDITION_BODY},   {"fixed", KeywordClass::CONDITION_BODY},
+};
+
 constexpr bool is_directive_char(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -67,6 +74,7 @@ void read_word_chars(ReaderState& r, WordBuffer& word, std::int32_t n, IsWordCha
 
 constexpr KeywordTable c_keywords = make_word_table(c_keyword_entries);
 constexpr DirectiveTable c_directives = make_word_table(c_directive_entries);
+constexpr KeywordTable csharp_keywords = make_word_table(csharp_keyword_entries);
 
 WordChars default_word_chars()
 {

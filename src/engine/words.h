@@ -11,7 +11,7 @@
 // table they search.
 //
 // State record: WordBuffer (the word last read; one per formatter state).
-// Tables: c_keywords, c_directives (the C formatter's).
+// Tables: c_keywords, c_directives, csharp_keywords (the C formatter's).
 // Operations:
 //   default_word_chars    identifier characters without a file type: letters, digits, underscore
 //   read_word             an identifier (or @identifier) and its keyword class
@@ -41,6 +41,7 @@ enum class KeywordClass : std::uint8_t {
     GOTO,
     ASM,
     TYPE_DECLARATION,  // typedef, struct, union, enum
+    CONDITION_BODY,    // C#: foreach, lock, using, fixed before "(": a condition and a body
 };
 
 // Directive kinds.
@@ -116,6 +117,7 @@ inline Kind lookup_word(const WordTable<Kind>& table, const char* text, std::siz
 
 extern const KeywordTable c_keywords;      // 14 statement keywords
 extern const DirectiveTable c_directives;  // the directive names of C, C++ and C#
+extern const KeywordTable csharp_keywords;  // C# only: the words of CONDITION_BODY
 
 // ---- Word buffer ----------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "batch/filetypes.h"
 #include "batch/messages.h"
 #include "settings/location.h"
+#include "settings/project_settings.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "support/memory.h"
@@ -60,6 +61,8 @@ void listen_to_settings()
     settings::settings_listener.search_levels_loaded = [](int levels) {
         if (batch::batch_state != nullptr) batch::batch_state->levels = static_cast<std::int16_t>(levels);
     };
+    // Each file of a batch takes the profile of its project's .verno.ini.
+    settings::install_project_hooks();
 }
 
 void register_common_controls()

@@ -452,6 +452,29 @@ TEST_F(PipelineTest, FormatTextInMemory)
     EXPECT_EQ(out, MESSY);
 }
 
+// One file type covers C, C++ and C#: a name ending in ".cs" (any case)
+// tells the formatter that foreach takes a body; a file and the console's
+// text in memory both pass the name on.
+TEST_F(PipelineTest, TheNameTellsTheCFormatterItReadsCsharp)
+{
+    engine::profile_state.profiles[engine::PROFILE_C].IndentStatementCont = 0x83;  // no continuation amount
+    const std::string text = "void F() {\nforeach (var o in c)\nUse(o);\n}\n";
+    const std::string body = "void F() {\n   foreach (var o in c)\n      Use(o);\n}\n";
+    const std::string word = "void F() {\n   foreach (var o in c)\n   Use(o);\n}\n";
+    std::string out;
+    beautify_text(TYPE_C, text.data(), text.size(), out, "Loop.CS");
+    EXPECT_EQ(out, body);
+    beautify_text(TYPE_C, text.data(), text.size(), out, "loop.cpp");
+    EXPECT_EQ(out, word);
+    beautify_text(TYPE_C, text.data(), text.size(), out);
+    EXPECT_EQ(out, word);
+    set_type_patterns(TYPE_C, "(*.c;*.cpp;*.cs)");  // the default filter's C# pattern
+    tree.file("loop.cs", text);
+    EXPECT_EQ(beautify("loop.cs"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("loop.cs"), body);
+    engine::reset_profiles();
+}
+
 // Every open #if holds small blocks until its #endif: tens of thousands of
 // them must not end the run while the system still gives memory.
 TEST_F(PipelineTest, DeepDirectiveNestingIsFormatted)

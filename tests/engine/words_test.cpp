@@ -43,6 +43,10 @@ TEST(WordTables, EveryWordIsFoundWithItsKind)
     for (const char* text : {"__asm", "typedef", "struct", "union", "enum"})
         EXPECT_EQ(find(java_keywords, text), KeywordClass::NONE) << text;
     EXPECT_EQ(find(c_keywords, "with"), KeywordClass::NONE);
+    for (const char* text : {"foreach", "lock", "using", "fixed"}) {
+        EXPECT_EQ(find(csharp_keywords, text), KeywordClass::CONDITION_BODY) << text;
+        EXPECT_EQ(find(c_keywords, text), KeywordClass::NONE) << text;
+    }
 
     const std::vector<std::pair<std::string, DirectiveKind>> c_names = {
         {"if", DirectiveKind::IF},        {"ifdef", DirectiveKind::IF},         {"ifndef", DirectiveKind::IF},
@@ -61,6 +65,7 @@ TEST(WordTables, EveryWordIsFoundWithItsKind)
     for (const char* text : NEAR_MISSES) {
         EXPECT_EQ(find(c_keywords, text), KeywordClass::NONE) << text;
         EXPECT_EQ(find(java_keywords, text), KeywordClass::NONE) << text;
+        EXPECT_EQ(find(csharp_keywords, text), KeywordClass::NONE) << text;
         EXPECT_EQ(find(c_directives, text), DirectiveKind::NONE) << text;
         EXPECT_EQ(find(java_directives, text), DirectiveKind::NONE) << text;
     }
