@@ -101,15 +101,22 @@ bool is_brace_initializer(FormatRun& S)
 
 // The word just read, as part of a namespace or linkage head: inline
 // namespace a::b, extern "C". `at_start`: the word began a statement.
+// The word last read is `text`; the length is compared first, since this
+// runs on every word at a statement start and most words are not it.
+template <std::size_t N>
+bool last_word_is(const FormatRun& S, const char (&text)[N])
+{
+    return S.word.length == static_cast<std::int32_t>(N - 1) && std::memcmp(S.word.text, text, N - 1) == 0;
+}
+
 void note_namespace_word(FormatRun& S, bool at_start)
 {
-    const char* t = S.word.text;
     NamespaceHead& head = S.namespace_head;
-    if (at_start && std::strcmp(t, "inline") == 0)
+    if (at_start && last_word_is(S, "inline"))
         head = NamespaceHead::inline_word;
-    else if ((at_start || head == NamespaceHead::inline_word) && std::strcmp(t, "namespace") == 0)
+    else if ((at_start || head == NamespaceHead::inline_word) && last_word_is(S, "namespace"))
         head = NamespaceHead::name;
-    else if (at_start && std::strcmp(t, "extern") == 0)
+    else if (at_start && last_word_is(S, "extern"))
         head = NamespaceHead::extern_word;
     else if (head != NamespaceHead::name)
         head = NamespaceHead::none;
