@@ -41,6 +41,7 @@ std::int32_t lowest_walk_level(FormatRun& S) { return S.levels.file_level + 1; }
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 void end_statement(FormatRun& S);
+void add_continuation_indent(FormatRun& S);
 
 // ---- Bodies and statements ----------------------------------------------------------------
 
@@ -246,6 +247,20 @@ void close_bracket(FormatRun& S, unsigned char c)
     if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+}
+
+// ---- Conditionals ---------------------------------------------------------------------------
+
+// A "?" or ":" of a conditional that begins a line after a line ending in a
+// bracket (return (a() && b()) / ? c() / : d();): the bracket left a
+// statement start, but the line goes on with the statement and is placed
+// as its continuation.
+void continue_conditional_line(FormatRun& S)
+{
+    if (!S.line_start || !S.statement_start || !(top(S).flags & (STATEMENTS | BODY))) return;
+    S.current_indent = top(S).indent;
+    add_continuation_indent(S);
+    continue_statement_line(S);
 }
 
 // ---- Line continuation and assembler ----------------------------------------------------------
@@ -668,15 +683,22 @@ void handle_character(FormatRun& S, unsigned char c)
         case ':':
             // The ":" of a conditional right after a bracket (c ? f() :)
             // goes on with the statement, as it does after a word.
-            if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate)
+            if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
+                // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
+                if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
                 S.statement_start = false;
+            }
             handle_colon(S);
             S.pending_char = true;
             break;
         case '?': {
             // C# ?. and ?? are no conditional.
             const unsigned char next = peek_next(S);
-            if (next != '.' && next != '?' && S.reader.previous != '?') S.conditional_seen = true;
+            if (next != '.' && next != '?' && S.reader.previous != '?') {
+                continue_conditional_line(S);
+                S.conditional_seen = true;
+                S.conditional_depth = S.levels.depth;
+            }
             S.pending_char = true;
             S.statement_start = false;
             break;

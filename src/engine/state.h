@@ -118,6 +118,7 @@ struct FormatterState {
     TextBuffer kept_blanks{};       // scratch: the blanks before a backslash inside a comment
 
     bool conditional_seen;          // a "?" of a conditional expression was read in this statement
+    std::int32_t conditional_depth; // level depth of the last such "?"
     bool after_comma;               // statement_start came from a comma of a declarator or element list
     NamespaceHead namespace_head;   // how far the tokens so far read as a namespace or linkage head
     HeaderLine header_line;         // how far the current line reads as a declaration header

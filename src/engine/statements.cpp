@@ -75,6 +75,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.after_word = false;
     s.body_block_closed = false;
     s.conditional_seen = false;
+    s.conditional_depth = -1;
     s.after_comma = false;
     s.namespace_head = NamespaceHead::none;
     s.header_line = HeaderLine::start;
@@ -391,6 +392,12 @@ void keep_continuation_offset(FormatRun& s)
 }
 
 }  // namespace
+
+void continue_statement_line(FormatRun& s)
+{
+    s.statement_start = false;
+    keep_continuation_offset(s);
+}
 
 void record_statement_line(FormatRun& s)
 {

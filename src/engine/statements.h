@@ -123,6 +123,11 @@ void place_label(FormatRun& s, std::int32_t column);
 // that begins it leaves its column alone.
 inline bool keeps_line_column(const FormatRun& s) { return s.kept_indent >= 0 && s.line_start; }
 
+// A line taken at its start for a statement's first line goes on with the
+// statement after all (the reader on its first non-blank character): with
+// KeepContinuation it keeps its offset like any continuation line.
+void continue_statement_line(FormatRun& s);
+
 // KeepContinuation: the line that began a statement, now placed, is the
 // reference of its continuation lines.
 void record_statement_line(FormatRun& s);
