@@ -168,7 +168,7 @@ void open_brace(FormatRun& S)
             S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top(S).indent;
         inner = S.current_indent + p.IndentBlock;
     } else {
-        S.current_indent = top(S).indent;
+        S.current_indent = brace_after_case_label(S) ? w.line_indent : top(S).indent;
         inner = S.current_indent + (flat ? 0 : p.IndentBlock);
         if (is_brace_initializer(S)) marks |= BRACE_INIT;
     }

@@ -147,7 +147,7 @@ void open_brace(FormatRun& S)
         S.current_indent = body_brace_column(S);
         brace_indent = S.current_indent;
     } else {
-        S.current_indent = top(S).indent;
+        S.current_indent = brace_after_case_label(S) ? w.line_indent : top(S).indent;
         brace_indent = S.current_indent;
         inner = S.current_indent + p.IndentBlock;
     }

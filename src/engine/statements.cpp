@@ -76,6 +76,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.body_block_closed = false;
     s.conditional_seen = false;
     s.conditional_depth = -1;
+    s.case_colon_line = -1;
     s.after_comma = false;
     s.namespace_head = NamespaceHead::none;
     s.header_line = HeaderLine::start;
@@ -260,7 +261,10 @@ void handle_colon(FormatRun& s)
     // The second colon of "::" ends nothing either (case ns::Kind::Value:).
     if (s.reader.previous == ':') return;
     if (peek_next(s) == ':') return;
-    if (top_level(s.levels).flags & CASE_LABEL) pop_level(s.levels);
+    if (top_level(s.levels).flags & CASE_LABEL) {
+        pop_level(s.levels);
+        s.case_colon_line = s.reader.line;
+    }
     s.statement_start = true;
 }
 

@@ -216,6 +216,14 @@ inline void append_word(FormatRun& s, KeywordClass keyword)
 // The steps both formatters take alike; where their levels and marks
 // differ, each formatter's own open_brace, close_brace and brackets decide.
 
+// BlocksFromStatement: a brace that follows a case label on the label's
+// line (case 1: {) opens a block stepped from that line, not from the
+// case's statements.
+inline bool brace_after_case_label(const FormatRun& s)
+{
+    return s.profile->BlocksFromStatement && s.statement_start && !s.line_start && s.case_colon_line == s.reader.line;
+}
+
 // An opening bracket is placed and appended, and the line so far written to
 // learn the column after it; the reader ends after the bracket. (Inline:
 // brackets are frequent.)

@@ -204,6 +204,21 @@ const ChoiceCase block_cases[] = {
      lines({"class A {", "   void f() {", "      list.forEach(e -> {", "                           use(e);",
             "                        });", "      run(new Runnable() {", "                            public void run() {",
             "                            }", "                         }, 3);", "   }", "}"})},
+    {"a brace on a case label's line steps from the label; a brace on its own line stays", Language::c,
+     &IndentProfile::BlocksFromStatement,
+     lines({"void f() {", "switch (x) {", "case 1: {", "int x = 0;", "}", "case 2:", "{", "y();", "}",
+            "default: { z(); }", "}", "}"}),
+     lines({"void f() {", "   switch (x) {", "   case 1: {", "      int x = 0;", "   }", "   case 2:", "      {",
+            "         y();", "      }", "   default: { z(); }", "   }", "}"}),
+     lines({"void f() {", "   switch (x) {", "   case 1: {", "         int x = 0;", "      }", "   case 2:", "      {",
+            "         y();", "      }", "   default: { z(); }", "   }", "}"})},
+    {"Java: a brace on a case label's line steps from the label", Language::java, &IndentProfile::BlocksFromStatement,
+     lines({"class A {", "void f() {", "switch (x) {", "case A: {", "g();", "}", "default: {", "h();", "}", "}", "}",
+            "}"}),
+     lines({"class A {", "   void f() {", "      switch (x) {", "      case A: {", "         g();", "      }",
+            "      default: {", "         h();", "      }", "      }", "   }", "}"}),
+     lines({"class A {", "   void f() {", "      switch (x) {", "      case A: {", "            g();", "         }",
+            "      default: {", "            h();", "         }", "      }", "   }", "}"})},
 };
 
 TEST(ProfileChoices, BlocksFromStatement)
