@@ -100,6 +100,16 @@ bool is_brace_initializer(FormatRun& S)
     return S.reader.previous == '>';
 }
 
+// A brace that opens an initialiser list: after "=" (not after a lambda's
+// capture list), T{...}, return {...}, or any brace inside such a list.
+// `marks` are the new brace level's.
+bool opens_initializer_list(FormatRun& S, std::uint32_t marks)
+{
+    if (marks & BRACE_INIT) return true;
+    if ((top(S).flags & INITIALIZER) && !S.lambda_capture_closed) return true;
+    return (parent(S).flags & INIT_LIST) != 0;
+}
+
 // The word just read, as part of a namespace or linkage head: inline
 // namespace a::b, extern "C". `at_start`: the word began a statement.
 // The word last read is `text`; the length is compared first, since this
@@ -168,9 +178,15 @@ void open_brace(FormatRun& S)
             S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top(S).indent;
         inner = S.current_indent + p.IndentBlock;
     } else {
-        S.current_indent = brace_after_case_label(S) ? w.line_indent : top(S).indent;
-        inner = S.current_indent + (flat ? 0 : p.IndentBlock);
         if (is_brace_initializer(S)) marks |= BRACE_INIT;
+        if (opens_initializer_list(S, marks)) marks |= INIT_LIST;
+        if (brace_after_case_label(S))
+            S.current_indent = w.line_indent;
+        else if ((marks & INIT_LIST) && keeps_line_column(S))
+            S.current_indent = S.kept_indent;  // a list element that is itself a list
+        else
+            S.current_indent = top(S).indent;
+        inner = S.current_indent + (flat ? 0 : p.IndentBlock);
     }
     open_level(S, BRACE | STATEMENTS | marks, S.current_indent);
     open_level(S, STATEMENTS | (after_asm ? ASM_LINE : 0), inner);
@@ -506,6 +522,7 @@ void handle_word(FormatRun& S)
         if (S.reader.current != '(') {
             keyword = KeywordClass::NONE;
             top(S).flags |= INITIALIZER;
+            S.lambda_capture_closed = false;
         }
     }
     // C#: foreach, lock, using and fixed followed by "(" take a condition
@@ -660,11 +677,15 @@ void handle_character(FormatRun& S, unsigned char c)
             }
             break;
         case '(':
-        case '[':
+        case '[': {
+            const bool index = c == '[' && (S.after_word || S.reader.previous == ']');
             open_bracket(S, c);
+            if (index) parent(S).flags |= INDEX;
             break;
+        }
         case ')':
         case ']':
+            if (c == ']') S.lambda_capture_closed = (parent(S).flags & (BRACKET | INDEX)) == BRACKET;
             close_bracket(S, c);
             S.pending_char = true;
             if (c == ']') top(S).flags |= INITIALIZER;
@@ -710,6 +731,7 @@ void handle_character(FormatRun& S, unsigned char c)
             break;
         case '=':
             top(S).flags |= INITIALIZER;
+            S.lambda_capture_closed = false;
             S.pending_char = true;
             break;
         case '@':

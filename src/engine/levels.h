@@ -55,11 +55,13 @@ inline constexpr std::uint32_t WHILE = 0x40000;            // carries a while
 inline constexpr std::uint32_t FOR = 0x80000;              // carries a for
 inline constexpr std::uint32_t SWITCH = 0x100000;          // carries a switch
 inline constexpr std::uint32_t CASE_LABEL = 0x200000;      // from case / default to its colon
+inline constexpr std::uint32_t INDEX = 0x400000;           // a square bracket after a name: an index or array declarator
 inline constexpr std::uint32_t AFTER_GOTO = 0x800000;      // goto read: case / default is its target
 inline constexpr std::uint32_t INITIALIZER = 0x1000000;    // last significant character "=" or "]"
 inline constexpr std::uint32_t TYPE_DECLARATION = 0x2000000;  // typedef, struct, union or enum read
 inline constexpr std::uint32_t ASM = 0x4000000;            // __asm read
 inline constexpr std::uint32_t ASM_LINE = 0x8000000;       // inside an assembler line or block
+inline constexpr std::uint32_t INIT_LIST = 0x10000000;     // a brace level of an initialiser list (= {...}, T{...}) or inside one
 
 // Groups that several operations test together.
 inline constexpr std::uint32_t BRACKET_LEVELS = PAREN | BRACKET;

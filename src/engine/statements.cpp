@@ -77,6 +77,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.conditional_seen = false;
     s.conditional_depth = -1;
     s.case_colon_line = -1;
+    s.lambda_capture_closed = false;
     s.after_comma = false;
     s.namespace_head = NamespaceHead::none;
     s.header_line = HeaderLine::start;
@@ -345,14 +346,13 @@ std::int32_t comment_line_column(const FormatRun& s, const Level& comment)
     return column < 0 ? 0 : column;
 }
 
-// The level whose statement list the line belongs to, walking down past
-// brackets and their inner levels (`in_brackets` tells whether there were
-// any); -1 when none.
-std::int32_t statement_level_of_line(const FormatRun& s, bool& in_brackets)
+// The level whose statement list the line belongs to, walking down from
+// `top` past brackets and their inner levels (`in_brackets` is set when
+// there were any); -1 when none.
+std::int32_t statement_level_of_line(const FormatRun& s, std::int32_t top, bool& in_brackets)
 {
     const LevelStack& L = s.levels;
-    in_brackets = false;
-    for (std::int32_t d = L.depth; d >= L.file_level; --d) {
+    for (std::int32_t d = top; d >= L.file_level; --d) {
         const std::uint32_t flags = L.levels[d].flags;
         if (flags & BRACKET_LEVELS) {
             in_brackets = true;
@@ -382,7 +382,13 @@ void keep_continuation_offset(FormatRun& s)
         (s.directive_flags & IN_DIRECTIVE) || s.reader.current == '#')
         return;
     bool in_brackets = false;
-    const std::int32_t depth = statement_level_of_line(s, in_brackets);
+    std::int32_t depth = statement_level_of_line(s, s.levels.depth, in_brackets);
+    // The elements of an initialiser list continue the statement that opened
+    // the list (an element line is kept like a line inside brackets).
+    while (depth > 1 && (s.levels.levels[depth - 1].flags & INIT_LIST) && s.reader.current != '}') {
+        in_brackets = true;
+        depth = statement_level_of_line(s, depth - 2, in_brackets);
+    }
     if (depth < 0) return;
     if (!in_brackets && s.statement_start) {
         s.statement_line_depth = depth;
