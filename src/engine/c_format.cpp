@@ -100,13 +100,14 @@ bool is_brace_initializer(FormatRun& S)
     return S.reader.previous == '>';
 }
 
-// A brace that opens an initialiser list: after "=" (not after a lambda's
-// capture list), T{...}, return {...}, or any brace inside such a list.
-// `marks` are the new brace level's.
-bool opens_initializer_list(FormatRun& S, std::uint32_t marks)
+// A brace that opens an initialiser list: right after "=" or after the "]"
+// of an index (new T[] {...}, int a[] = {...}), or any brace inside such a
+// list. A lambda's capture list ([] {...}), an indexer's "]" (this[int i]
+// {...}) and the other braces after a word (T{...}, but also class C {...})
+// open none.
+bool opens_initializer_list(FormatRun& S)
 {
-    if (marks & BRACE_INIT) return true;
-    if ((top(S).flags & INITIALIZER) && !S.lambda_capture_closed) return true;
+    if ((top(S).flags & INITIALIZER) && S.list_may_open) return true;
     return (parent(S).flags & INIT_LIST) != 0;
 }
 
@@ -179,7 +180,7 @@ void open_brace(FormatRun& S)
         inner = S.current_indent + p.IndentBlock;
     } else {
         if (is_brace_initializer(S)) marks |= BRACE_INIT;
-        if (opens_initializer_list(S, marks)) marks |= INIT_LIST;
+        if (opens_initializer_list(S)) marks |= INIT_LIST;
         if (brace_after_case_label(S))
             S.current_indent = w.line_indent;
         else if ((marks & INIT_LIST) && keeps_line_column(S))
@@ -522,7 +523,7 @@ void handle_word(FormatRun& S)
         if (S.reader.current != '(') {
             keyword = KeywordClass::NONE;
             top(S).flags |= INITIALIZER;
-            S.lambda_capture_closed = false;
+            S.list_may_open = true;
         }
     }
     // C#: foreach, lock, using and fixed followed by "(" take a condition
@@ -678,14 +679,15 @@ void handle_character(FormatRun& S, unsigned char c)
             break;
         case '(':
         case '[': {
-            const bool index = c == '[' && (S.after_word || S.reader.previous == ']');
+            const bool index = c == '[' && ((S.after_word && std::strcmp(S.word.text, "this") != 0) ||
+                                            S.reader.previous == ']');
             open_bracket(S, c);
             if (index) parent(S).flags |= INDEX;
             break;
         }
         case ')':
         case ']':
-            if (c == ']') S.lambda_capture_closed = (parent(S).flags & (BRACKET | INDEX)) == BRACKET;
+            if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
             close_bracket(S, c);
             S.pending_char = true;
             if (c == ']') top(S).flags |= INITIALIZER;
@@ -731,7 +733,7 @@ void handle_character(FormatRun& S, unsigned char c)
             break;
         case '=':
             top(S).flags |= INITIALIZER;
-            S.lambda_capture_closed = false;
+            S.list_may_open = true;
             S.pending_char = true;
             break;
         case '@':

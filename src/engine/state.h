@@ -120,7 +120,7 @@ struct FormatterState {
     bool conditional_seen;          // a "?" of a conditional expression was read in this statement
     std::int32_t conditional_depth; // level depth of the last such "?"
     std::int32_t case_colon_line;   // input line of the last colon that ended a case label; -1: none
-    bool lambda_capture_closed;     // the last "]" closed no index: a brace right after it opens a lambda body
+    bool list_may_open;             // the last "=" or "]" lets a brace open an initialiser list (not a lambda's "]")
     bool after_comma;               // statement_start came from a comma of a declarator or element list
     NamespaceHead namespace_head;   // how far the tokens so far read as a namespace or linkage head
     HeaderLine header_line;         // how far the current line reads as a declaration header

@@ -77,7 +77,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.conditional_seen = false;
     s.conditional_depth = -1;
     s.case_colon_line = -1;
-    s.lambda_capture_closed = false;
+    s.list_may_open = false;
     s.after_comma = false;
     s.namespace_head = NamespaceHead::none;
     s.header_line = HeaderLine::start;
