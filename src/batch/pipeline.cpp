@@ -147,12 +147,23 @@ struct SourceInput {
     const unsigned char* memory = nullptr;  // bytes in memory (beautify_text)
     std::size_t memory_size = 0;
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
+    bool sized = false;                 // the file's size is known: no read after its last byte
+    std::uint64_t unread = 0;           // with sized: bytes of the file not yet read
     bool ended = false;                 // the end of the input was handed out: all of it was read
     bool failed = false;                // a read failed: the input is incomplete
     std::string* copy = nullptr;        // when set, every byte handed out is appended here
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
+
+// A file that grows after it was opened ends at its opened size here; the
+// replacement then refuses it, as its size and time no longer match.
+void note_read(SourceInput& in, std::ptrdiff_t n)
+{
+    if (!in.sized || n <= 0) return;
+    const auto got = static_cast<std::uint64_t>(n);
+    in.unread = got < in.unread ? in.unread - got : 0;
+}
 
 std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*& block)
 {
@@ -166,9 +177,10 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         n = static_cast<std::ptrdiff_t>(in.memory_size);
         block = in.memory;
         in.memory = nullptr;
-    } else if (in.handle >= 0) {
+    } else if (in.handle >= 0 && !(in.sized && in.unread == 0)) {
         n = support::fs_read(in.handle, in.buffer, BLOCK_SIZE);
         block = in.buffer;
+        note_read(in, n);
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
     if (n > 0 && in.copy) in.copy->append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n));
@@ -217,6 +229,8 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.memory = memory;
     in.memory_size = size;
     in.head = 0;
+    in.sized = false;
+    in.unread = 0;
     in.ended = false;
     in.failed = false;
     in.copy = nullptr;
@@ -243,6 +257,7 @@ struct HeldFiles {
     FsHandle temp = -1;              // the temporary file, open for writing
     support::FsFileId source_id{};   // the source as it was opened
     bool temp_exists = false;        // the temporary file is on disk under temp_path
+    bool attributes_carried = false; // the temporary file has the source's attributes
     char temp_path[PATH_BUFFER_SIZE] = {};
     bool hook_installed = false;
 };
@@ -327,20 +342,23 @@ const FormatterEntry* classify(const char* path, int* type_index, int* charset)
 }
 
 // Step 4: opens the source and reads its first block ahead. 0, R1 (cannot be
-// opened or read) or R11 (wide text).
-int open_source(const char* path)
+// opened or read) or R11 (wide text). With `trust_size` the reads stop at the
+// size the open saw (the replacement checks that it still holds).
+int open_source(const char* path, bool trust_size)
 {
     prepare_input(nullptr, 0);
-    const FsHandle h = support::fs_open(path, support::FS_READ | support::FS_SHARE_READ);
+    const FsHandle h = support::fs_open_read(path, support::FS_READ | support::FS_SHARE_READ, &held.source_id);
     if (h < 0) return R_ACCESS_ERROR;
     held.source = h;
-    source_input.handle = h;
-    if (support::fs_handle_id(h, &held.source_id) < 0) return R_ACCESS_ERROR;
     SourceInput& in = source_input;
-    while (in.head < WIDE_TEXT_PROBE) {
+    in.handle = h;
+    in.sized = trust_size;
+    in.unread = held.source_id.size;
+    while (in.head < WIDE_TEXT_PROBE && !(in.sized && in.unread == 0)) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
         if (n < 0) return R_ACCESS_ERROR;
         if (n == 0) break;
+        note_read(in, n);
         in.head += static_cast<std::size_t>(n);
     }
     if (is_wide_text(in.buffer, in.head)) return R_INVALID_FILE_TYPE;
@@ -391,9 +409,10 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
         }
         const std::string path = directory + name;
         if (path.size() >= capacity) return false;
-        support::FsStatus st{};
-        if (support::fs_status(path.c_str(), &st) == 0) continue;
-        if (created) {
+        if (!created) {
+            support::FsStatus st{};
+            if (support::fs_status(path.c_str(), &st) == 0) continue;
+        } else {  // the exclusive creation is the probe
             const FsHandle h = detail::create_new_file(path.c_str());
             if (h == -support::FS_EEXIST) continue;
             if (h < 0) return false;
@@ -461,20 +480,11 @@ bool same_path(const char* a, const char* b)
 }
 
 // Step 11: the source exists and may be written.
-bool source_writable(const char* path)
-{
-    support::FsStatus st{};
-    if (support::fs_status(path, &st) < 0) return false;
-    return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
-}
+bool source_writable(const detail::SourceNow& now, bool found) { return found && now.writable; }
 
 // The path still names the file that was read, unchanged since it was
 // opened: a save made while the file was formatted is never overwritten.
-bool still_the_file_read(const char* path)
-{
-    support::FsFileId now{};
-    return support::fs_file_id(path, &now) == 0 && support::fs_same_version(now, held.source_id);
-}
+bool still_the_file_read(const detail::SourceNow& now) { return support::fs_same_version(now.id, held.source_id); }
 
 bool written_as_backup(const support::FsFileId& id)
 {
@@ -483,13 +493,18 @@ bool written_as_backup(const support::FsFileId& id)
     return false;
 }
 
+// What is under the backup name before the replacement.
+enum class BackupSlot { free, taken, directory };
+
 // An existing file under the backup name may be replaced only when it is
 // no source file and no backup this run made; false after the line that
-// says why.
-bool backup_allowed(const char* backup)
+// says why. `slot` tells the replacement what it will find there.
+bool backup_allowed(const char* backup, BackupSlot* slot)
 {
     support::FsStatus st{};
+    *slot = BackupSlot::free;
     if (support::fs_status(backup, &st) < 0) return true;
+    *slot = (st.mode & support::FS_MODE_DIRECTORY) ? BackupSlot::directory : BackupSlot::taken;
     support::FsFileId id{};
     if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
         log_error(BACKUP_TAKEN_TEXT, backup);
@@ -504,24 +519,19 @@ bool backup_allowed(const char* backup)
     return true;
 }
 
-void note_backup_written(const char* backup)
-{
-    support::FsFileId id{};
-    if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
-}
+// The backup is the old file under a second name (a hard link or a rename
+// keeps its identity): what the source path named just before.
+void note_backup_written(const support::FsFileId& old_file) { pipeline_state.backups_written.push_back(old_file); }
 
 // Step 12: the temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
-bool replace_source(const char* path, const char* backup)
+bool replace_source(const char* path, const char* backup, BackupSlot slot, const detail::SourceNow& now)
 {
     if (backup) {
-        support::FsStatus st{};
-        if (support::fs_status(backup, &st) == 0) {
-            if (st.mode & support::FS_MODE_DIRECTORY) return false;
-            if (support::fs_delete(backup) < 0) return false;
-        }
-        if (detail::replace_file_with_backup(held.temp_path, path, backup) < 0) return false;
-    } else if (detail::replace_file(held.temp_path, path) < 0) {
+        if (slot == BackupSlot::directory) return false;
+        if (slot == BackupSlot::taken && support::fs_delete(backup) < 0) return false;
+        if (detail::replace_file_with_backup(held.temp_path, path, backup, now) < 0) return false;
+    } else if (detail::replace_file(held.temp_path, path, now) < 0) {
         return false;
     }
     held.temp_exists = false;  // it is the source now
@@ -530,11 +540,15 @@ bool replace_source(const char* path, const char* backup)
 
 // Step 10: the question, when the prompt mode asks for it. The answer, or
 // ANSWER_YES when no question is due.
-int ask_before_replacing(const char* path)
+bool question_due()
 {
     const int ack = batch_options.Ack;
-    const bool ask = (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
-    if (!ask) return ANSWER_YES;
+    return (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
+}
+
+int ask_before_replacing(const char* path)
+{
+    if (!question_due()) return ANSWER_YES;
     attention_begin();
     const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
     attention_end();
@@ -570,7 +584,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
 
     Job job;
     // 4.
-    if (const int report = open_source(path)) {
+    if (const int report = open_source(path, to_file)) {
         error_line(report);
         return BEAUTIFY_FAILED;
     }
@@ -592,7 +606,18 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     close_source();
     if (to_capture && !to_check) return BEAUTIFY_DONE;
 
-    // 7, 8.
+    // 7, 8. Without a question the attributes go onto the open file, which
+    // then needs no change by name. With one they wait for the answer: until
+    // then the temporary file keeps the private mode by which a later run
+    // knows a leftover of a killed one. A file the console leaves needs none.
+    const bool unchanged = source_input.proof.same_bytes(text_output.proof);
+    const bool may_replace = to_file && !(pipeline_state.leave_unchanged && unchanged);
+    bool attributes_kept = true;
+    held.attributes_carried = false;
+    if (may_replace && !question_due()) {
+        attributes_kept = detail::carry_attributes(held.temp, held.temp_path, held.source_id) == 0;
+        held.attributes_carried = true;
+    }
     if (to_file && !finish_temp_file()) {
         error_line(R_DISK_FULL);
         not_updated();
@@ -609,8 +634,7 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
         if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
         return BEAUTIFY_DONE;
     }
-    if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
-        return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
+    if (!may_replace) return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
 
     // 9.
     char backup[PATH_BUFFER_SIZE];
@@ -618,7 +642,8 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
                     same_path(backup, path)))
         return access_failure();  // a backup that would be the file itself is no backup
-    if (backups && !backup_allowed(backup)) {
+    BackupSlot slot = BackupSlot::free;
+    if (backups && !backup_allowed(backup, &slot)) {
         not_updated();
         return BEAUTIFY_FAILED;
     }
@@ -631,14 +656,18 @@ int run_pipeline(const char* path, unsigned mode, bool* changed)
     }
 
     // 11, 12.
-    if (!source_writable(path)) return access_failure();
-    if (!still_the_file_read(path)) {
+    if (attributes_kept && !held.attributes_carried)
+        attributes_kept = detail::carry_attributes(-1, held.temp_path, held.source_id) == 0;
+    detail::SourceNow now;
+    const bool found = detail::examine_source(path, &now) == 0;
+    if (!attributes_kept || !source_writable(now, found)) return access_failure();
+    if (!still_the_file_read(now)) {
         log_error("%s", FILE_CHANGED_TEXT);
         not_updated();
         return BEAUTIFY_FAILED;
     }
-    if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
-    if (backups) note_backup_written(backup);
+    if (!replace_source(path, backups ? backup : nullptr, slot, now)) return access_failure();
+    if (backups) note_backup_written(now.id);
     return BEAUTIFY_DONE;
 }
 
