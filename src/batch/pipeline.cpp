@@ -50,7 +50,18 @@
 #include "support/memory.h"
 #include "support/text.h"
 
+#include <atomic>
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -135,7 +146,7 @@ struct Proof {
     bool same_bytes(const Proof& other) const { return full == other.full && full_count == other.full_count; }
 };
 
-// ---- Streams of one call ----------------------------------------------------------
+// ---- Streams of one formatting ------------------------------------------------------
 
 constexpr std::size_t BLOCK_SIZE = 65536;
 
@@ -215,15 +226,31 @@ bool drain_text_output(engine::OutputStream& self)
     return ok;
 }
 
-// One call at a time: the streams are process-wide, as is the run.
-SourceInput source_input;
-TextOutput text_output;
-engine::FormatRun run;
+// ---- Formatting threads ---------------------------------------------------------------
+
+// What one formatting thread holds: its streams, its run and its own
+// temporary-name counter. The calls on the caller's thread (a serial batch,
+// the preview, the filter) use the serial worker, whose counter is the
+// pipeline state's.
+struct FormatWorker {
+    SourceInput input;
+    TextOutput output;
+    engine::FormatRun run;
+    std::uint32_t counter = 0;          // temporary-name counter of a pool worker
+    std::uint32_t counter_offset = 0;   // keeps the workers' names apart when they reseed
+};
+
+FormatWorker serial_worker;
 LogReportSink report_log;
 
-void prepare_input(const unsigned char* memory, std::size_t size)
+std::uint32_t& temp_counter_of(FormatWorker& w)
 {
-    SourceInput& in = source_input;
+    return &w == &serial_worker ? pipeline_state.temp_counter : w.counter;
+}
+
+void prepare_input(FormatWorker& w, const unsigned char* memory, std::size_t size)
+{
+    SourceInput& in = w.input;
     in.stream.read_block = &read_source_block;
     in.handle = -1;
     in.memory = memory;
@@ -237,9 +264,9 @@ void prepare_input(const unsigned char* memory, std::size_t size)
     in.proof = Proof();
 }
 
-void prepare_output(FsHandle handle, std::string* memory)
+void prepare_output(FormatWorker& w, FsHandle handle, std::string* memory)
 {
-    TextOutput& out = text_output;
+    TextOutput& out = w.output;
     out.stream.start = out.stream.next = out.buffer;
     out.stream.end = out.buffer + BLOCK_SIZE;
     out.stream.drain = &drain_text_output;
@@ -248,109 +275,284 @@ void prepare_output(FsHandle handle, std::string* memory)
     out.proof = Proof();
 }
 
+// ---- A file's log -----------------------------------------------------------------------
+
+// One line of a file's log kept while the file is formatted ahead.
+struct LogEvent {
+    enum class Kind { text, error, report };
+    Kind kind;
+    std::string text;           // text and error: the formatted text; report: its word
+    engine::Report report{};    // report: the engine's report (word re-pointed at replay)
+    bool has_word = false;
+};
+
+// Where a file's log goes while it is formatted: straight to the message
+// log (on the caller's thread), or kept until the file's turn (a worker).
+struct FileLog {
+    bool live = true;
+    std::vector<LogEvent> events;   // kept lines, in order
+    int errors = 0;                 // error lines among them
+};
+
+void file_log_v(FileLog& log, LogEvent::Kind kind, const char* format, va_list args)
+{
+    if (log.live) {
+        if (kind == LogEvent::Kind::error)
+            log_error_v(format, args);
+        else
+            log_text_v(format, args);
+        return;
+    }
+    char text[LOG_TEXT_MAX + 1];  // cut as the log cuts it
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    const std::size_t length = n < 0 ? 0 : static_cast<std::size_t>(n < LOG_TEXT_MAX ? n : LOG_TEXT_MAX);
+    if (kind == LogEvent::Kind::error) ++log.errors;
+    log.events.push_back(LogEvent{kind, std::string(text, length)});
+}
+
+void file_text(FileLog& log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    file_log_v(log, LogEvent::Kind::text, format, args);
+    va_end(args);
+}
+
+void file_error(FileLog& log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    file_log_v(log, LogEvent::Kind::error, format, args);
+    va_end(args);
+}
+
+// The error lines of the file so far.
+int file_errors(const FileLog& log) { return log.live ? error_count() : log.errors; }
+
+// The engine's reports of one file: error lines of the log, or kept.
+class FileReportSink final : public engine::ReportSink {
+public:
+    FileLog* log = nullptr;
+    void report(const engine::Report& r) override
+    {
+        if (log->live) {
+            report_log.report(r);
+            return;
+        }
+        LogEvent e{LogEvent::Kind::report, r.word ? r.word : "", r, r.word != nullptr};
+        e.report.word = nullptr;  // valid during the call only
+        ++log->errors;
+        log->events.push_back(std::move(e));
+    }
+};
+
+// The kept lines into the message log, in order and counted as the
+// running file's errors; the log is live afterwards.
+void replay(FileLog& log)
+{
+    for (const LogEvent& e : log.events) {
+        switch (e.kind) {
+        case LogEvent::Kind::text:
+            log_text("%s", e.text.c_str());
+            break;
+        case LogEvent::Kind::error:
+            log_error("%s", e.text.c_str());
+            break;
+        case LogEvent::Kind::report: {
+            engine::Report r = e.report;
+            if (e.has_word) r.word = e.text.c_str();
+            report_log.report(r);
+            break;
+        }
+        }
+    }
+    log.events.clear();
+    log.errors = 0;
+    log.live = true;
+}
+
 // ---- Files of one call, and the cleanup at memory exhaustion ----------------------
 
-// What a call holds open, kept where the memory-exhaustion hook can reach it
-// without allocating.
+// What a file's call holds open, kept where the cleanup of a signal or of
+// memory exhaustion can reach it without allocating.
 struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
     support::FsFileId source_id{};   // the source as it was opened
-    bool temp_exists = false;        // the temporary file is on disk under temp_path
+    std::atomic<bool> temp_exists{false};  // the temporary file is on disk under temp_path
     bool attributes_carried = false; // the temporary file has the source's attributes
     char temp_path[PATH_BUFFER_SIZE] = {};
-    bool hook_installed = false;
 };
 
-HeldFiles held;
+// One file on its way: set up by the caller, formatted (here or on a
+// worker), finished in order by the caller.
+struct FileJob {
+    char path[PATH_BUFFER_SIZE] = {};       // absolute
+    unsigned mode = OUTPUT_TO_FILE;
+    const FormatterEntry* formatter = nullptr;  // null: the file's type has none
+    engine::WordChars word_chars{};         // of the file's type, taken by the caller
+    FileLog log;
+    FileReportSink reports;
+    HeldFiles held;
+    bool has_id = false;                    // held.source_id names the file
+    bool finished = false;                  // the formatting decided the result
+    int result = BEAUTIFY_DONE;             // with finished
+    bool changed = false;                   // check mode: the text would change
+    bool replaced = false;                  // the new text took the source's place
+    std::string old_text, new_text;         // check mode with an observer of the changes
+    std::atomic<bool> ready{false};         // a worker finished formatting it
+    bool in_use = false;                    // the slot holds a submitted file
+};
 
-void close_source()
+// Slot 0 is the serial call's; the others hold files formatted ahead.
+constexpr int JOB_SLOTS = 1 + 2 * MAX_WORKERS;
+FileJob job_slots[JOB_SLOTS];
+bool cleanup_installed = false;
+
+void close_source(FileJob& job, FormatWorker& w)
 {
-    if (held.source >= 0) support::fs_close(held.source);
-    held.source = -1;
-    source_input.handle = -1;
+    if (job.held.source >= 0) support::fs_close(job.held.source);
+    job.held.source = -1;
+    w.input.handle = -1;
 }
 
 // Closes the temporary file; false when closing failed (a lost write).
-bool close_temp()
+bool close_temp(HeldFiles& held)
 {
     bool ok = true;
     if (held.temp >= 0) ok = support::fs_close(held.temp) >= 0;
     held.temp = -1;
-    text_output.handle = -1;
     return ok;
 }
 
-void discard_temp()
+void discard_temp(HeldFiles& held)
 {
-    close_temp();
+    close_temp(held);
     if (held.temp_exists) support::fs_delete(held.temp_path);
     held.temp_exists = false;
 }
 
-// Runs inside memory_error: closes and deletes without allocating.
+// Runs inside memory_error or a signal, on any thread: closes and deletes
+// every file's temporary file without allocating.
 void release_files_at_exit()
 {
-    if (held.source >= 0) support::fs_close(held.source);
-    if (held.temp >= 0) support::fs_close(held.temp);
-    held.source = held.temp = -1;
-    if (held.temp_exists) support::fs_delete(held.temp_path);
-    held.temp_exists = false;
+    for (FileJob& job : job_slots) {
+        HeldFiles& held = job.held;
+        if (held.source >= 0) support::fs_close(held.source);
+        if (held.temp >= 0) support::fs_close(held.temp);
+        held.source = held.temp = -1;
+        if (held.temp_exists) support::fs_delete(held.temp_path);
+        held.temp_exists = false;
+    }
 }
 
-// The files of one beautify_file call; every way out closes them and deletes
-// a temporary file that was not renamed into the source's place.
-struct Job {
-    Job()
-    {
-        if (!held.hook_installed) held.hook_installed = support::memory_at_error(&release_files_at_exit);
-    }
-    ~Job()
-    {
-        close_source();
-        discard_temp();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-};
+void install_cleanup_once()
+{
+    if (!cleanup_installed) cleanup_installed = support::memory_at_error(&release_files_at_exit);
+}
+
+void reset_job(FileJob& job, const char* path, unsigned mode)
+{
+    std::snprintf(job.path, sizeof job.path, "%s", path);
+    job.mode = mode;
+    job.formatter = nullptr;
+    job.log.live = true;
+    job.log.events.clear();
+    job.log.errors = 0;
+    job.reports.log = &job.log;
+    job.held.source = job.held.temp = -1;
+    job.held.source_id = {};
+    job.held.temp_exists = false;
+    job.held.attributes_carried = false;
+    job.held.temp_path[0] = '\0';
+    job.has_id = job.finished = job.changed = job.replaced = false;
+    job.result = BEAUTIFY_DONE;
+    job.old_text.clear();
+    job.new_text.clear();
+    job.ready = false;
+}
 
 // ---- Messages -------------------------------------------------------------------
 
-void error_line(int report) { log_error("%s", message_text(REPORT_TABLE, report)); }
-void not_updated() { log_text("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED)); }
+void error_line(FileLog& log, int report) { file_error(log, "%s", message_text(REPORT_TABLE, report)); }
+void not_updated(FileLog& log) { file_text(log, "%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED)); }
 
 // R1 and R2: the outcome of every failed step after the temporary file exists.
-int access_failure()
+int access_failure(FileLog& log)
 {
-    error_line(R_ACCESS_ERROR);
-    not_updated();
+    error_line(log, R_ACCESS_ERROR);
+    not_updated(log);
     return BEAUTIFY_FAILED;
+}
+
+// ---- The files a batch run has met -------------------------------------------------
+
+// By volume and index: before formatting and after (the replacement is a
+// new file), so that a second name of one file (another specification, a
+// name differing in case, a hard link) never formats it twice and never
+// turns its backup into formatted text.
+struct SeenKey {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool operator<(const SeenKey& o) const { return std::tie(volume, index) < std::tie(o.volume, o.index); }
+};
+using SeenFiles = std::set<SeenKey, std::less<SeenKey>, support::PoolAllocator<SeenKey>>;
+
+struct BatchFiles {
+    bool active = false;   // between begin_batch_files and end_batch_files
+    SeenFiles seen;        // only the caller's thread touches it
+};
+BatchFiles batch_files;
+
+// False when the batch run met the file before; always true outside a run.
+bool first_meeting(const support::FsFileId& id)
+{
+    if (!batch_files.active) return true;
+    return batch_files.seen.insert(SeenKey{id.volume, id.index}).second;
+}
+
+void remember_new_file(const char* path)
+{
+    support::FsFileId id{};
+    if (batch_files.active && support::fs_file_id(path, &id) == 0)
+        batch_files.seen.insert(SeenKey{id.volume, id.index});
+}
+
+// A file formatted on the caller's thread is admitted at once; one formatted
+// ahead is admitted at its turn (finish_job), before anything of it shows.
+bool admitted_now(FileJob& job)
+{
+    if (!job.log.live || !job.has_id) return true;
+    return first_meeting(job.held.source_id);
 }
 
 // ---- Steps --------------------------------------------------------------------------
 
-// Step 2: the type of the file, or null when it has no formatter.
-const FormatterEntry* classify(const char* path, int* type_index, int* charset)
+// Step 2: the type of the file, or null when it has no formatter; the type
+// and its character set become current.
+const FormatterEntry* classify(const char* path)
 {
     char absolute[SPEC_PART_SIZE];
     if (support::fs_full_path(path, absolute, sizeof absolute) < 0) return nullptr;
     const FileClass c = classify_file(absolute);
     if (c.type == TYPE_NONE) return nullptr;
-    *type_index = c.type;
-    *charset = c.charset;
+    select_file_type(c.type);
+    select_charset(c.charset);
     return formatter_of(c.type);
 }
 
 // Step 4: opens the source and reads its first block ahead. 0, R1 (cannot be
 // opened or read) or R11 (wide text). With `trust_size` the reads stop at the
 // size the open saw (the replacement checks that it still holds).
-int open_source(const char* path, bool trust_size)
+int open_source(FileJob& job, FormatWorker& w, bool trust_size)
 {
-    prepare_input(nullptr, 0);
-    const FsHandle h = support::fs_open_read(path, support::FS_READ | support::FS_SHARE_READ, &held.source_id);
+    prepare_input(w, nullptr, 0);
+    HeldFiles& held = job.held;
+    const FsHandle h = support::fs_open_read(job.path, support::FS_READ | support::FS_SHARE_READ, &held.source_id);
     if (h < 0) return R_ACCESS_ERROR;
     held.source = h;
-    SourceInput& in = source_input;
+    job.has_id = true;
+    SourceInput& in = w.input;
     in.handle = h;
     in.sized = trust_size;
     in.unread = held.source_id.size;
@@ -365,9 +567,12 @@ int open_source(const char* path, bool trust_size)
     return 0;  // the reader gets the read-ahead block first (and the proof with it)
 }
 
-// Local date and time as seconds since 1970 (the counter's seed).
+// Local date and time as seconds since 1970 (the counter's seed). The C
+// library's local time is one buffer per process: one caller at a time.
 std::uint32_t local_seconds()
 {
+    static std::mutex clock_lock;
+    const std::lock_guard<std::mutex> guard(clock_lock);
     if (pipeline_state.clock_seconds) return pipeline_state.clock_seconds();
     const std::time_t now = std::time(nullptr);
     const std::tm* t = std::localtime(&now);
@@ -386,7 +591,7 @@ std::uint32_t local_seconds()
 // The temporary names beside `source`, tried in counter order. With
 // `created` set, each free name is created exclusively, and one taken in the
 // meantime counts as taken.
-bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandle* created)
+bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandle* created, FormatWorker& w)
 {
     char full[SPEC_PART_SIZE];
     if (support::fs_full_path(source, full, sizeof full) < 0) {
@@ -396,8 +601,8 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     const char* last = std::strrchr(full, path_rules.separator);
     const std::string directory(full, last ? static_cast<std::size_t>(last - full) + 1 : 0);
 
-    std::uint32_t& counter = pipeline_state.temp_counter;
-    counter = counter == 0 ? local_seconds() : counter + 1;
+    std::uint32_t& counter = temp_counter_of(w);
+    counter = counter == 0 ? local_seconds() + w.counter_offset : counter + 1;
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (std::uint32_t attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt, ++counter) {
         std::uint32_t n = counter & 0x7FFFFFFF;
@@ -426,6 +631,7 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
 }
 
 // Once per directory in a row of files: the leftovers of killed runs go.
+// On the caller's thread only (before a file is handed to a worker).
 void sweep_stale_temp_files(const char* path)
 {
     char full[SPEC_PART_SIZE];
@@ -439,25 +645,27 @@ void sweep_stale_temp_files(const char* path)
 }
 
 // Step 5: the temporary file, created exclusively beside the source.
-bool create_temp_file(const char* path)
+bool create_temp_file(FileJob& job, FormatWorker& w)
 {
-    sweep_stale_temp_files(path);
+    HeldFiles& held = job.held;
     FsHandle h = -1;
-    if (!find_temp_name(path, held.temp_path, sizeof held.temp_path, &h)) return false;
+    if (!find_temp_name(job.path, held.temp_path, sizeof held.temp_path, &h, w)) return false;
     held.temp = h;
     held.temp_exists = true;
     return true;
 }
 
 // Step 6: the formatter from the prepared input into the prepared sinks.
-void run_formatter(const FormatterEntry& f)
+void run_formatter(FileJob& job, FormatWorker& w)
 {
-    engine::set_input(run.reader, &source_input.stream);
-    run.profile = &engine::profile_state.profiles[f.profile_slot];
+    engine::FormatRun& run = w.run;
+    engine::set_input(run.reader, &w.input.stream);
+    run.profile = &engine::profile_state.profiles[job.formatter->profile_slot];
     run.tabs = engine::tab_settings();
-    run.word_chars = word_chars_of_current_type();
-    run.reports = &report_log;
-    int (*format)(engine::FormatRun&) = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
+    run.word_chars = job.word_chars;
+    run.reports = &job.reports;
+    int (*format)(engine::FormatRun&) =
+        pipeline_state.formatter_override ? pipeline_state.formatter_override : job.formatter->format;
     format(run);
     engine::finish_output(run);
     engine::set_input(run.reader, nullptr);
@@ -465,14 +673,14 @@ void run_formatter(const FormatterEntry& f)
 }
 
 // Step 7: closing the temporary file; a failure counts as a write failure.
-bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
+bool finish_temp_file(FileJob& job, FormatWorker& w) { return close_temp(job.held) && !w.run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
-bool read_whole_input() { return source_input.ended && !source_input.failed; }
+bool read_whole_input(const FormatWorker& w) { return w.input.ended && !w.input.failed; }
 
 // Invariant 5: the formatted text differs from the input in blanks and line
 // ends only.
-bool prove() { return source_input.proof.same_text(text_output.proof); }
+bool prove(const FormatWorker& w) { return w.input.proof.same_text(w.output.proof); }
 
 bool same_path(const char* a, const char* b)
 {
@@ -484,7 +692,10 @@ bool source_writable(const detail::SourceNow& now, bool found) { return found &&
 
 // The path still names the file that was read, unchanged since it was
 // opened: a save made while the file was formatted is never overwritten.
-bool still_the_file_read(const detail::SourceNow& now) { return support::fs_same_version(now.id, held.source_id); }
+bool still_the_file_read(const detail::SourceNow& now, const HeldFiles& held)
+{
+    return support::fs_same_version(now.id, held.source_id);
+}
 
 bool written_as_backup(const support::FsFileId& id)
 {
@@ -525,30 +736,31 @@ void note_backup_written(const support::FsFileId& old_file) { pipeline_state.bac
 
 // Step 12: the temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
-bool replace_source(const char* path, const char* backup, BackupSlot slot, const detail::SourceNow& now)
+bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const detail::SourceNow& now)
 {
+    HeldFiles& held = job.held;
     if (backup) {
         if (slot == BackupSlot::directory) return false;
         if (slot == BackupSlot::taken && support::fs_delete(backup) < 0) return false;
-        if (detail::replace_file_with_backup(held.temp_path, path, backup, now) < 0) return false;
-    } else if (detail::replace_file(held.temp_path, path, now) < 0) {
+        if (detail::replace_file_with_backup(held.temp_path, job.path, backup, now) < 0) return false;
+    } else if (detail::replace_file(held.temp_path, job.path, now) < 0) {
         return false;
     }
     held.temp_exists = false;  // it is the source now
     return true;
 }
 
-// Step 10: the question, when the prompt mode asks for it. The answer, or
-// ANSWER_YES when no question is due.
-bool question_due()
+// Step 10: whether the prompt mode asks about a file with `errors` error lines.
+bool question_due(int errors)
 {
     const int ack = batch_options.Ack;
-    return (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && error_count() != 0);
+    return (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && errors != 0);
 }
 
+// The question, when due. The answer, or ANSWER_YES when no question is due.
 int ask_before_replacing(const char* path)
 {
-    if (!question_due()) return ANSWER_YES;
+    if (!question_due(error_count())) return ANSWER_YES;
     attention_begin();
     const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
     attention_end();
@@ -556,148 +768,256 @@ int ask_before_replacing(const char* path)
     return answer;
 }
 
-// The whole call for one mode; `changed` reports check mode's finding.
-int run_pipeline(const char* path, unsigned mode, bool* changed)
+// The name line that heads a file's part of the log (not in check mode,
+// which names only the files it has something to say about).
+void name_line(FileJob& job)
 {
-    const bool to_file = (mode & OUTPUT_TO_FILE) != 0;
-    const bool to_capture = (mode & OUTPUT_TO_CAPTURE) != 0;
-    const bool to_check = (mode & OUTPUT_TO_CHECK) != 0;
+    if (job.mode & OUTPUT_TO_FILE) file_text(job.log, "%s\n", job.path);
+}
 
-    // 1.
-    reset_error_count();
-    if (to_file) log_text("%s\n", path);
+// Steps 1 to 8, on any thread: everything up to the proof, with the log kept
+// or live. Leaves the job finished with its result, or pending with its
+// temporary file for the steps that must run in order.
+void format_file(FileJob& job, FormatWorker& w)
+{
+    const bool to_file = (job.mode & OUTPUT_TO_FILE) != 0;
+    const bool to_capture = (job.mode & OUTPUT_TO_CAPTURE) != 0;
+    const bool to_check = (job.mode & OUTPUT_TO_CHECK) != 0;
+    FileLog& log = job.log;
+    HeldFiles& held = job.held;
+    auto finish = [&](int result) {
+        close_source(job, w);
+        discard_temp(held);
+        job.finished = true;
+        job.result = result;
+    };
+
+    // 1, 2, 3. A file that cannot be opened still has a name the run may
+    // have met before.
     if (to_capture)
-        engine::start_capture(run);
+        engine::start_capture(w.run);
     else
-        engine::release_capture(run);
-
-    // 2, 3.
-    int type_index = TYPE_NONE;
-    int charset = CHARSET_NONE;
-    const FormatterEntry* formatter = classify(path, &type_index, &charset);
-    if (!formatter) {
-        error_line(R_INVALID_FILE_TYPE);
-        return BEAUTIFY_FAILED;
-    }
-    select_file_type(type_index);
-    select_charset(charset);
-
-    Job job;
+        engine::release_capture(w.run);
+    int report = job.formatter ? open_source(job, w, to_file) : R_INVALID_FILE_TYPE;
+    if (report != 0 && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+    if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
+    name_line(job);
     // 4.
-    if (const int report = open_source(path, to_file)) {
-        error_line(report);
-        return BEAUTIFY_FAILED;
+    if (report != 0) {
+        error_line(log, report);
+        return finish(BEAUTIFY_FAILED);
     }
     // 5.
-    if (to_file && !create_temp_file(path)) {
-        error_line(R_OUTPUT_NOT_CREATED);
-        return BEAUTIFY_FAILED;
+    if (to_file && !create_temp_file(job, w)) {
+        error_line(log, R_OUTPUT_NOT_CREATED);
+        return finish(BEAUTIFY_FAILED);
     }
 
     // 6. Check mode keeps both texts only for an observer of the changes.
-    std::string old_text, new_text;
     const bool keep_texts = to_check && pipeline_state.text_changed;
-    if (keep_texts) source_input.copy = &old_text;
-    prepare_output(held.temp, keep_texts ? &new_text : nullptr);
-    engine::set_output_stream(run, to_file || to_check ? &text_output.stream : nullptr);
-    run_formatter(*formatter);
-    source_input.copy = nullptr;
-    const bool read_failed = source_input.failed;
-    close_source();
-    if (to_capture && !to_check) return BEAUTIFY_DONE;
+    if (keep_texts) w.input.copy = &job.old_text;
+    prepare_output(w, held.temp, keep_texts ? &job.new_text : nullptr);
+    w.output.handle = held.temp;
+    engine::set_output_stream(w.run, to_file || to_check ? &w.output.stream : nullptr);
+    run_formatter(job, w);
+    w.input.copy = nullptr;
+    w.output.handle = -1;
+    const bool read_failed = w.input.failed;
+    close_source(job, w);
+    if (to_capture && !to_check) return finish(BEAUTIFY_DONE);
 
     // 7, 8. Without a question the attributes go onto the open file, which
     // then needs no change by name. With one they wait for the answer: until
     // then the temporary file keeps the private mode by which a later run
     // knows a leftover of a killed one. A file the console leaves needs none.
-    const bool unchanged = source_input.proof.same_bytes(text_output.proof);
+    const bool unchanged = w.input.proof.same_bytes(w.output.proof);
     const bool may_replace = to_file && !(pipeline_state.leave_unchanged && unchanged);
     bool attributes_kept = true;
-    held.attributes_carried = false;
-    if (may_replace && !question_due()) {
+    if (may_replace && !question_due(file_errors(log))) {
         attributes_kept = detail::carry_attributes(held.temp, held.temp_path, held.source_id) == 0;
         held.attributes_carried = true;
     }
-    if (to_file && !finish_temp_file()) {
-        error_line(R_DISK_FULL);
-        not_updated();
-        return BEAUTIFY_FAILED;
+    if (to_file && !finish_temp_file(job, w)) {
+        error_line(log, R_DISK_FULL);
+        not_updated(log);
+        return finish(BEAUTIFY_FAILED);
     }
-    if (read_failed) return access_failure();
-    if (!read_whole_input() || !prove()) {
-        log_error("%s", PROOF_FAILED_TEXT);
-        not_updated();
-        return BEAUTIFY_FAILED;
+    if (read_failed) return finish(access_failure(log));
+    if (!read_whole_input(w) || !prove(w)) {
+        file_error(log, "%s", PROOF_FAILED_TEXT);
+        not_updated(log);
+        return finish(BEAUTIFY_FAILED);
     }
     if (to_check) {
-        *changed = !source_input.proof.same_bytes(text_output.proof);
-        if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
-        return BEAUTIFY_DONE;
+        job.changed = !unchanged;
+        return finish(BEAUTIFY_DONE);
     }
-    if (!may_replace) return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
+    if (!may_replace) return finish(BEAUTIFY_DONE);  // nothing to write: the file keeps its time, inode and no backup
+    if (!attributes_kept) return finish(access_failure(log));
+    // Pending: the backup, the question and the replacement come in order.
+}
 
+// Steps 9 to 13, on the caller's thread in the files' order, the log live.
+int replace_in_order(FileJob& job)
+{
+    FileLog& log = job.log;
+    HeldFiles& held = job.held;
     // 9.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
-    if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
-                    same_path(backup, path)))
-        return access_failure();  // a backup that would be the file itself is no backup
+    if (backups && (!make_backup_name(job.path, batch_options.BackupExtension, backup, sizeof backup) ||
+                    same_path(backup, job.path)))
+        return access_failure(log);  // a backup that would be the file itself is no backup
     BackupSlot slot = BackupSlot::free;
     if (backups && !backup_allowed(backup, &slot)) {
-        not_updated();
+        not_updated(log);
         return BEAUTIFY_FAILED;
     }
 
     // 10, 13.
-    const int answer = ask_before_replacing(path);
+    const int answer = ask_before_replacing(job.path);
     if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
-        not_updated();
+        not_updated(log);
         return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
     // 11, 12.
-    if (attributes_kept && !held.attributes_carried)
-        attributes_kept = detail::carry_attributes(-1, held.temp_path, held.source_id) == 0;
+    bool attributes_kept = true;
+    if (!held.attributes_carried) attributes_kept = detail::carry_attributes(-1, held.temp_path, held.source_id) == 0;
     detail::SourceNow now;
-    const bool found = detail::examine_source(path, &now) == 0;
-    if (!attributes_kept || !source_writable(now, found)) return access_failure();
-    if (!still_the_file_read(now)) {
+    const bool found = detail::examine_source(job.path, &now) == 0;
+    if (!attributes_kept || !source_writable(now, found)) return access_failure(log);
+    if (!still_the_file_read(now, held)) {
         log_error("%s", FILE_CHANGED_TEXT);
-        not_updated();
+        not_updated(log);
         return BEAUTIFY_FAILED;
     }
-    if (!replace_source(path, backups ? backup : nullptr, slot, now)) return access_failure();
+    if (!replace_source(job, backups ? backup : nullptr, slot, now)) return access_failure(log);
     if (backups) note_backup_written(now.id);
+    job.replaced = true;
     return BEAUTIFY_DONE;
 }
 
-// Check mode: the file's reports are held back and shown under its name only
+// Check mode's finish: the file's reports are shown under its name only
 // when there is something to say, so that the listing names just the files
 // that would change or have faults.
-int check_file(const char* path)
+int finish_check(FileJob& job)
 {
-    CaptureSink capture;
-    bool changed = false;
+    if (job.changed && pipeline_state.text_changed)
+        pipeline_state.text_changed({job.path, job.old_text, job.new_text});
+    if (job.changed) ++pipeline_state.check_changed;
+    if (job.changed || !job.log.events.empty()) {
+        log_text("%s\n", job.path);
+        replay(job.log);
+        if (job.changed) log_text("%s", WOULD_CHANGE_TEXT);
+    }
+    return job.result;
+}
+
+// The file a call works on, for the reports' observers; cleared on every way out.
+struct CurrentFile {
+    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
+    ~CurrentFile() { pipeline_state.current_file = nullptr; }
+    CurrentFile(const CurrentFile&) = delete;
+    CurrentFile& operator=(const CurrentFile&) = delete;
+};
+
+// The rest of a formatted file on the caller's thread, in order: its kept
+// log, then the steps that ask and replace. Frees nothing but its files.
+int finish_job(FileJob& job)
+{
+    if (!job.log.live) reset_error_count();  // a live log counted the file's lines as they came
+    const CurrentFile current(job.path);
     int result;
-    {
-        ScopedMessageSink scope(capture);
-        result = run_pipeline(path, OUTPUT_TO_CHECK, &changed);
+    if (!job.log.live && job.has_id && !first_meeting(job.held.source_id)) {
+        result = BEAUTIFY_SEEN;  // a second name of a file this run has formatted: nothing shows
+    } else if (job.mode & OUTPUT_TO_CHECK) {
+        result = finish_check(job);
+    } else {
+        replay(job.log);
+        result = job.finished ? job.result : replace_in_order(job);
     }
-    reset_error_count();
-    if (changed) ++pipeline_state.check_changed;
-    if (changed || !capture.entries.empty()) {
-        log_text("%s\n", path);
-        for (const CaptureSink::Entry& e : capture.entries) {
-            if (e.kind == LogKind::error)
-                log_error("%s", e.text.c_str());
-            else
-                log_text("%s", e.text.c_str());
-        }
-        if (changed) log_text("%s", WOULD_CHANGE_TEXT);
-    }
-    for (const std::string& box : capture.boxes) message_box("%s", box.c_str());
+    discard_temp(job.held);
+    if (job.replaced) remember_new_file(job.path);
     return result;
 }
+
+// Takes the file's type on the caller's thread: the type tables and their
+// current type are the process's.
+void classify_job(FileJob& job)
+{
+    job.formatter = classify(job.path);
+    job.word_chars = word_chars_of_current_type();
+}
+
+// ---- Worker threads -------------------------------------------------------------------
+
+// Files handed to the workers wait in `queue`; a worker takes the oldest,
+// formats it with its own streams and run, and marks it ready.
+struct WorkerPool {
+    std::mutex lock;
+    std::condition_variable work;    // a file was queued
+    std::condition_variable ready;   // a file was formatted
+    std::deque<FileJob*> queue;
+    std::vector<FormatWorker*> workers;  // never freed: their threads live as long as the process
+};
+
+WorkerPool& pool()
+{
+    static WorkerPool* p = new WorkerPool;  // outlives every static destructor the threads might race
+    return *p;
+}
+
+void worker_loop(FormatWorker* w)
+{
+    WorkerPool& p = pool();
+    for (;;) {
+        FileJob* job;
+        {
+            std::unique_lock<std::mutex> guard(p.lock);
+            p.work.wait(guard, [&] { return !p.queue.empty(); });
+            job = p.queue.front();
+            p.queue.pop_front();
+        }
+        format_file(*job, *w);
+        {
+            const std::lock_guard<std::mutex> guard(p.lock);
+            job->ready.store(true, std::memory_order_release);
+        }
+        p.ready.notify_all();
+    }
+}
+
+// Starts threads until `count` exist; they stay for later runs.
+void ensure_workers(int count)
+{
+    WorkerPool& p = pool();
+    while (static_cast<int>(p.workers.size()) < count) {
+        auto* w = new FormatWorker;
+        w->counter_offset = static_cast<std::uint32_t>(p.workers.size() + 1) * 0x10000u;
+        p.workers.push_back(w);
+        std::thread(worker_loop, w).detach();
+    }
+}
+
+void wait_until_ready(FileJob& job)
+{
+    WorkerPool& p = pool();
+    std::unique_lock<std::mutex> guard(p.lock);
+    while (!job.ready.load(std::memory_order_acquire)) {
+        if (!pipeline_state.attention.pump) {
+            p.ready.wait(guard);
+            continue;
+        }
+        // The window front end keeps its message loop going while it waits.
+        p.ready.wait_for(guard, std::chrono::milliseconds(30));
+        guard.unlock();
+        pipeline_state.attention.pump();
+        guard.lock();
+    }
+}
+
+int batch_worker_count = 1;  // of the batch run in progress
 
 }  // namespace
 
@@ -709,9 +1029,65 @@ void begin_batch_files()
     pipeline_state.swept_directory[0] = '\0';
 }
 
+void begin_batch_run(int workers)
+{
+    begin_batch_files();
+    batch_files.seen.clear();
+    batch_files.active = true;
+    batch_worker_count = workers < 1 ? 1 : workers > MAX_WORKERS ? MAX_WORKERS : workers;
+    install_cleanup_once();
+    if (batch_worker_count > 1) ensure_workers(batch_worker_count);
+}
+
+void end_batch_run()
+{
+    batch_files.active = false;
+    batch_files.seen.clear();
+    batch_worker_count = 1;
+}
+
+int batch_workers() { return batch_worker_count; }
+
+int submit_file(const char* path)
+{
+    int slot = 1;
+    while (slot < JOB_SLOTS && job_slots[slot].in_use) ++slot;
+    if (slot == JOB_SLOTS) return -1;
+    FileJob& job = job_slots[slot];
+    reset_job(job, path, pipeline_state.output_mode);
+    job.in_use = true;
+    job.log.live = false;
+    classify_job(job);
+    if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path);
+    WorkerPool& p = pool();
+    {
+        const std::lock_guard<std::mutex> guard(p.lock);
+        p.queue.push_back(&job);
+    }
+    p.work.notify_one();
+    return slot;
+}
+
+int finish_submitted(int ticket)
+{
+    FileJob& job = job_slots[ticket];
+    wait_until_ready(job);
+    const int result = finish_job(job);
+    job.in_use = false;
+    return result;
+}
+
+void drop_submitted(int ticket)
+{
+    FileJob& job = job_slots[ticket];
+    wait_until_ready(job);
+    discard_temp(job.held);
+    job.in_use = false;
+}
+
 void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
 
-engine::FormatRun& pipeline_run() { return run; }
+engine::FormatRun& pipeline_run() { return serial_worker.run; }
 
 engine::WordChars word_chars_of_current_type()
 {
@@ -736,56 +1112,62 @@ void attention_end()
     if (h.resume_busy) h.resume_busy();
 }
 
-namespace {
-
-// The file a call works on, for the reports' observers; cleared on every way out.
-struct CurrentFile {
-    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
-    ~CurrentFile() { pipeline_state.current_file = nullptr; }
-    CurrentFile(const CurrentFile&) = delete;
-    CurrentFile& operator=(const CurrentFile&) = delete;
-};
-
-}  // namespace
-
 int beautify_file(const char* path)
 {
     reset_error_count();
     if (!path) return BEAUTIFY_DONE;
+    install_cleanup_once();
     const CurrentFile current(path);
-    const unsigned mode = pipeline_state.output_mode;
-    if (mode & OUTPUT_TO_CHECK) return check_file(path);
-    bool changed = false;
-    return run_pipeline(path, mode, &changed);
+    FileJob& job = job_slots[0];
+    reset_job(job, path, pipeline_state.output_mode);
+    job.log.live = !(job.mode & OUTPUT_TO_CHECK);  // check mode holds a file's lines back
+    classify_job(job);
+    if (job.formatter && (job.mode & OUTPUT_TO_FILE)) sweep_stale_temp_files(job.path);
+    format_file(job, serial_worker);
+    return finish_job(job);
+}
+
+// The calls that format bytes rather than a file (the console filter) use
+// the serial worker and the serial slot, with a live log.
+FileJob& text_job(int type_index, const FormatterEntry* formatter)
+{
+    FileJob& job = job_slots[0];
+    reset_job(job, "", 0);
+    job.formatter = formatter;
+    select_file_type(type_index);
+    select_charset(file_type_state.types[type_index].charset);
+    job.word_chars = word_chars_of_current_type();
+    engine::release_capture(serial_worker.run);
+    return job;
 }
 
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out)
 {
     TextResult result;
     reset_error_count();
+    FileLog log;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(bytes, size < WIDE_TEXT_PROBE ? size : WIDE_TEXT_PROBE)) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(log, R_INVALID_FILE_TYPE);
         out.assign(data, size);
         return result;
     }
-    select_file_type(type_index);
-    select_charset(file_type_state.types[type_index].charset);
-    engine::release_capture(run);
+    FileJob& job = text_job(type_index, formatter);
+    FormatWorker& w = serial_worker;
 
     std::string formatted;
-    prepare_input(bytes, size);
-    prepare_output(-1, &formatted);
-    engine::set_output_stream(run, &text_output.stream);
-    run_formatter(*formatter);
-    if (run.writer.write_failed || !read_whole_input() || !prove()) {
+    prepare_input(w, bytes, size);
+    prepare_output(w, -1, &formatted);
+    engine::set_output_stream(w.run, &w.output.stream);
+    run_formatter(job, w);
+    if (w.run.writer.write_failed || !read_whole_input(w) || !prove(w)) {
         log_error("%s", PROOF_FAILED_TEXT);
         out.assign(data, size);
         return result;
     }
     result.formatted = true;
-    result.changed = !source_input.proof.same_bytes(text_output.proof);
+    result.changed = !w.input.proof.same_bytes(w.output.proof);
     out = std::move(formatted);
     return result;
 }
@@ -794,8 +1176,10 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
 {
     StreamResult result;
     reset_error_count();
-    prepare_input(nullptr, 0);
-    SourceInput& in = source_input;
+    FileLog log;
+    FormatWorker& w = serial_worker;
+    prepare_input(w, nullptr, 0);
+    SourceInput& in = w.input;
     in.handle = input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(input, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
@@ -809,41 +1193,39 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
     }
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(in.buffer, in.head)) {
-        error_line(R_INVALID_FILE_TYPE);
+        error_line(log, R_INVALID_FILE_TYPE);
         in.handle = -1;
         return result;
     }
-    select_file_type(type_index);
-    select_charset(file_type_state.types[type_index].charset);
-    engine::release_capture(run);
+    FileJob& job = text_job(type_index, formatter);
 
-    prepare_output(output, nullptr);
-    engine::set_output_stream(run, &text_output.stream);
-    run_formatter(*formatter);
+    prepare_output(w, output, nullptr);
+    engine::set_output_stream(w.run, &w.output.stream);
+    run_formatter(job, w);
     in.handle = -1;
-    text_output.handle = -1;
+    w.output.handle = -1;
     result.read_failed = in.failed;
-    result.write_failed = run.writer.write_failed;
+    result.write_failed = w.run.writer.write_failed;
     if (result.read_failed || result.write_failed) return result;
-    if (!read_whole_input() || !prove()) {
+    if (!read_whole_input(w) || !prove(w)) {
         log_error("%s", PROOF_FAILED_TEXT);
         return result;
     }
     result.formatted = true;
-    result.changed = !in.proof.same_bytes(text_output.proof);
+    result.changed = !in.proof.same_bytes(w.output.proof);
     return result;
 }
 
 FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity)
 {
     FsHandle h = -1;
-    if (!find_temp_name(near, out, capacity, &h)) return -support::FS_EACCES;
+    if (!find_temp_name(near, out, capacity, &h, serial_worker)) return -support::FS_EACCES;
     return h;
 }
 
 bool make_temp_name(const char* source, char* out, std::size_t capacity)
 {
-    return find_temp_name(source, out, capacity, nullptr);
+    return find_temp_name(source, out, capacity, nullptr, serial_worker);
 }
 
 bool make_backup_name(const char* source, const char* pattern, char* out, std::size_t capacity)
