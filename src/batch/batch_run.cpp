@@ -161,11 +161,16 @@ void run_ahead(BatchState& state, BatchRunCounts& counts)
                 continue;
             }
             make_room();
-            if (state.cancelled) break;
-            int ticket = submit_file(spelled);
-            while (ticket < 0 && !order.empty()) {
+            int ticket = -1;
+            while (!state.cancelled && (ticket = submit_file(spelled)) < 0 && !order.empty())
                 finish_oldest(state, counts, order);
-                ticket = submit_file(spelled);
+            if (state.cancelled) {
+                if (ticket >= 0) drop_submitted(ticket);
+                break;
+            }
+            if (ticket < 0) {  // nothing in hand and still no room: this thread formats it
+                count_result(state, counts, counting(counts.error_lines, [&] { return beautify_file(spelled); }));
+                continue;
             }
             order.push_back(InOrder{ticket, {}});
         }

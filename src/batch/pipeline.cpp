@@ -962,10 +962,17 @@ struct WorkerPool {
     std::vector<FormatWorker*> workers;  // never freed: their threads live as long as the process
 };
 
+// Never freed: it outlives every static destructor its threads might race.
+WorkerPool* pool_instance = nullptr;
+
 WorkerPool& pool()
 {
-    static WorkerPool* p = new WorkerPool;  // outlives every static destructor the threads might race
-    return *p;
+    if (!pool_instance) {
+        pool_instance = new WorkerPool;
+        // A forked child keeps the pool's memory but none of its threads.
+        detail::on_fork_child([] { pool_instance = new WorkerPool; });
+    }
+    return *pool_instance;
 }
 
 void worker_loop(FormatWorker* w)
@@ -1018,6 +1025,7 @@ void wait_until_ready(FileJob& job)
 }
 
 int batch_worker_count = 1;  // of the batch run in progress
+int files_in_hand = 0;       // submitted and not yet finished or dropped; at most 2 * batch_worker_count
 
 }  // namespace
 
@@ -1050,12 +1058,14 @@ int batch_workers() { return batch_worker_count; }
 
 int submit_file(const char* path)
 {
+    if (files_in_hand >= 2 * batch_worker_count) return -1;  // bounds the memory and the temporary files in hand
     int slot = 1;
     while (slot < JOB_SLOTS && job_slots[slot].in_use) ++slot;
     if (slot == JOB_SLOTS) return -1;
     FileJob& job = job_slots[slot];
     reset_job(job, path, pipeline_state.output_mode);
     job.in_use = true;
+    ++files_in_hand;
     job.log.live = false;
     classify_job(job);
     if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path);
@@ -1074,6 +1084,7 @@ int finish_submitted(int ticket)
     wait_until_ready(job);
     const int result = finish_job(job);
     job.in_use = false;
+    --files_in_hand;
     return result;
 }
 
@@ -1083,6 +1094,7 @@ void drop_submitted(int ticket)
     wait_until_ready(job);
     discard_temp(job.held);
     job.in_use = false;
+    --files_in_hand;
 }
 
 void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }

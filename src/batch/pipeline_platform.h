@@ -51,6 +51,10 @@ int examine_source(const char* path, SourceNow* now);
 // must stay deletable. On Windows the replacement keeps the attributes itself.
 int carry_attributes(support::FsHandle temp, const char* temp_path, const support::FsFileId& source);
 
+// A child made by fork has none of the parent's threads: `reset` runs in
+// it so that the workers are started anew (POSIX; nothing on Windows).
+void on_fork_child(void (*reset)());
+
 // Puts `temp` in the place of `source` in one step; the source keeps its
 // attributes (POSIX: permission bits, owner as root; a symbolic link stays
 // and its target is replaced). `now` is what examine_source found. On

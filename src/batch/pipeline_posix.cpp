@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,8 @@ void install_termination_cleanup(void (*cleanup)())
         sigaction(s, &action, nullptr);
     }
 }
+
+void on_fork_child(void (*reset)()) { pthread_atfork(nullptr, nullptr, reset); }
 
 int examine_source(const char* path, SourceNow* now)
 {
