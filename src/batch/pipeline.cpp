@@ -399,6 +399,8 @@ struct FileJob {
     int result = BEAUTIFY_DONE;             // with finished
     bool changed = false;                   // check mode: the text would change
     bool replaced = false;                  // the new text took the source's place
+    bool admitted = false;                  // the batch run let it in before it was handed to a worker
+    bool tail_ahead = false;                // the worker replaces it too: no question can come, no shared backup name
     std::string old_text, new_text;         // check mode with an observer of the changes
     std::atomic<bool> ready{false};         // a worker finished formatting it
     bool in_use = false;                    // the slot holds a submitted file
@@ -465,7 +467,7 @@ void reset_job(FileJob& job, const char* path, unsigned mode)
     job.held.temp_exists = false;
     job.held.attributes_carried = false;
     job.held.temp_path[0] = '\0';
-    job.has_id = job.finished = job.changed = job.replaced = false;
+    job.has_id = job.finished = job.changed = job.replaced = job.admitted = job.tail_ahead = false;
     job.result = BEAUTIFY_DONE;
     job.old_text.clear();
     job.new_text.clear();
@@ -496,11 +498,14 @@ struct SeenKey {
     std::uint64_t index;
     bool operator<(const SeenKey& o) const { return std::tie(volume, index) < std::tie(o.volume, o.index); }
 };
-using SeenFiles = std::set<SeenKey, std::less<SeenKey>, support::PoolAllocator<SeenKey>>;
+// Plain heap memory, not the pools: a worker adds what the caller's thread frees.
+using SeenFiles = std::set<SeenKey>;
 
 struct BatchFiles {
-    bool active = false;   // between begin_batch_files and end_batch_files
-    SeenFiles seen;        // only the caller's thread touches it
+    bool active = false;              // between begin_batch_run and end_batch_run
+    SeenFiles seen;                   // under lock: a worker adds the files it puts in place
+    std::set<std::string> backup_names;  // backup names of the files handed in (the caller's thread)
+    std::mutex lock;                  // guards seen and the pipeline state's backups_written
 };
 BatchFiles batch_files;
 
@@ -508,14 +513,20 @@ BatchFiles batch_files;
 bool first_meeting(const support::FsFileId& id)
 {
     if (!batch_files.active) return true;
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
     return batch_files.seen.insert(SeenKey{id.volume, id.index}).second;
 }
 
 void remember_new_file(const char* path)
 {
     support::FsFileId id{};
-    if (batch_files.active && support::fs_file_id(path, &id) == 0)
-        batch_files.seen.insert(SeenKey{id.volume, id.index});
+    if (batch_files.active && support::fs_file_id(path, &id) == 0) first_meeting(id);
+}
+
+void forget_file(const support::FsFileId& id)
+{
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    batch_files.seen.erase(SeenKey{id.volume, id.index});
 }
 
 // A file formatted on the caller's thread is admitted at once; one formatted
@@ -699,6 +710,7 @@ bool still_the_file_read(const detail::SourceNow& now, const HeldFiles& held)
 
 bool written_as_backup(const support::FsFileId& id)
 {
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
     for (const support::FsFileId& b : pipeline_state.backups_written)
         if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
     return false;
@@ -710,7 +722,7 @@ enum class BackupSlot { free, taken, directory };
 // An existing file under the backup name may be replaced only when it is
 // no source file and no backup this run made; false after the line that
 // says why. `slot` tells the replacement what it will find there.
-bool backup_allowed(const char* backup, BackupSlot* slot)
+bool backup_allowed(FileLog& log, const char* backup, BackupSlot* slot)
 {
     support::FsStatus st{};
     *slot = BackupSlot::free;
@@ -718,13 +730,13 @@ bool backup_allowed(const char* backup, BackupSlot* slot)
     *slot = (st.mode & support::FS_MODE_DIRECTORY) ? BackupSlot::directory : BackupSlot::taken;
     support::FsFileId id{};
     if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
-        log_error(BACKUP_TAKEN_TEXT, backup);
+        file_error(log, BACKUP_TAKEN_TEXT, backup);
         return false;
     }
     char absolute[SPEC_PART_SIZE];
     if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
         formatter_of(classify_file(absolute).type) != nullptr) {
-        log_error(BACKUP_OVER_SOURCE_TEXT, backup);
+        file_error(log, BACKUP_OVER_SOURCE_TEXT, backup);
         return false;
     }
     return true;
@@ -732,7 +744,11 @@ bool backup_allowed(const char* backup, BackupSlot* slot)
 
 // The backup is the old file under a second name (a hard link or a rename
 // keeps its identity): what the source path named just before.
-void note_backup_written(const support::FsFileId& old_file) { pipeline_state.backups_written.push_back(old_file); }
+void note_backup_written(const support::FsFileId& old_file)
+{
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    pipeline_state.backups_written.push_back(old_file);
+}
 
 // Step 12: the temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
@@ -758,9 +774,9 @@ bool question_due(int errors)
 }
 
 // The question, when due. The answer, or ANSWER_YES when no question is due.
-int ask_before_replacing(const char* path)
+int ask_before_replacing(const FileLog& log, const char* path)
 {
-    if (!question_due(error_count())) return ANSWER_YES;
+    if (!question_due(file_errors(log))) return ANSWER_YES;
     attention_begin();
     const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
     attention_end();
@@ -774,6 +790,8 @@ void name_line(FileJob& job)
 {
     if (job.mode & OUTPUT_TO_FILE) file_text(job.log, "%s\n", job.path);
 }
+
+int replace_in_order(FileJob& job);
 
 // Steps 1 to 8, on any thread: everything up to the proof, with the log kept
 // or live. Leaves the job finished with its result, or pending with its
@@ -854,7 +872,9 @@ void format_file(FileJob& job, FormatWorker& w)
     }
     if (!may_replace) return finish(BEAUTIFY_DONE);  // nothing to write: the file keeps its time, inode and no backup
     if (!attributes_kept) return finish(access_failure(log));
-    // Pending: the backup, the question and the replacement come in order.
+    // Pending: the backup, the question and the replacement come in order,
+    // unless nothing of them depends on the files before this one.
+    if (job.tail_ahead) finish(replace_in_order(job));
 }
 
 // Steps 9 to 13, on the caller's thread in the files' order, the log live.
@@ -869,13 +889,13 @@ int replace_in_order(FileJob& job)
                     same_path(backup, job.path)))
         return access_failure(log);  // a backup that would be the file itself is no backup
     BackupSlot slot = BackupSlot::free;
-    if (backups && !backup_allowed(backup, &slot)) {
+    if (backups && !backup_allowed(log, backup, &slot)) {
         not_updated(log);
         return BEAUTIFY_FAILED;
     }
 
     // 10, 13.
-    const int answer = ask_before_replacing(job.path);
+    const int answer = ask_before_replacing(log, job.path);
     if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
         not_updated(log);
         return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
@@ -888,11 +908,19 @@ int replace_in_order(FileJob& job)
     const bool found = detail::examine_source(job.path, &now) == 0;
     if (!attributes_kept || !source_writable(now, found)) return access_failure(log);
     if (!still_the_file_read(now, held)) {
-        log_error("%s", FILE_CHANGED_TEXT);
+        file_error(log, "%s", FILE_CHANGED_TEXT);
         not_updated(log);
         return BEAUTIFY_FAILED;
     }
-    if (!replace_source(job, backups ? backup : nullptr, slot, now)) return access_failure(log);
+    // On a worker the new file is a file the run has met before it takes the
+    // name: the caller's thread may look at that name any moment.
+    support::FsFileId new_file{};
+    const bool announce = job.tail_ahead && support::fs_file_id(held.temp_path, &new_file) == 0;
+    if (announce) first_meeting(new_file);
+    if (!replace_source(job, backups ? backup : nullptr, slot, now)) {
+        if (announce) forget_file(new_file);
+        return access_failure(log);
+    }
     if (backups) note_backup_written(now.id);
     job.replaced = true;
     return BEAUTIFY_DONE;
@@ -929,7 +957,9 @@ int finish_job(FileJob& job)
     if (!job.log.live) reset_error_count();  // a live log counted the file's lines as they came
     const CurrentFile current(job.path);
     int result;
-    if (!job.log.live && job.has_id && !first_meeting(job.held.source_id)) {
+    if (job.finished && job.result == BEAUTIFY_SEEN) {
+        result = BEAUTIFY_SEEN;  // refused when it was handed in
+    } else if (!job.log.live && !job.admitted && job.has_id && !first_meeting(job.held.source_id)) {
         result = BEAUTIFY_SEEN;  // a second name of a file this run has formatted: nothing shows
     } else if (job.mode & OUTPUT_TO_CHECK) {
         result = finish_check(job);
@@ -938,16 +968,29 @@ int finish_job(FileJob& job)
         result = job.finished ? job.result : replace_in_order(job);
     }
     discard_temp(job.held);
-    if (job.replaced) remember_new_file(job.path);
+    if (job.replaced && !job.tail_ahead) remember_new_file(job.path);
     return result;
 }
+
+struct WordCharsCache {
+    int type = TYPE_NONE;        // the type they belong to; TYPE_NONE: none kept
+    engine::WordChars chars{};
+};
+WordCharsCache word_chars_cache;
 
 // Takes the file's type on the caller's thread: the type tables and their
 // current type are the process's.
 void classify_job(FileJob& job)
 {
     job.formatter = classify(job.path);
-    job.word_chars = word_chars_of_current_type();
+    // The word characters of a type, worked out once per batch run (the
+    // type tables do not change during one).
+    WordCharsCache& cache = word_chars_cache;
+    if (!batch_files.active || file_type_state.current_type != cache.type) {
+        cache.chars = word_chars_of_current_type();
+        cache.type = batch_files.active ? file_type_state.current_type : TYPE_NONE;
+    }
+    job.word_chars = cache.chars;
 }
 
 // ---- Worker threads -------------------------------------------------------------------
@@ -1041,6 +1084,8 @@ void begin_batch_run(int workers)
 {
     begin_batch_files();
     batch_files.seen.clear();
+    batch_files.backup_names.clear();
+    word_chars_cache.type = TYPE_NONE;
     batch_files.active = true;
     batch_worker_count = workers < 1 ? 1 : workers > MAX_WORKERS ? MAX_WORKERS : workers;
     install_cleanup_once();
@@ -1051,10 +1096,28 @@ void end_batch_run()
 {
     batch_files.active = false;
     batch_files.seen.clear();
+    batch_files.backup_names.clear();
     batch_worker_count = 1;
 }
 
 int batch_workers() { return batch_worker_count; }
+
+namespace {
+
+// A backup name no earlier file of the run has: the file's backup step does
+// not depend on the files before it. Without backups there is none to share.
+bool claim_backup_name(const char* path)
+{
+    if (batch_options.Backup == 0) return true;
+    char backup[PATH_BUFFER_SIZE];
+    if (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup)) return false;
+    std::string key = backup;
+    if (path_rules.drives)
+        for (char& c : key) c = static_cast<char>(fold_lower(static_cast<unsigned char>(c)));
+    return batch_files.backup_names.insert(std::move(key)).second;
+}
+
+}  // namespace
 
 int submit_file(const char* path)
 {
@@ -1067,7 +1130,19 @@ int submit_file(const char* path)
     job.in_use = true;
     ++files_in_hand;
     job.log.live = false;
+    // Let in here, in order, so that a file the workers put in place is
+    // never handed in again by a second name.
+    job.admitted = true;
+    job.has_id = support::fs_file_id(job.path, &job.held.source_id) == 0;
+    if (job.has_id && !first_meeting(job.held.source_id)) {
+        job.finished = true;
+        job.result = BEAUTIFY_SEEN;
+        job.ready = true;
+        return slot;
+    }
+    job.has_id = false;  // the open takes it again, as the file is then
     classify_job(job);
+    job.tail_ahead = job.mode == OUTPUT_TO_FILE && batch_options.Ack == ACK_NEVER && claim_backup_name(job.path);
     if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path);
     WorkerPool& p = pool();
     {
