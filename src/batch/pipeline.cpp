@@ -291,11 +291,12 @@ struct LogEvent {
 struct FileLog {
     bool live = true;
     std::vector<LogEvent> events;   // kept lines, in order
-    int errors = 0;                 // error lines among them
+    int errors = 0;                 // error lines of the file so far, kept or not
 };
 
 void file_log_v(FileLog& log, LogEvent::Kind kind, const char* format, va_list args)
 {
+    if (kind == LogEvent::Kind::error) ++log.errors;
     if (log.live) {
         if (kind == LogEvent::Kind::error)
             log_error_v(format, args);
@@ -306,7 +307,6 @@ void file_log_v(FileLog& log, LogEvent::Kind kind, const char* format, va_list a
     char text[LOG_TEXT_MAX + 1];  // cut as the log cuts it
     const int n = std::vsnprintf(text, sizeof text, format, args);
     const std::size_t length = n < 0 ? 0 : static_cast<std::size_t>(n < LOG_TEXT_MAX ? n : LOG_TEXT_MAX);
-    if (kind == LogEvent::Kind::error) ++log.errors;
     log.events.push_back(LogEvent{kind, std::string(text, length)});
 }
 
@@ -326,8 +326,8 @@ void file_error(FileLog& log, const char* format, ...)
     va_end(args);
 }
 
-// The error lines of the file so far.
-int file_errors(const FileLog& log) { return log.live ? error_count() : log.errors; }
+// The error lines of the file so far (a worker never reads the log's count).
+int file_errors(const FileLog& log) { return log.errors; }
 
 // The engine's reports of one file: error lines of the log, or kept.
 class FileReportSink final : public engine::ReportSink {
@@ -336,6 +336,7 @@ public:
     void report(const engine::Report& r) override
     {
         if (log->live) {
+            ++log->errors;
             report_log.report(r);
             return;
         }
@@ -367,8 +368,7 @@ void replay(FileLog& log)
         }
     }
     log.events.clear();
-    log.errors = 0;
-    log.live = true;
+    log.live = true;  // the count stays: the file's lines so far
 }
 
 // ---- Files of one call, and the cleanup at memory exhaustion ----------------------
@@ -401,6 +401,7 @@ struct FileJob {
     bool replaced = false;                  // the new text took the source's place
     bool admitted = false;                  // the batch run let it in before it was handed to a worker
     bool tail_ahead = false;                // the worker replaces it too: no question can come, no shared backup name
+    int ack = ACK_NEVER;                    // the prompt mode when it was handed in (a worker never reads the options)
     std::string old_text, new_text;         // check mode with an observer of the changes
     std::atomic<bool> ready{false};         // a worker finished formatting it
     bool in_use = false;                    // the slot holds a submitted file
@@ -469,6 +470,7 @@ void reset_job(FileJob& job, const char* path, unsigned mode)
     job.held.temp_path[0] = '\0';
     job.has_id = job.finished = job.changed = job.replaced = job.admitted = job.tail_ahead = false;
     job.result = BEAUTIFY_DONE;
+    job.ack = batch_options.Ack;
     job.old_text.clear();
     job.new_text.clear();
     job.ready = false;
@@ -767,16 +769,15 @@ bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const det
 }
 
 // Step 10: whether the prompt mode asks about a file with `errors` error lines.
-bool question_due(int errors)
+bool question_due(int ack, int errors)
 {
-    const int ack = batch_options.Ack;
     return (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && errors != 0);
 }
 
 // The question, when due. The answer, or ANSWER_YES when no question is due.
-int ask_before_replacing(const FileLog& log, const char* path)
+int ask_before_replacing(const FileLog& log, int ack, const char* path)
 {
-    if (!question_due(file_errors(log))) return ANSWER_YES;
+    if (!question_due(ack, file_errors(log))) return ANSWER_YES;
     attention_begin();
     const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
     attention_end();
@@ -851,7 +852,7 @@ void format_file(FileJob& job, FormatWorker& w)
     const bool unchanged = w.input.proof.same_bytes(w.output.proof);
     const bool may_replace = to_file && !(pipeline_state.leave_unchanged && unchanged);
     bool attributes_kept = true;
-    if (may_replace && !question_due(file_errors(log))) {
+    if (may_replace && !question_due(job.ack, file_errors(log))) {
         attributes_kept = detail::carry_attributes(held.temp, held.temp_path, held.source_id) == 0;
         held.attributes_carried = true;
     }
@@ -895,7 +896,7 @@ int replace_in_order(FileJob& job)
     }
 
     // 10, 13.
-    const int answer = ask_before_replacing(log, job.path);
+    const int answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path);
     if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
         not_updated(log);
         return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
