@@ -4,9 +4,11 @@
 #include "batch/pipeline.h"
 #include "batch/search.h"
 #include "support/fs.h"
+#include "support/memory.h"
 
 #include <cstdio>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -213,9 +215,13 @@ int run_batch(BatchState& state, BatchRunCounts* out)
     begin_batch_run(pipeline_state.workers);
 
     // 3 .. 5.
-    if (batch_workers() > 1)
-        run_ahead(state, counts);
-    else
+    if (batch_workers() > 1) {
+        try {
+            run_ahead(state, counts);
+        } catch (const std::bad_alloc&) {
+            support::memory_error(support::MEM_ERR_ALLOC);  // deletes every file's temporary file, exit 3
+        }
+    } else
         run_serial(state, counts);
     end_batch_run();
 

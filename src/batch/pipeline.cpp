@@ -58,7 +58,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -1030,7 +1032,11 @@ void worker_loop(FormatWorker* w)
             job = p.queue.front();
             p.queue.pop_front();
         }
-        format_file(*job, *w);
+        try {
+            format_file(*job, *w);
+        } catch (const std::bad_alloc&) {
+            support::memory_error(support::MEM_ERR_ALLOC);  // the standard containers ran out: the same stop
+        }
         {
             const std::lock_guard<std::mutex> guard(p.lock);
             job->ready.store(true, std::memory_order_release);
@@ -1039,16 +1045,23 @@ void worker_loop(FormatWorker* w)
     }
 }
 
-// Starts threads until `count` exist; they stay for later runs.
-void ensure_workers(int count)
+// Starts threads until `count` exist; they stay for later runs. A system
+// that gives no more threads leaves fewer: the number there is.
+int ensure_workers(int count)
 {
     WorkerPool& p = pool();
     while (static_cast<int>(p.workers.size()) < count) {
         auto* w = new FormatWorker;
         w->counter_offset = static_cast<std::uint32_t>(p.workers.size() + 1) * 0x10000u;
+        try {
+            std::thread(worker_loop, w).detach();
+        } catch (const std::system_error&) {
+            delete w;
+            break;
+        }
         p.workers.push_back(w);
-        std::thread(worker_loop, w).detach();
     }
+    return static_cast<int>(p.workers.size());
 }
 
 void wait_until_ready(FileJob& job)
@@ -1090,7 +1103,10 @@ void begin_batch_run(int workers)
     batch_files.active = true;
     batch_worker_count = workers < 1 ? 1 : workers > MAX_WORKERS ? MAX_WORKERS : workers;
     install_cleanup_once();
-    if (batch_worker_count > 1) ensure_workers(batch_worker_count);
+    if (batch_worker_count > 1) {
+        const int there = ensure_workers(batch_worker_count);
+        if (there < batch_worker_count) batch_worker_count = there < 2 ? 1 : there;
+    }
 }
 
 void end_batch_run()
