@@ -30,7 +30,7 @@ public:
     unsigned long long texts = 0;
     void append_log(std::string_view, batch::LogKind) override { ++texts; }
     void show_message(std::string_view) override { ++texts; }
-    int ask_question(int, std::string_view) override { return batch::ANSWER_CANCEL; }
+    batch::Answer ask_question(batch::BoxKind, std::string_view) override { return batch::Answer::cancel; }
 };
 
 // A memory sink: the formatted bytes land in one buffer that is kept from

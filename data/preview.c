@@ -99,3 +99,30 @@ int main(void)
     printf("total %d\n", total_weight());
     return 0;
 }
+
+/* Choices for code that is already well formatted ("Well-formatted code"):
+ * the header of first_key on its own line, the continuation lines that keep
+ * their offsets, the macro body, the extern "C" block and this table.
+ *     key   name
+ *     1     one
+ *     3     three
+ */
+#ifdef __cplusplus
+extern "C" {
+#endif
+#define SWAP(a, b) \
+    do { \
+        struct item t = (a); \
+        (a) = (b); \
+        (b) = t; \
+    } while (0)
+
+static int
+first_key(void)
+{
+    return count > 0 ? items[0].key
+                     : -1;
+}
+#ifdef __cplusplus
+}
+#endif

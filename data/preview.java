@@ -92,4 +92,21 @@ public class preview
            over two lines. */
         System.out.println(sample.firstDuplicate());
     }
+
+    /* Choices for code that is already well formatted ("Well-formatted
+     * code"): the annotation line, the lambda's block, the continuation
+     * line that keeps its offset and this table.
+     *     key   name
+     *     1     one
+     */
+    @Override
+    public String toString()
+    {
+        StringBuilder all = new StringBuilder();
+        names.forEach(name -> {
+            all.append(name);
+        });
+        return all.toString()
+                  .trim();
+    }
 }

@@ -31,7 +31,7 @@ class QuietSink : public MessageSink {
 public:
     void append_log(std::string_view, LogKind) override {}
     void show_message(std::string_view) override {}
-    int ask_question(int, std::string_view) override { return ANSWER_CANCEL; }
+    Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }
 };
 
 QuietSink sink;
@@ -90,8 +90,8 @@ std::vector<std::string> run_stages(const std::string& text, int* result)
     *result = parse_arguments(*state);
     std::vector<std::string> entries;
     for (const Entry& e : state->entries) {
-        if (e.kind < ENTRY_FILE_SPEC || e.kind > ENTRY_CLEAR_EXCLUSIONS) std::abort();
-        entries.push_back(std::to_string(e.kind) + ":" + std::to_string(e.flags) + ":" + (e.text ? e.text.get() : ""));
+        if (e.kind < EntryKind::file_spec || e.kind > EntryKind::clear_exclusions) std::abort();
+        entries.push_back(std::to_string(static_cast<int>(e.kind)) + ":" + std::to_string(e.flags) + ":" + (e.text ? e.text.get() : ""));
     }
     // The parse may switch short names off ("nolfn"); the next input starts afresh.
     support::fs_set_long_names(true);

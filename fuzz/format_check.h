@@ -42,7 +42,7 @@ public:
         log += "B:";
         log += text;
     }
-    int ask_question(int, std::string_view) override { return batch::ANSWER_CANCEL; }
+    batch::Answer ask_question(batch::BoxKind, std::string_view) override { return batch::Answer::cancel; }
 };
 
 struct Run {

@@ -32,7 +32,7 @@ bool file_path(BatchState& state, char* spelled, std::size_t capacity)
 {
     char absolute[PATH_BUFFER_SIZE];
     if (support::fs_full_path(state.path, absolute, sizeof absolute) < 0) {
-        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), state.path);
+        log_error(message_text(ReportMessage::invalid_pathname), state.path);
         return false;
     }
     if (!long_path(absolute, spelled, capacity)) std::snprintf(spelled, capacity, "%s", absolute);
@@ -70,7 +70,7 @@ void run_serial(BatchState& state, BatchRunCounts& counts)
         }
         if (found_here == 0 && !state.cancelled) {
             const Text& expanded = state.search.expanded;
-            log_error(message_text(BATCH_TABLE, B_NO_FILES_FOUND), expanded ? expanded.get() : "");
+            log_error(message_text(BatchMessage::no_files_found), expanded ? expanded.get() : "");
             ++counts.error_lines;
         }
     }
@@ -91,7 +91,7 @@ public:
     explicit KeepingSink(std::vector<KeptLine>& lines) : lines_(lines) {}
     void append_log(std::string_view text, LogKind kind) override { lines_.push_back({kind, std::string(text)}); }
     void show_message(std::string_view text) override { lines_.push_back({LogKind::plain, std::string(text), true}); }
-    int ask_question(int, std::string_view) override { return ANSWER_CANCEL; }  // the search asks nothing
+    Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }  // the search asks nothing
 
 private:
     std::vector<KeptLine>& lines_;
@@ -182,7 +182,7 @@ void run_ahead(BatchState& state, BatchRunCounts& counts)
             {
                 KeepingSink keep(lines);
                 ScopedMessageSink scope(keep);
-                log_error(message_text(BATCH_TABLE, B_NO_FILES_FOUND), expanded ? expanded.get() : "");
+                log_error(message_text(BatchMessage::no_files_found), expanded ? expanded.get() : "");
             }
             ++counts.error_lines;
             order.push_back(InOrder{-1, std::move(lines)});
@@ -203,18 +203,20 @@ void run_ahead(BatchState& state, BatchRunCounts& counts)
 
 int run_batch(BatchState& state, BatchRunCounts* out)
 {
-    // 1.
+    // Nothing specified, nothing to do.
     if (state.spec_count == 0) return 0;
 
-    // 2.
+    // A fresh run: no stop, no search, no error of a file before.
     state.stop = false;
     state.cancelled = false;
     reset_search(state);
     reset_error_count();
+    if (pipeline_state.profiles.run_started) pipeline_state.profiles.run_started();
     BatchRunCounts counts;
     begin_batch_run(pipeline_state.workers);
 
-    // 3 .. 5.
+    // Every specification, every file it names, until Cancel: on this
+    // thread, or formatted ahead by workers.
     if (batch_workers() > 1) {
         try {
             run_ahead(state, counts);
@@ -225,15 +227,15 @@ int run_batch(BatchState& state, BatchRunCounts* out)
         run_serial(state, counts);
     end_batch_run();
 
-    // 6.
+    // Files found but not done are told once, in a box.
     if (counts.found != counts.done) {
         attention_begin();
-        message_box("%s", message_text(REPORT_TABLE, R_SOME_FILES_NOT_UPDATED));
+        message_box("%s", message_text(ReportMessage::some_files_not_updated));
         attention_end();
     }
     if (out) *out = counts;
 
-    // 7.
+    // The result: 1 when any error line was written.
     return counts.error_lines > 0 ? 1 : 0;
 }
 

@@ -3,8 +3,8 @@
 //
 // Takes the specifications in turn from the batch state, asks the file search
 // for their files, hands each to beautify_file, stops at Cancel, reports a
-// specification without files (B0) and, at the end, files found but not done
-// (the R3 box).
+// specification without files ("no files found") and, at the end, files
+// found but not done (the "some files were not updated" box).
 //
 // No state record of its own: the run works on the batch state (cmdline.h);
 // its counters live for one run and are handed back in BatchRunCounts.

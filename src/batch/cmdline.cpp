@@ -2,6 +2,7 @@
 
 #include "batch/filetypes.h"
 #include "batch/messages.h"
+#include "batch/options_table.h"
 #include "batch/pipeline.h"
 #include "batch/streams.h"
 #include "batch/wildcard.h"
@@ -16,9 +17,6 @@
 
 namespace verno::batch {
 
-BatchState* batch_state = nullptr;
-BatchOptions batch_options;  // read by the pipeline; the parse changes it for one run
-
 namespace {
 
 // Our own text: a command file that names itself, directly or through others.
@@ -28,9 +26,6 @@ Text make_text(const char* bytes, std::size_t n) { return Text::adopt(support::m
 Text make_text(const char* text) { return make_text(text, std::strlen(text)); }
 
 bool is_blank(unsigned char c) { return c <= 32; }
-
-// Options begin with "-"; where "/" is no path separator, also with "/".
-bool is_option_start(unsigned char c) { return c == '-' || (c == '/' && path_rules.separator != '/'); }
 
 // The argument converted from the command-line character set to ANSI.
 std::string to_ansi_from(int charset, const char* text)
@@ -42,28 +37,13 @@ std::string to_ansi_from(int charset, const char* text)
     return s;
 }
 
-// The option word: the text after the option character, its leading run of
-// letters and digits folded to lower case.
-std::string option_word(const std::string& argument)
-{
-    std::string word = argument.substr(1);
-    for (char& c : word) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!support::is_letter_or_digit(u)) break;
-        c = static_cast<char>(fold_lower(u));
-    }
-    return word;
-}
-
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The decimal number after the colon (optional sign); text that is no number is 0.
-// The decimal number after the colon: false unless the rest of the word is
-// one (digits only, at least one, no sign): a value outside an option's
-// grammar is an invalid option, never a silent default.
-bool decimal_after(const std::string& word, std::size_t colon, long* n)
+// A decimal value: false unless it is digits only, at least one, no sign: a
+// value outside an option's grammar is an invalid option, never a silent
+// default.
+bool decimal_value(const std::string& digits, long* n)
 {
-    const std::string digits = word.substr(colon + 1);
     if (digits.empty() || digits.size() > 9) return false;
     for (char c : digits)
         if (c < '0' || c > '9') return false;
@@ -93,7 +73,7 @@ void for_each_part(const std::string& list, Part&& part)
     }
 }
 
-void add_entry(BatchState& state, std::uint8_t kind, std::uint8_t flags, Text text)
+void add_entry(BatchState& state, EntryKind kind, std::uint8_t flags, Text text)
 {
     // The list doubles: grown by a fixed step, every growth leaves a freed
     // block between the entries' texts that the next, larger list cannot
@@ -160,15 +140,15 @@ struct Parser {
     bool errors = false;          // an error line was reported
     // The (argument, part) pairs reported: a "dir:" list reads the arguments
     // after it again, and each bad part is reported once, however often read.
-    PoolVector<std::pair<std::size_t, std::string>> reported;
+    PoolVector<std::pair<std::size_t, std::string>> reported{};
 
-    void report_once(std::size_t index, int message, const char* text)
+    void report_once(std::size_t index, ReportMessage message, const char* text)
     {
         errors = true;
         for (const auto& r : reported)
             if (r.first == index && r.second == text) return;
         reported.emplace_back(index, text);
-        log_error(message_text(REPORT_TABLE, message), text);
+        log_error(message_text(message), text);
     }
 
     void file_specs(std::size_t index, const std::string& list)
@@ -176,10 +156,10 @@ struct Parser {
         for_each_part(list, [&](const std::string& part) {
             const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
             if ((flags & SPEC_TOO_LONG) || !(flags & SPEC_NAME)) {
-                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                report_once(index, ReportMessage::invalid_pathname, part.c_str());
                 return;
             }
-            add_entry(state, ENTRY_FILE_SPEC, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            add_entry(state, EntryKind::file_spec, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
             ++state.spec_count;
         });
     }
@@ -189,10 +169,10 @@ struct Parser {
         for_each_part(list, [&](const std::string& part) {
             const int flags = split_spec(part.c_str(), nullptr, nullptr, nullptr);
             if (flags & SPEC_TOO_LONG) {
-                report_once(index, R_INVALID_PATHNAME, part.c_str());
+                report_once(index, ReportMessage::invalid_pathname, part.c_str());
                 return;
             }
-            add_entry(state, ENTRY_EXCLUSION, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
+            add_entry(state, EntryKind::exclusion, static_cast<std::uint8_t>(flags), make_text(part.c_str()));
         });
     }
 
@@ -233,66 +213,7 @@ struct Parser {
     {
         if (n < 0 || n > LEVELS_MAX) n = LEVELS_MAX;
         state.levels = static_cast<std::int16_t>(n);
-        add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(n), Text());
-    }
-
-    // One option other than "dir:". Returns false for an invalid option.
-    bool option(const std::string& word)
-    {
-        if (word == "a") {
-            state.attr_required = 0;
-            state.attr_excluded = 0;
-        } else if (starts_with(word, "a:")) {
-            if (!is_attribute_list(word.substr(2))) return false;
-            attributes(word.substr(2));
-        } else if (word == "ack") {
-            batch_options.Ack = ACK_ALWAYS;
-        } else if (starts_with(word, "ack:")) {
-            long mode = 0;
-            if (!decimal_after(word, 3, &mode) || mode > ACK_ALWAYS) return false;
-            batch_options.Ack = static_cast<std::int8_t>(mode);
-        } else if (word == "ansi") {
-            // The "ansi" option's effect is left open; it switches back to ANSI,
-            // the counterpart of "oem" and "ebcdic".
-            charset = CHARSET_ANSI;
-        } else if (word == "bak") {
-            batch_options.Backup = 1;
-        } else if (starts_with(word, "bak:")) {
-            long on = 0;
-            if (!decimal_after(word, 3, &on)) return false;
-            batch_options.Backup = on != 0 ? 1 : 0;
-        } else if (starts_with(word, "cc:")) {
-            const int id = find_charset(word.c_str() + 3);
-            if (id == CHARSET_NONE) return false;
-            charset = id;
-        } else if (starts_with(word, "comment:")) {
-            // a comment
-        } else if (word == "dir") {
-            add_entry(state, ENTRY_NO_START_DIR, 0, Text());
-        } else if (starts_with(word, "ebcdic")) {
-            charset = CHARSET_EBCDIC;
-        } else if (word == "uninst") {
-            state.uninstall_seen = true;
-        } else if (word == "mp") {
-            state.handover_allowed = false;
-        } else if (word == "nolfn") {
-            support::fs_set_long_names(false);
-        } else if (starts_with(word, "oem")) {
-            charset = CHARSET_OEM;
-        } else if (word == "s") {
-            levels(LEVELS_MAX);
-        } else if (starts_with(word, "s:")) {
-            long n = 0;
-            if (!decimal_after(word, 1, &n)) return false;
-            levels(n);
-        } else if (word == "x" || word == "xn") {
-            add_entry(state, ENTRY_CLEAR_EXCLUSIONS, 0, Text());
-        } else if (starts_with(word, "x:")) {
-            return true;  // handled by the caller, which knows the argument's index
-        } else {
-            return false;
-        }
-        return true;
+        add_entry(state, EntryKind::levels, static_cast<std::uint8_t>(n), Text());
     }
 
     // The paths of a "dir:" argument, each one a starting-directory entry or
@@ -302,7 +223,7 @@ struct Parser {
         PoolVector<std::string> paths;
         char expanded[ENV_TEXT_MAX + 1];
         if (!expand_environment(list.c_str(), expanded, sizeof expanded)) {
-            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            report_once(index, ReportMessage::invalid_pathname, argument.c_str());
             return paths;
         }
         for_each_part(expanded, [&](const std::string& part) { paths.push_back(part); });
@@ -312,10 +233,10 @@ struct Parser {
     void dir_entry(std::size_t index, const std::string& argument, const std::string& path)
     {
         if (split_spec(path.c_str(), nullptr, nullptr, nullptr) & SPEC_TOO_LONG) {
-            report_once(index, R_INVALID_PATHNAME, argument.c_str());
+            report_once(index, ReportMessage::invalid_pathname, argument.c_str());
             return;
         }
-        add_entry(state, ENTRY_START_DIR, 0, make_text(path.c_str()));
+        add_entry(state, EntryKind::start_dir, 0, make_text(path.c_str()));
     }
 
     // A "dir:" with several paths repeats everything after it once per path.
@@ -328,33 +249,38 @@ struct Parser {
         std::size_t next = 0;              // the path in force
     };
 
+    // The argument being read: its index and its text as written (for reports).
+    std::size_t index = 0;
+    std::string written{};
+    PoolVector<Repeat> repeats{};         // the "dir:" arguments being repeated, innermost last
+
+    // One "dir:" argument: the first of its paths is in force from here on.
+    void dir_list(const std::string& list)
+    {
+        Repeat r{index, written, dir_paths(index, written, list)};
+        if (r.paths.empty()) return;
+        dir_entry(index, written, r.paths[0]);
+        repeats.push_back(std::move(r));
+    }
+
+    bool option(const std::string& word);
+
     void run()
     {
         const std::size_t count = state.arguments.size();
         reported.clear();
-        PoolVector<Repeat> repeats;
+        repeats.clear();
         std::size_t i = 1;
         for (;;) {
             for (; i < count; ++i) {
-                const std::string written = state.arguments[i] ? state.arguments[i].get() : "";
+                index = i;
+                written = state.arguments[i] ? state.arguments[i].get() : "";
                 const std::string argument = to_ansi_from(charset, written.c_str());
                 if (argument.empty() || !is_option_start(static_cast<unsigned char>(argument[0]))) {
                     file_specs(i, argument);
                     continue;
                 }
-                const std::string word = option_word(argument);
-                if (starts_with(word, "dir:")) {
-                    Repeat r{i, written, dir_paths(i, written, word.substr(4))};
-                    if (r.paths.empty()) continue;
-                    dir_entry(i, written, r.paths[0]);
-                    repeats.push_back(std::move(r));
-                    continue;
-                }
-                if (starts_with(word, "x:")) {
-                    exclusions(i, word.substr(2));
-                    continue;
-                }
-                if (!option(word)) report_once(i, R_INVALID_OPTION, written.c_str());
+                if (!option(option_word(argument))) report_once(i, ReportMessage::invalid_option, written.c_str());
             }
             // End of the arguments: the innermost "dir:" takes its next path.
             bool resumed = false;
@@ -373,62 +299,114 @@ struct Parser {
     }
 };
 
+bool set_charset(Parser& p, int id)
+{
+    p.charset = id;
+    return true;
+}
+
+bool add_option_entry(Parser& p, EntryKind kind)
+{
+    add_entry(p.state, kind, 0, Text());
+    return true;
+}
+
+using Value = const std::string&;
+
+// The options of the command line, in the order they are tried.
+const OptionRow<Parser> BATCH_OPTION_ROWS[] = {
+    {"a", OptionMatch::word, [](Parser& p, Value) {
+         p.state.attr_required = 0;
+         p.state.attr_excluded = 0;
+         return true;
+     }},
+    {"a", OptionMatch::value, [](Parser& p, Value list) {
+         if (!is_attribute_list(list)) return false;
+         p.attributes(list);
+         return true;
+     }},
+    {"ack", OptionMatch::word, [](Parser&, Value) {
+         batch_options.Ack = ACK_ALWAYS;
+         return true;
+     }},
+    {"ack", OptionMatch::value, [](Parser&, Value digits) {
+         long mode = 0;
+         if (!decimal_value(digits, &mode) || mode > ACK_ALWAYS) return false;
+         batch_options.Ack = static_cast<std::int8_t>(mode);
+         return true;
+     }},
+    // The "ansi" option's effect is left open; it switches back to ANSI, the
+    // counterpart of "oem" and "ebcdic".
+    {"ansi", OptionMatch::word, [](Parser& p, Value) { return set_charset(p, CHARSET_ANSI); }},
+    {"bak", OptionMatch::word, [](Parser&, Value) {
+         batch_options.Backup = 1;
+         return true;
+     }},
+    {"bak", OptionMatch::value, [](Parser&, Value digits) {
+         long on = 0;
+         if (!decimal_value(digits, &on)) return false;
+         batch_options.Backup = on != 0 ? 1 : 0;
+         return true;
+     }},
+    {"cc", OptionMatch::value, [](Parser& p, Value name) {
+         const int id = find_charset(name.c_str());
+         return id != CHARSET_NONE && set_charset(p, id);
+     }},
+    {"comment", OptionMatch::value, [](Parser&, Value) { return true; }},
+    {"dir", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::no_start_dir); }},
+    {"dir", OptionMatch::value, [](Parser& p, Value list) {
+         p.dir_list(list);
+         return true;
+     }},
+    {"ebcdic", OptionMatch::prefix, [](Parser& p, Value) { return set_charset(p, CHARSET_EBCDIC); }},
+    {"uninst", OptionMatch::word, [](Parser& p, Value) {
+         p.state.uninstall_seen = true;
+         return true;
+     }},
+    {"mp", OptionMatch::word, [](Parser& p, Value) {
+         p.state.handover_allowed = false;
+         return true;
+     }},
+    {"nolfn", OptionMatch::word, [](Parser&, Value) {
+         support::fs_set_long_names(false);
+         return true;
+     }},
+    {"oem", OptionMatch::prefix, [](Parser& p, Value) { return set_charset(p, CHARSET_OEM); }},
+    {"s", OptionMatch::word, [](Parser& p, Value) {
+         p.levels(LEVELS_MAX);
+         return true;
+     }},
+    {"s", OptionMatch::value, [](Parser& p, Value digits) {
+         long n = 0;
+         if (!decimal_value(digits, &n)) return false;
+         p.levels(n);
+         return true;
+     }},
+    {"x", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::clear_exclusions); }},
+    {"xn", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::clear_exclusions); }},
+    {"x", OptionMatch::value, [](Parser& p, Value list) {
+         p.exclusions(p.index, list);
+         return true;
+     }},
+};
+
+// One option word; false for an invalid option.
+bool Parser::option(const std::string& word)
+{
+    std::string value;
+    const OptionRow<Parser>* row = match_option(BATCH_OPTION_ROWS, word, value);
+    return row && row->handle(*this, value);
+}
+
 }  // namespace
 
-// ---- Batch state ------------------------------------------------------------------
-
-BatchState* create_batch_state()
-{
-    void* memory = support::mem_alloc(sizeof(BatchState));
-    return new (memory) BatchState();
-}
-
-void free_batch_state(BatchState* state)
-{
-    if (!state) return;
-    reset_search(*state);
-    state->~BatchState();
-    support::mem_release(static_cast<void*>(state));
-}
-
-void clean_batch_state(BatchState& state)
-{
-    if (state.arguments.size() > 1) state.arguments.resize(1);
-    state.command_text.reset();
-    state.entries.clear();
-    state.entries.shrink_to_fit();
-    state.start_drive[0] = '\0';
-    state.start_directory[0] = '\0';
-    state.path[0] = '\0';
-    state.spec_count = 0;
-    reset_search(state);
-}
+// ---- Entries of the main window ----------------------------------------------------
 
 void add_levels_entry(BatchState& state, int levels)
 {
     if (levels < 0) levels = 0;
     if (levels > LEVELS_MAX) levels = LEVELS_MAX;
-    add_entry(state, ENTRY_LEVELS, static_cast<std::uint8_t>(levels), Text());
-}
-
-bool set_start_directory(BatchState& state, const char* path)
-{
-    char drive[START_DRIVE_SIZE] = {};
-    const char* rest = path;
-    if (path_rules.drives && support::is_ascii_letter(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-        drive[0] = static_cast<char>(fold_upper(static_cast<unsigned char>(path[0])));
-        drive[1] = ':';
-        rest += 2;
-    }
-    const std::size_t n = std::strlen(rest);
-    const bool ends_with_separator = n > 0 && rest[n - 1] == path_rules.separator;
-    const std::size_t total = n + (ends_with_separator || n == 0 ? 0 : 1);
-    if (total >= START_DIRECTORY_SIZE) return false;
-    std::memcpy(state.start_drive, drive, sizeof drive);
-    std::memcpy(state.start_directory, rest, n);
-    if (total > n) state.start_directory[n] = path_rules.separator;
-    state.start_directory[total] = '\0';
-    return true;
+    add_entry(state, EntryKind::levels, static_cast<std::uint8_t>(levels), Text());
 }
 
 // ---- Stages -------------------------------------------------------------------------
@@ -534,7 +512,7 @@ int expand_command_files(BatchState& state)
             continue;
         }
         if (found.empty() || !read_command_file(found, size, tokens)) {
-            log_error("%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED));
+            log_error("%s", message_text(ReportMessage::file_not_updated));
             ++i;
             continue;
         }
@@ -552,7 +530,7 @@ int expand_command_files(BatchState& state)
 
 int parse_arguments(BatchState& state)
 {
-    Parser parser{state, CHARSET_ANSI, false, {}};
+    Parser parser{state};
     parser.run();
     return parser.errors ? 1 : 0;
 }

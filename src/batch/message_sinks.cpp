@@ -35,11 +35,11 @@ void CaptureSink::append_log(std::string_view text, LogKind kind)
 
 void CaptureSink::show_message(std::string_view text) { boxes.emplace_back(text); }
 
-int CaptureSink::ask_question(int kind, std::string_view text)
+Answer CaptureSink::ask_question(BoxKind kind, std::string_view text)
 {
   questions.push_back({kind, std::string(text)});
   if (answers.empty()) return default_answer;
-  const int answer = answers.front();
+  const Answer answer = answers.front();
   answers.pop_front();
   return answer;
 }
@@ -91,29 +91,31 @@ void ConsoleSink::show_message(std::string_view text)
   std::fflush(box_out_);
 }
 
-int console_answer(int kind, std::string_view reply)
+std::optional<Answer> console_answer(BoxKind kind, std::string_view reply)
 {
   std::size_t i = 0;
   while (i < reply.size() && static_cast<unsigned char>(reply[i]) <= 32) ++i;
-  if (i == reply.size()) return -1;
+  if (i == reply.size()) return std::nullopt;
   switch (reply[i]) {
-  case 'y': case 'Y': return ANSWER_YES;
-  case 'n': case 'N': return ANSWER_NO;
-  case 'a': case 'A': return kind == ACK_QUESTION_BOX_YNAC ? ANSWER_ALL : -1;
-  case 'c': case 'C': return ANSWER_CANCEL;
-  default: return -1;
+  case 'y': case 'Y': return Answer::yes;
+  case 'n': case 'N': return Answer::no;
+  case 'a': case 'A':
+    if (kind == BoxKind::question_ynac) return Answer::all;
+    return std::nullopt;
+  case 'c': case 'C': return Answer::cancel;
+  default: return std::nullopt;
   }
 }
 
-int ConsoleSink::ask_question(int kind, std::string_view text)
+Answer ConsoleSink::ask_question(BoxKind kind, std::string_view text)
 {
   std::fflush(log_out_);
   if (!terminal_ || !terminal_->available()) {
     refused_ = true;
-    return ANSWER_CANCEL;
+    return Answer::cancel;
   }
   const std::string_view choices =
-    kind == ACK_QUESTION_BOX_YNAC ? " [y]es, [n]o, [a]ll, [c]ancel: " : " [y]es, [n]o, [c]ancel: ";
+    kind == BoxKind::question_ynac ? " [y]es, [n]o, [a]ll, [c]ancel: " : " [y]es, [n]o, [c]ancel: ";
   // Ask until a reply names a button; the end of the terminal's input is
   // Cancel, never Yes.
   for (;;) {
@@ -122,10 +124,9 @@ int ConsoleSink::ask_question(int kind, std::string_view text)
     std::string reply;
     if (!terminal_->read_line(reply)) {
       terminal_->write("\n");
-      return ANSWER_CANCEL;
+      return Answer::cancel;
     }
-    const int answer = console_answer(kind, reply);
-    if (answer >= 0) return answer;
+    if (const auto answer = console_answer(kind, reply)) return *answer;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ public:
     std::string text;  // the formatted text as sent
   };
   struct Question {
-    int kind;          // ACK_QUESTION_BOX_YNC or _YNAC
+    BoxKind kind;      // question_ync or question_ynac
     std::string text;
   };
 
@@ -49,12 +50,12 @@ public:
   LogView view;                      // the log as drawn
   std::vector<std::string> boxes;    // message_box texts
   std::vector<Question> questions;   // question_box calls
-  std::deque<int> answers;           // scripted answers, taken in order
-  int default_answer = ANSWER_CANCEL;  // when no scripted answer is left
+  std::deque<Answer> answers;             // scripted answers, taken in order
+  Answer default_answer = Answer::cancel;  // when no scripted answer is left
 
   void append_log(std::string_view text, LogKind kind) override;
   void show_message(std::string_view text) override;
-  int ask_question(int kind, std::string_view text) override;
+  Answer ask_question(BoxKind kind, std::string_view text) override;
 
   const std::vector<std::string>& lines() const { return view.lines(); }
   int error_lines() const;  // entries sent by log_error
@@ -86,7 +87,7 @@ public:
 
   void append_log(std::string_view text, LogKind kind) override;
   void show_message(std::string_view text) override;
-  int ask_question(int kind, std::string_view text) override;
+  Answer ask_question(BoxKind kind, std::string_view text) override;
 
   bool question_refused() const { return refused_; }
 
@@ -98,7 +99,7 @@ private:
 };
 
 // The answer a console reply stands for in a box of `kind`: the first
-// non-blank letter y, n, a (only with All), c, case-insensitive; -1 otherwise.
-int console_answer(int kind, std::string_view reply);
+// non-blank letter y, n, a (only with All), c, case-insensitive; nothing otherwise.
+std::optional<Answer> console_answer(BoxKind kind, std::string_view reply);
 
 }  // namespace verno::batch

@@ -8,58 +8,54 @@ MessageState message_state;
 
 namespace {
 
-// The report table, R0..R24. Empty entries carry no message; every entry is a
-// string so that a lookup never yields null.
-constexpr const char* report_table_en[REPORT_COUNT] = {
-  /* R0  */ "invalid option: %s\n",
-  /* R1  */ "\taccess error on file\n",
-  /* R2  */ "\tfile not updated\n\n",
-  /* R3  */ "some files were not updated",
-  /* R4  */ "\tnon matching bracket/brace at line %d column %d\n",
-  /* R5  */ "\tmemory allocation error at line %d\n",
-  /* R6  */ "\topening bracket / brace at line %d column %d\n\t\twas not closed before line %d column %d\n",
-  /* R7  */ "\t#else / #endif without #if at line %d\n",
-  /* R8  */ "\t#if / #else at line %d\n\t\twas not terminated before line %d\n",
-  /* R9  */ "DISK FULL\n",
-  /* R10 */ "\tinvalid pathname: %s\n",
-  /* R11 */ "\tinvalid file type: no beautifier available\n",
-  /* R12 */ "\tmisplaced keyword \"%s\" at line %d column %d\n",
-  /* R13 */ "\tmisplaced bracket / brace at line %d column %d\n",
-  /* R14 */ "\ttext string beginning at line %d column %d\n\t\twas not terminated before line %d column %d\n",
-  /* R15 */ "",
-  /* R16 */ "",
-  /* R17 */ "\topening round bracket missing at line %d column %d\n",
-  /* R18 */ "\toutput file could not be created\n",
-  /* R19 */ "",
-  /* R20 */ "",
-  /* R21 */ "\t#endregion without #region at line %d\n",
-  /* R22 */ "\t#region at line %d\n\t\twas not terminated before line %d\n",
-  /* R23 */ "",
-  /* R24 */ "",
+// The texts in the order of their names; tables_in_order proves the order
+// at compile time.
+constexpr ReportEntry report_entries_en[REPORT_MESSAGE_COUNT] = {
+  {ReportMessage::invalid_option, "invalid option: %s\n"},
+  {ReportMessage::access_error, "\taccess error on file\n"},
+  {ReportMessage::file_not_updated, "\tfile not updated\n\n"},
+  {ReportMessage::some_files_not_updated, "some files were not updated"},
+  {ReportMessage::non_matching_bracket, "\tnon matching bracket/brace at line %d column %d\n"},
+  {ReportMessage::memory_error, "\tmemory allocation error at line %d\n"},
+  {ReportMessage::bracket_not_closed,
+   "\topening bracket / brace at line %d column %d\n\t\twas not closed before line %d column %d\n"},
+  {ReportMessage::else_without_if, "\t#else / #endif without #if at line %d\n"},
+  {ReportMessage::if_not_terminated, "\t#if / #else at line %d\n\t\twas not terminated before line %d\n"},
+  {ReportMessage::disk_full, "DISK FULL\n"},
+  {ReportMessage::invalid_pathname, "\tinvalid pathname: %s\n"},
+  {ReportMessage::invalid_file_type, "\tinvalid file type: no beautifier available\n"},
+  {ReportMessage::misplaced_keyword, "\tmisplaced keyword \"%s\" at line %d column %d\n"},
+  {ReportMessage::misplaced_bracket, "\tmisplaced bracket / brace at line %d column %d\n"},
+  {ReportMessage::string_not_terminated,
+   "\ttext string beginning at line %d column %d\n\t\twas not terminated before line %d column %d\n"},
+  {ReportMessage::round_bracket_missing, "\topening round bracket missing at line %d column %d\n"},
+  {ReportMessage::output_not_created, "\toutput file could not be created\n"},
+  {ReportMessage::endregion_without_region, "\t#endregion without #region at line %d\n"},
+  {ReportMessage::region_not_terminated, "\t#region at line %d\n\t\twas not terminated before line %d\n"},
 };
 
-// The batch table, B0..B8.
-constexpr const char* batch_table_en[BATCH_COUNT] = {
-  /* B0 */ "\nno files found for: %s\n",
-  /* B1 */ "",
-  /* B2 */ "",
-  /* B3 */ "",
-  /* B4 */ "",
-  /* B5 */ "",
-  /* B6 */ "write updates to file %s ?",
-  /* B7 */ "do you want to save the changed properties?",
-  /* B8 */ "",
+constexpr BatchEntry batch_entries_en[BATCH_MESSAGE_COUNT] = {
+  {BatchMessage::no_files_found, "\nno files found for: %s\n"},
+  {BatchMessage::write_updates, "write updates to file %s ?"},
+  {BatchMessage::save_properties, "do you want to save the changed properties?"},
+  {BatchMessage::not_regular_file, "\tnot a regular file: skipped\n"},
+  {BatchMessage::link_outside_start, "\ta link to a file outside the starting directory: skipped\n"},
+  {BatchMessage::file_changed, "\tthe file was changed or replaced while it was formatted\n"},
+  {BatchMessage::backup_over_source, "\tthe backup name %s is a source file: no backup over it\n"},
+  {BatchMessage::backup_taken, "\tthe backup name %s holds another file's backup of this run\n"},
 };
 
-}  // namespace
-
-const char* const NOT_REGULAR_FILE_TEXT = "\tnot a regular file: skipped\n";
-const char* const LINK_OUTSIDE_START_TEXT = "\ta link to a file outside the starting directory: skipped\n";
-const char* const FILE_CHANGED_TEXT = "\tthe file was changed or replaced while it was formatted\n";
-const char* const BACKUP_OVER_SOURCE_TEXT = "\tthe backup name %s is a source file: no backup over it\n";
-const char* const BACKUP_TAKEN_TEXT = "\tthe backup name %s holds another file's backup of this run\n";
-
-namespace {
+template <class Entry, std::size_t N>
+constexpr bool tables_in_order(const Entry (&entries)[N])
+{
+  for (std::size_t i = 0; i < N; ++i)
+    if (static_cast<std::size_t>(entries[i].name) != i || entries[i].text == nullptr) return false;
+  return true;
+}
+static_assert(tables_in_order(report_entries_en), "report texts out of the order of their names");
+static_assert(tables_in_order(batch_entries_en), "batch texts out of the order of their names");
+static_assert(static_cast<std::size_t>(ReportMessage::region_not_terminated) + 1 == REPORT_MESSAGE_COUNT);
+static_assert(static_cast<std::size_t>(BatchMessage::backup_taken) + 1 == BATCH_MESSAGE_COUNT);
 
 // Output without an installed sink: standard error, and Cancel for every
 // question, so that a run without a front end never replaces a file unasked.
@@ -76,7 +72,7 @@ public:
     std::fputc('\n', stderr);
     std::fflush(stderr);
   }
-  int ask_question(int, std::string_view) override { return ANSWER_CANCEL; }
+  Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }
 };
 
 StderrSink stderr_sink;
@@ -101,14 +97,14 @@ std::string_view format_cut(char* buf, int max, const char* format, va_list args
 
 }  // namespace
 
-const char* box_kind_name(int kind)
+const char* box_kind_name(BoxKind kind)
 {
   switch (kind) {
-  case ACK_MESSAGE_BOX: return "ACK_MESSAGE_BOX";
-  case ACK_QUESTION_BOX_YNC: return "ACK_QUESTION_BOX_YNC";
-  case ACK_QUESTION_BOX_YNAC: return "ACK_QUESTION_BOX_YNAC";
-  default: return nullptr;
+  case BoxKind::message: return "ACK_MESSAGE_BOX";
+  case BoxKind::question_ync: return "ACK_QUESTION_BOX_YNC";
+  case BoxKind::question_ynac: return "ACK_QUESTION_BOX_YNAC";
   }
+  return nullptr;
 }
 
 MessageSink* install_message_sink(MessageSink* s)
@@ -122,20 +118,24 @@ MessageSink* current_message_sink() { return message_state.sink; }
 
 void select_message_tables()
 {
-  if (!message_state.report_table) message_state.report_table = report_table_en;
-  if (!message_state.batch_table) message_state.batch_table = batch_table_en;
+  if (!message_state.report_table) message_state.report_table = report_entries_en;
+  if (!message_state.batch_table) message_state.batch_table = batch_entries_en;
 }
 
-const char* message_text(int table, int number)
+const char* message_text(ReportMessage message)
 {
   // Start-up selects the tables before any message; selecting here as well
   // keeps a lookup from ever following an unset reference.
   select_message_tables();
-  if (table == REPORT_TABLE && number >= 0 && number < REPORT_COUNT)
-    return message_state.report_table[number];
-  if (table == BATCH_TABLE && number >= 0 && number < BATCH_COUNT)
-    return message_state.batch_table[number];
-  return "";
+  const auto index = static_cast<std::size_t>(message);
+  return index < REPORT_MESSAGE_COUNT ? message_state.report_table[index].text : "";
+}
+
+const char* message_text(BatchMessage message)
+{
+  select_message_tables();
+  const auto index = static_cast<std::size_t>(message);
+  return index < BATCH_MESSAGE_COUNT ? message_state.batch_table[index].text : "";
 }
 
 void log_text_v(const char* format, va_list args)
@@ -183,22 +183,34 @@ int message_box(const char* format, ...)
   return result;
 }
 
-int question_box_v(int kind, const char* format, va_list args)
+namespace {
+
+// A sink answering outside the kind's buttons is treated as Cancel: the
+// caller must never go on to replace a file on a garbled answer.
+Answer checked_answer(BoxKind kind, Answer answer)
 {
-  char buf[BOX_TEXT_MAX + 1];
-  const int answer = sink().ask_question(kind, format_cut(buf, BOX_TEXT_MAX, format, args));
-  // A sink answering outside the four answers is treated as Cancel: the
-  // caller must never go on to replace a file on a garbled answer.
-  if (answer < ANSWER_YES || answer > ANSWER_CANCEL) return ANSWER_CANCEL;
-  if (kind != ACK_QUESTION_BOX_YNAC && answer == ANSWER_ALL) return ANSWER_CANCEL;
-  return answer;
+  switch (answer) {
+  case Answer::yes:
+  case Answer::no:
+  case Answer::cancel: return answer;
+  case Answer::all: return kind == BoxKind::question_ynac ? Answer::all : Answer::cancel;
+  }
+  return Answer::cancel;
 }
 
-int question_box(int kind, const char* format, ...)
+}  // namespace
+
+Answer question_box_v(BoxKind kind, const char* format, va_list args)
+{
+  char buf[BOX_TEXT_MAX + 1];
+  return checked_answer(kind, sink().ask_question(kind, format_cut(buf, BOX_TEXT_MAX, format, args)));
+}
+
+Answer question_box(BoxKind kind, const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  const int answer = question_box_v(kind, format, args);
+  const Answer answer = question_box_v(kind, format, args);
   va_end(args);
   return answer;
 }
@@ -210,34 +222,34 @@ void LogReportSink::report(const engine::Report& r)
   using engine::ReportKind;
   switch (r.kind) {
   case ReportKind::non_matching_bracket:
-    log_error(message_text(REPORT_TABLE, R_NON_MATCHING_BRACKET), r.line, r.column);
+    log_error(message_text(ReportMessage::non_matching_bracket), r.line, r.column);
     return;
   case ReportKind::bracket_not_closed:
-    log_error(message_text(REPORT_TABLE, R_BRACKET_NOT_CLOSED), r.open_line, r.open_column, r.line, r.column);
+    log_error(message_text(ReportMessage::bracket_not_closed), r.open_line, r.open_column, r.line, r.column);
     return;
   case ReportKind::else_without_if:
-    log_error(message_text(REPORT_TABLE, R_ELSE_WITHOUT_IF), r.line);
+    log_error(message_text(ReportMessage::else_without_if), r.line);
     return;
   case ReportKind::if_not_terminated:
-    log_error(message_text(REPORT_TABLE, R_IF_NOT_TERMINATED), r.open_line, r.line);
+    log_error(message_text(ReportMessage::if_not_terminated), r.open_line, r.line);
     return;
   case ReportKind::misplaced_keyword:
-    log_error(message_text(REPORT_TABLE, R_MISPLACED_KEYWORD), r.word ? r.word : "", r.line, r.column);
+    log_error(message_text(ReportMessage::misplaced_keyword), r.word ? r.word : "", r.line, r.column);
     return;
   case ReportKind::misplaced_bracket:
-    log_error(message_text(REPORT_TABLE, R_MISPLACED_BRACKET), r.line, r.column);
+    log_error(message_text(ReportMessage::misplaced_bracket), r.line, r.column);
     return;
   case ReportKind::string_not_terminated:
-    log_error(message_text(REPORT_TABLE, R_STRING_NOT_TERMINATED), r.open_line, r.open_column, r.line, r.column);
+    log_error(message_text(ReportMessage::string_not_terminated), r.open_line, r.open_column, r.line, r.column);
     return;
   case ReportKind::round_bracket_missing:
-    log_error(message_text(REPORT_TABLE, R_ROUND_BRACKET_MISSING), r.line, r.column);
+    log_error(message_text(ReportMessage::round_bracket_missing), r.line, r.column);
     return;
   case ReportKind::endregion_without_region:
-    log_error(message_text(REPORT_TABLE, R_ENDREGION_WITHOUT_REGION), r.line);
+    log_error(message_text(ReportMessage::endregion_without_region), r.line);
     return;
   case ReportKind::region_not_terminated:
-    log_error(message_text(REPORT_TABLE, R_REGION_NOT_TERMINATED), r.open_line, r.line);
+    log_error(message_text(ReportMessage::region_not_terminated), r.open_line, r.line);
     return;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Message catalogue and message output.
 //
-// Every report of the system is a printf-style text from one of two numbered
-// tables, sent through one of four operations: log_text, log_error (the only
+// Every report of the system is a printf-style text from one of two tables
+// indexed by name, sent through one of four operations: log_text, log_error (the only
 // one that counts an error of the current file), message_box and question_box.
 // Where the text goes is decided by the front end: it installs a MessageSink at
 // start-up (the window log pane, the console, a capturing sink in tests).
@@ -15,11 +15,13 @@
 //   message_text            format string of a message in an active table
 //   log_text / log_error    append a formatted text (cut at 1023) to the log
 //   message_box             modal OK box (text cut at 1999); result 0
-//   question_box            modal question box; answer 0 Yes, 1 No, 2 All, 3 Cancel
+//   question_box            modal question box; an Answer
 //   reset_error_count / error_count   the error count of the current file
 //   install_message_sink    the front end's sink; returns the previous one
 //   LogReportSink           the engine's reports as error lines
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/report.h"
@@ -28,66 +30,64 @@ namespace verno::batch {
 
 // ---- Catalogue -------------------------------------------------------------
 
-// Table ids for message_text.
-inline constexpr int REPORT_TABLE = 0;
-inline constexpr int BATCH_TABLE = 1;
+// The report table: one message per fault or outcome, in table order.
+enum class ReportMessage : std::uint8_t {
+  invalid_option,            // "invalid option: %s\n" (option text)
+  access_error,              // "\taccess error on file\n"
+  file_not_updated,          // "\tfile not updated\n\n"
+  some_files_not_updated,    // "some files were not updated" (box)
+  non_matching_bracket,      // line, column
+  memory_error,              // line (box)
+  bracket_not_closed,        // open line, column; line, column
+  else_without_if,           // line
+  if_not_terminated,         // open line; line
+  disk_full,                 // "DISK FULL\n"
+  invalid_pathname,          // path text
+  invalid_file_type,         // no arguments
+  misplaced_keyword,         // word, line, column
+  misplaced_bracket,         // line, column
+  string_not_terminated,     // open line, column; line, column
+  round_bracket_missing,     // line, column
+  output_not_created,        // no arguments
+  endregion_without_region,  // line
+  region_not_terminated,     // open line; line
+};
+inline constexpr std::size_t REPORT_MESSAGE_COUNT = 19;  // grep: REPORT_MESSAGE_COUNT (last name + 1)
 
-inline constexpr int REPORT_COUNT = 25;  // R0..R24
-inline constexpr int BATCH_COUNT = 9;    // B0..B8
-
-// Report table numbers (R). Numbers without a name carry no message.
-inline constexpr int R_INVALID_OPTION = 0;            // "invalid option: %s\n" (option text)
-inline constexpr int R_ACCESS_ERROR = 1;              // "\taccess error on file\n"
-inline constexpr int R_FILE_NOT_UPDATED = 2;          // "\tfile not updated\n\n"
-inline constexpr int R_SOME_FILES_NOT_UPDATED = 3;    // "some files were not updated" (box)
-inline constexpr int R_NON_MATCHING_BRACKET = 4;      // line, column
-inline constexpr int R_MEMORY_ERROR = 5;              // line (box)
-inline constexpr int R_BRACKET_NOT_CLOSED = 6;        // open line, column; line, column
-inline constexpr int R_ELSE_WITHOUT_IF = 7;           // line
-inline constexpr int R_IF_NOT_TERMINATED = 8;         // open line; line
-inline constexpr int R_DISK_FULL = 9;                 // "DISK FULL\n"
-inline constexpr int R_INVALID_PATHNAME = 10;         // path text
-inline constexpr int R_INVALID_FILE_TYPE = 11;        // no arguments
-inline constexpr int R_MISPLACED_KEYWORD = 12;        // word, line, column
-inline constexpr int R_MISPLACED_BRACKET = 13;        // line, column
-inline constexpr int R_STRING_NOT_TERMINATED = 14;    // open line, column; line, column
-inline constexpr int R_ROUND_BRACKET_MISSING = 17;    // line, column
-inline constexpr int R_OUTPUT_NOT_CREATED = 18;       // no arguments
-inline constexpr int R_ENDREGION_WITHOUT_REGION = 21; // line
-inline constexpr int R_REGION_NOT_TERMINATED = 22;    // open line; line
-
-// Batch table numbers (B).
-inline constexpr int B_NO_FILES_FOUND = 0;    // "\nno files found for: %s\n" (specification)
-inline constexpr int B_WRITE_UPDATES = 6;     // "write updates to file %s ?" (path), YNAC
-inline constexpr int B_SAVE_PROPERTIES = 7;   // "do you want to save the changed properties?", YNC
-
-// Texts of the safety checks around files (not in the numbered tables).
-extern const char* const NOT_REGULAR_FILE_TEXT;       // a FIFO, device or socket: never opened
-extern const char* const LINK_OUTSIDE_START_TEXT;     // a file link found by a wildcard points outside
-extern const char* const FILE_CHANGED_TEXT;           // the file changed while it was formatted
-extern const char* const BACKUP_OVER_SOURCE_TEXT;     // the backup name is a file of a formatted type (%s)
-extern const char* const BACKUP_TAKEN_TEXT;           // the backup name holds another file's backup of this run (%s)
+// The batch table: the batch's own texts and questions.
+enum class BatchMessage : std::uint8_t {
+  no_files_found,   // "\nno files found for: %s\n" (specification)
+  write_updates,    // "write updates to file %s ?" (path), Yes/No/All/Cancel
+  save_properties,  // "do you want to save the changed properties?", Yes/No/Cancel
+  // The safety checks around files.
+  not_regular_file,    // a FIFO, device or socket: never opened
+  link_outside_start,  // a file link found by a wildcard points outside
+  file_changed,        // the file changed while it was formatted
+  backup_over_source,  // the backup name is a file of a formatted type (path)
+  backup_taken,        // the backup name holds another file's backup of this run (path)
+};
+inline constexpr std::size_t BATCH_MESSAGE_COUNT = 8;  // grep: BATCH_MESSAGE_COUNT (last name + 1)
 
 // ---- Boxes and answers -----------------------------------------------------
 
 // Box kinds: which buttons a box has.
-inline constexpr int ACK_MESSAGE_BOX = 0;        // OK
-inline constexpr int ACK_QUESTION_BOX_YNC = 1;   // Yes, No, Cancel
-inline constexpr int ACK_QUESTION_BOX_YNAC = 2;  // Yes, No, All, Cancel
+enum class BoxKind : std::uint8_t {
+  message,        // OK
+  question_ync,   // Yes, No, Cancel
+  question_ynac,  // Yes, No, All, Cancel
+};
 
-// Answers of question_box (and the result id - 201 of the box buttons).
-inline constexpr int ANSWER_YES = 0;
-inline constexpr int ANSWER_NO = 1;
-inline constexpr int ANSWER_ALL = 2;
-inline constexpr int ANSWER_CANCEL = 3;
+// Answers of question_box, in the order of the box buttons (Yes first).
+enum class Answer : std::uint8_t { yes, no, all, cancel };
 
 // Longest formatted texts; longer output is cut there.
 inline constexpr int LOG_TEXT_MAX = 1023;
 inline constexpr int BOX_TEXT_MAX = 1999;
 
-// Dialog template name of a box kind ("ACK_MESSAGE_BOX", ...); null for an
-// unknown kind. The window front end adds "_RE" for the rich-edit templates.
-const char* box_kind_name(int kind);
+// Dialog template name of a box kind ("ACK_MESSAGE_BOX", ...); null for a
+// value outside the names. The window front end adds "_RE" for the rich-edit
+// templates.
+const char* box_kind_name(BoxKind kind);
 
 // ---- Sink ------------------------------------------------------------------
 
@@ -104,9 +104,9 @@ public:
   virtual void append_log(std::string_view text, LogKind kind) = 0;
   // Shows a modal box with one OK button; returns when it is closed.
   virtual void show_message(std::string_view text) = 0;
-  // Asks a modal question of kind ACK_QUESTION_BOX_YNC or _YNAC; returns
-  // an answer of that kind's buttons (ANSWER_YES .. ANSWER_CANCEL).
-  virtual int ask_question(int kind, std::string_view text) = 0;
+  // Asks a modal question of kind question_ync or question_ynac; returns
+  // the answer of one of that kind's buttons.
+  virtual Answer ask_question(BoxKind kind, std::string_view text) = 0;
 };
 
 // Installs the sink that receives all output (null: standard error, questions
@@ -144,9 +144,20 @@ void for_each_log_piece(std::string_view text, Piece&& piece, LineBreak&& line_b
 
 // ---- State and operations --------------------------------------------------
 
+// One text of a table, with the name it stands under.
+struct ReportEntry {
+  ReportMessage name;
+  const char* text;  // printf format; never null
+};
+
+struct BatchEntry {
+  BatchMessage name;
+  const char* text;  // printf format; never null
+};
+
 struct MessageState {
-  const char* const* report_table = nullptr;  // active report table; set once
-  const char* const* batch_table = nullptr;   // active batch table; set once
+  const ReportEntry* report_table = nullptr;  // active report table, REPORT_MESSAGE_COUNT entries; set once
+  const BatchEntry* batch_table = nullptr;    // active batch table, BATCH_MESSAGE_COUNT entries; set once
   int error_count = 0;                        // error lines of the current file
   MessageSink* sink = nullptr;                // front end's sink; null: stderr
 };
@@ -156,9 +167,10 @@ extern MessageState message_state;
 // Sets the active table references if they are not set yet (one language).
 void select_message_tables();
 
-// Format string of message `number` of `table` (REPORT_TABLE, BATCH_TABLE).
-// Never null: a number that carries no message, or out of range, gives "".
-const char* message_text(int table, int number);
+// Format string of a message of the active tables; never null (a value
+// outside the names, which only a cast can make, gives "").
+const char* message_text(ReportMessage message);
+const char* message_text(BatchMessage message);
 
 // Formats (cut at LOG_TEXT_MAX) and appends to the log. Not counted.
 void log_text(const char* format, ...);
@@ -172,9 +184,10 @@ void log_error_v(const char* format, va_list args);
 int message_box(const char* format, ...);
 int message_box_v(const char* format, va_list args);
 
-// Formats (cut at BOX_TEXT_MAX) and asks; answer 0 Yes, 1 No, 2 All, 3 Cancel.
-int question_box(int kind, const char* format, ...);
-int question_box_v(int kind, const char* format, va_list args);
+// Formats (cut at BOX_TEXT_MAX) and asks. An answer that is not one of the
+// kind's buttons counts as Cancel.
+Answer question_box(BoxKind kind, const char* format, ...);
+Answer question_box_v(BoxKind kind, const char* format, va_list args);
 
 // The error count of the current file: set to 0 at the start of every file
 // and of every batch run, raised only by log_error.

@@ -10,6 +10,7 @@
 //
 // State record: BatchOptions (batch_options, the running batch's copy).
 // Operations:
+//   ask_level            the prompt mode's bits as the level they mean
 //   same_batch_options   equal field by field, the extension as text
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,22 @@
 
 namespace verno::batch {
 
-// Prompt mode bits (Ack).
+// Prompt mode bits (Ack). The field keeps the stored byte as it is (3, 5 or
+// -1 are values a settings file may hold); ask_level reads it.
 inline constexpr int ACK_ALWAYS = 2;     // ask before every file is replaced
 inline constexpr int ACK_ON_ERRORS = 1;  // ask only for a file with error lines
 inline constexpr int ACK_NEVER = 0;
+
+// When the pipeline asks before replacing a file.
+enum class AskLevel : std::uint8_t { never, on_errors, always };
+
+// The always bit wins over the on-errors bit; the other bits do not count.
+constexpr AskLevel ask_level(int ack)
+{
+    if (ack & ACK_ALWAYS) return AskLevel::always;
+    if (ack & ACK_ON_ERRORS) return AskLevel::on_errors;
+    return AskLevel::never;
+}
 
 inline constexpr std::size_t BACKUP_EXTENSION_SIZE = 22;  // "." + at most 20, zero
 inline constexpr std::size_t BACKUP_EXTENSION_ROOM = 19;  // characters a built extension may hold

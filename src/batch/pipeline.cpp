@@ -59,6 +59,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -91,6 +92,15 @@ const FormatterEntry formatter_table[] = {
     {"C", &engine::format_c_file, engine::PROFILE_C},
     {"JAVA", &engine::format_java_file, engine::PROFILE_JAVA},
 };
+
+// One file type covers C, C++ and C#: the name's extension tells the C
+// formatter whether it reads C# (no name: not C#).
+bool is_csharp_name(const char* name)
+{
+    if (!name) return false;
+    const std::size_t n = std::strlen(name);
+    return n >= 3 && support::text_compare_nocase(name + n - 3, ".cs") == 0;
+}
 
 const FormatterEntry* formatter_of(int type_index)
 {
@@ -281,7 +291,7 @@ void prepare_output(FormatWorker& w, FsHandle handle, std::string* memory)
 
 // One line of a file's log kept while the file is formatted ahead.
 struct LogEvent {
-    enum class Kind { text, error, report };
+    enum class Kind { text, error, report, box };
     Kind kind;
     std::string text;           // text and error: the formatted text; report: its word
     engine::Report report{};    // report: the engine's report (word re-pointed at replay)
@@ -361,6 +371,9 @@ void replay(FileLog& log)
         case LogEvent::Kind::error:
             log_error("%s", e.text.c_str());
             break;
+        case LogEvent::Kind::box:
+            message_box("%s", e.text.c_str());
+            break;
         case LogEvent::Kind::report: {
             engine::Report r = e.report;
             if (e.has_word) r.word = e.text.c_str();
@@ -404,6 +417,11 @@ struct FileJob {
     bool admitted = false;                  // the batch run let it in before it was handed to a worker
     bool tail_ahead = false;                // the worker replaces it too: no question can come, no shared backup name
     int ack = ACK_NEVER;                    // the prompt mode when it was handed in (a worker never reads the options)
+    bool csharp = false;                    // the name tells the C formatter it reads C#
+    FileProfile profile{};                  // the profile hooks' choice for the file, with `chosen`
+    bool chosen = false;
+    bool refused = false;                   // the profile hooks refused the file
+    std::vector<LogEvent> hook_lines;       // what the hooks said when it was handed in: after the name line
     std::string old_text, new_text;         // check mode with an observer of the changes
     std::atomic<bool> ready{false};         // a worker finished formatting it
     bool in_use = false;                    // the slot holds a submitted file
@@ -473,6 +491,9 @@ void reset_job(FileJob& job, const char* path, unsigned mode)
     job.has_id = job.finished = job.changed = job.replaced = job.admitted = job.tail_ahead = false;
     job.result = BEAUTIFY_DONE;
     job.ack = batch_options.Ack;
+    job.csharp = false;
+    job.chosen = job.refused = false;
+    job.hook_lines.clear();
     job.old_text.clear();
     job.new_text.clear();
     job.ready = false;
@@ -480,13 +501,13 @@ void reset_job(FileJob& job, const char* path, unsigned mode)
 
 // ---- Messages -------------------------------------------------------------------
 
-void error_line(FileLog& log, int report) { file_error(log, "%s", message_text(REPORT_TABLE, report)); }
-void not_updated(FileLog& log) { file_text(log, "%s", message_text(REPORT_TABLE, R_FILE_NOT_UPDATED)); }
+void error_line(FileLog& log, ReportMessage report) { file_error(log, "%s", message_text(report)); }
+void not_updated(FileLog& log) { file_text(log, "%s", message_text(ReportMessage::file_not_updated)); }
 
 // R1 and R2: the outcome of every failed step after the temporary file exists.
 int access_failure(FileLog& log)
 {
-    error_line(log, R_ACCESS_ERROR);
+    error_line(log, ReportMessage::access_error);
     not_updated(log);
     return BEAUTIFY_FAILED;
 }
@@ -556,15 +577,16 @@ const FormatterEntry* classify(const char* path)
     return formatter_of(c.type);
 }
 
-// Step 4: opens the source and reads its first block ahead. 0, R1 (cannot be
-// opened or read) or R11 (wide text). With `trust_size` the reads stop at the
-// size the open saw (the replacement checks that it still holds).
-int open_source(FileJob& job, FormatWorker& w, bool trust_size)
+// Opens the source and reads its first block ahead. Nothing, access_error
+// (cannot be opened or read) or invalid_file_type (wide text). With
+// `trust_size` the reads stop at the size the open saw (the replacement
+// checks that it still holds).
+std::optional<ReportMessage> open_source(FileJob& job, FormatWorker& w, bool trust_size)
 {
     prepare_input(w, nullptr, 0);
     HeldFiles& held = job.held;
     const FsHandle h = support::fs_open_read(job.path, support::FS_READ | support::FS_SHARE_READ, &held.source_id);
-    if (h < 0) return R_ACCESS_ERROR;
+    if (h < 0) return ReportMessage::access_error;
     held.source = h;
     job.has_id = true;
     SourceInput& in = w.input;
@@ -573,13 +595,13 @@ int open_source(FileJob& job, FormatWorker& w, bool trust_size)
     in.unread = held.source_id.size;
     while (in.head < WIDE_TEXT_PROBE && !(in.sized && in.unread == 0)) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
-        if (n < 0) return R_ACCESS_ERROR;
+        if (n < 0) return ReportMessage::access_error;
         if (n == 0) break;
         note_read(in, n);
         in.head += static_cast<std::size_t>(n);
     }
-    if (is_wide_text(in.buffer, in.head)) return R_INVALID_FILE_TYPE;
-    return 0;  // the reader gets the read-ahead block first (and the proof with it)
+    if (is_wide_text(in.buffer, in.head)) return ReportMessage::invalid_file_type;
+    return std::nullopt;  // the reader gets the read-ahead block first (and the proof with it)
 }
 
 // Local date and time as seconds since 1970 (the counter's seed). The C
@@ -675,8 +697,9 @@ void run_formatter(FileJob& job, FormatWorker& w)
 {
     engine::FormatRun& run = w.run;
     engine::set_input(run.reader, &w.input.stream);
-    run.profile = &engine::profile_state.profiles[job.formatter->profile_slot];
-    run.tabs = engine::tab_settings();
+    run.profile = job.chosen ? &job.profile.profile : &engine::profile_state.profiles[job.formatter->profile_slot];
+    run.tabs = job.chosen ? job.profile.tabs : engine::tab_settings();
+    run.csharp = job.csharp;
     run.word_chars = job.word_chars;
     run.reports = &job.reports;
     int (*format)(engine::FormatRun&) =
@@ -734,13 +757,13 @@ bool backup_allowed(FileLog& log, const char* backup, BackupSlot* slot)
     *slot = (st.mode & support::FS_MODE_DIRECTORY) ? BackupSlot::directory : BackupSlot::taken;
     support::FsFileId id{};
     if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
-        file_error(log, BACKUP_TAKEN_TEXT, backup);
+        file_error(log, message_text(BatchMessage::backup_taken), backup);
         return false;
     }
     char absolute[SPEC_PART_SIZE];
     if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
         formatter_of(classify_file(absolute).type) != nullptr) {
-        file_error(log, BACKUP_OVER_SOURCE_TEXT, backup);
+        file_error(log, message_text(BatchMessage::backup_over_source), backup);
         return false;
     }
     return true;
@@ -773,17 +796,22 @@ bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const det
 // Step 10: whether the prompt mode asks about a file with `errors` error lines.
 bool question_due(int ack, int errors)
 {
-    return (ack & ACK_ALWAYS) || ((ack & ACK_ON_ERRORS) && errors != 0);
+    switch (ask_level(ack)) {
+    case AskLevel::never: return false;
+    case AskLevel::on_errors: return errors != 0;
+    case AskLevel::always: return true;
+    }
+    return true;
 }
 
-// The question, when due. The answer, or ANSWER_YES when no question is due.
-int ask_before_replacing(const FileLog& log, int ack, const char* path)
+// The question, when due. The answer, or Answer::yes when no question is due.
+Answer ask_before_replacing(const FileLog& log, int ack, const char* path)
 {
-    if (!question_due(ack, file_errors(log))) return ANSWER_YES;
+    if (!question_due(ack, file_errors(log))) return Answer::yes;
     attention_begin();
-    const int answer = question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), path);
+    const Answer answer = question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), path);
     attention_end();
-    if (answer == ANSWER_ALL) batch_options.Ack = ACK_NEVER;
+    if (answer == Answer::all) batch_options.Ack = ACK_NEVER;
     return answer;
 }
 
@@ -795,6 +823,37 @@ void name_line(FileJob& job)
 }
 
 int replace_in_order(FileJob& job);
+
+// Whether the profile hooks choose this file's profile (the preview shows
+// the profile being edited, never a project's).
+bool profile_hooks_apply(bool to_capture) { return !to_capture && pipeline_state.profiles.for_file != nullptr; }
+
+// Asks the profile hooks for the file's profile, on the caller's thread;
+// false when the file must not be formatted (the hook has said why).
+bool choose_profile(FileJob& job)
+{
+    job.chosen = false;
+    if (!job.formatter || !pipeline_state.profiles.for_file) return true;
+    if (!pipeline_state.profiles.for_file(job.path, job.formatter->profile_slot, &job.profile)) return false;
+    job.chosen = true;
+    return true;
+}
+
+// The lines a sink receives, as a file's kept log events.
+class EventSink final : public MessageSink {
+public:
+    explicit EventSink(std::vector<LogEvent>& events) : events_(events) {}
+    void append_log(std::string_view text, LogKind kind) override
+    {
+        events_.push_back(
+            LogEvent{kind == LogKind::error ? LogEvent::Kind::error : LogEvent::Kind::text, std::string(text)});
+    }
+    void show_message(std::string_view text) override { events_.push_back(LogEvent{LogEvent::Kind::box, std::string(text)}); }
+    Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }
+
+private:
+    std::vector<LogEvent>& events_;
+};
 
 // Steps 1 to 8, on any thread: everything up to the proof, with the log kept
 // or live. Leaves the job finished with its result, or pending with its
@@ -819,18 +878,41 @@ void format_file(FileJob& job, FormatWorker& w)
         engine::start_capture(w.run);
     else
         engine::release_capture(w.run);
-    int report = job.formatter ? open_source(job, w, to_file) : R_INVALID_FILE_TYPE;
-    if (report != 0 && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
-    if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
-    name_line(job);
-    // 4.
-    if (report != 0) {
-        error_line(log, report);
+    // The profile hooks speak after the name line, and a file they refuse
+    // is not opened: on this thread they are asked after the name line (the
+    // file let in by its name first), for a worker when it was handed in.
+    std::optional<ReportMessage> report;
+    bool refused = job.refused;
+    if (job.log.live && job.formatter && profile_hooks_apply(to_capture)) {
+        job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
+        name_line(job);
+        refused = !choose_profile(job);
+        if (!refused) report = open_source(job, w, to_file);
+    } else {
+        if (!job.formatter)
+            report = ReportMessage::invalid_file_type;
+        else if (!refused)
+            report = open_source(job, w, to_file);
+        if ((refused || report) && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
+        name_line(job);
+        for (LogEvent& e : job.hook_lines) {
+            if (e.kind == LogEvent::Kind::error) ++log.errors;
+            log.events.push_back(std::move(e));
+        }
+    }
+    if (refused) {
+        if (to_file) not_updated(log);
+        return finish(BEAUTIFY_FAILED);
+    }
+    if (report) {
+        error_line(log, *report);
         return finish(BEAUTIFY_FAILED);
     }
     // 5.
     if (to_file && !create_temp_file(job, w)) {
-        error_line(log, R_OUTPUT_NOT_CREATED);
+        error_line(log, ReportMessage::output_not_created);
         return finish(BEAUTIFY_FAILED);
     }
 
@@ -859,7 +941,7 @@ void format_file(FileJob& job, FormatWorker& w)
         held.attributes_carried = true;
     }
     if (to_file && !finish_temp_file(job, w)) {
-        error_line(log, R_DISK_FULL);
+        error_line(log, ReportMessage::disk_full);
         not_updated(log);
         return finish(BEAUTIFY_FAILED);
     }
@@ -898,10 +980,10 @@ int replace_in_order(FileJob& job)
     }
 
     // 10, 13.
-    const int answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path);
-    if (answer == ANSWER_NO || answer == ANSWER_CANCEL) {
+    const Answer answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path);
+    if (answer == Answer::no || answer == Answer::cancel) {
         not_updated(log);
-        return answer == ANSWER_CANCEL ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
+        return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
     // 11, 12.
@@ -911,7 +993,7 @@ int replace_in_order(FileJob& job)
     const bool found = detail::examine_source(job.path, &now) == 0;
     if (!attributes_kept || !source_writable(now, found)) return access_failure(log);
     if (!still_the_file_read(now, held)) {
-        file_error(log, "%s", FILE_CHANGED_TEXT);
+        file_error(log, "%s", message_text(BatchMessage::file_changed));
         not_updated(log);
         return BEAUTIFY_FAILED;
     }
@@ -994,6 +1076,17 @@ void classify_job(FileJob& job)
         cache.type = batch_files.active ? file_type_state.current_type : TYPE_NONE;
     }
     job.word_chars = cache.chars;
+    job.csharp = is_csharp_name(job.path);
+}
+
+// For a worker: the profile hooks asked now, on the caller's thread, their
+// lines kept for the file's turn.
+void choose_profile_ahead(FileJob& job)
+{
+    if (!job.formatter || !profile_hooks_apply(false)) return;
+    EventSink keep(job.hook_lines);
+    ScopedMessageSink scope(keep);
+    job.refused = !choose_profile(job);
 }
 
 // ---- Worker threads -------------------------------------------------------------------
@@ -1159,7 +1252,9 @@ int submit_file(const char* path)
     }
     job.has_id = false;  // the open takes it again, as the file is then
     classify_job(job);
-    job.tail_ahead = job.mode == OUTPUT_TO_FILE && batch_options.Ack == ACK_NEVER && claim_backup_name(job.path);
+    choose_profile_ahead(job);
+    job.tail_ahead = job.mode == OUTPUT_TO_FILE && ask_level(batch_options.Ack) == AskLevel::never &&
+                     claim_backup_name(job.path);
     if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path);
     WorkerPool& p = pool();
     {
@@ -1233,19 +1328,23 @@ int beautify_file(const char* path)
 
 // The calls that format bytes rather than a file (the console filter) use
 // the serial worker and the serial slot, with a live log.
-FileJob& text_job(int type_index, const FormatterEntry* formatter)
+// `path` (may be null) is the file the bytes stand for: its profile and
+// language as a file's. Null when the profile hooks refuse it.
+FileJob* text_job(int type_index, const FormatterEntry* formatter, const char* path)
 {
     FileJob& job = job_slots[0];
-    reset_job(job, "", 0);
+    reset_job(job, path ? path : "", 0);
     job.formatter = formatter;
+    job.csharp = is_csharp_name(path);
     select_file_type(type_index);
     select_charset(file_type_state.types[type_index].charset);
     job.word_chars = word_chars_of_current_type();
+    if (path && !choose_profile(job)) return nullptr;
     engine::release_capture(serial_worker.run);
-    return job;
+    return &job;
 }
 
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out)
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out, const char* path)
 {
     TextResult result;
     reset_error_count();
@@ -1253,18 +1352,22 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(bytes, size < WIDE_TEXT_PROBE ? size : WIDE_TEXT_PROBE)) {
-        error_line(log, R_INVALID_FILE_TYPE);
+        error_line(log, ReportMessage::invalid_file_type);
         out.assign(data, size);
         return result;
     }
-    FileJob& job = text_job(type_index, formatter);
+    FileJob* job = text_job(type_index, formatter, path);
+    if (!job) {
+        out.assign(data, size);
+        return result;
+    }
     FormatWorker& w = serial_worker;
 
     std::string formatted;
     prepare_input(w, bytes, size);
     prepare_output(w, -1, &formatted);
     engine::set_output_stream(w.run, &w.output.stream);
-    run_formatter(job, w);
+    run_formatter(*job, w);
     if (w.run.writer.write_failed || !read_whole_input(w) || !prove(w)) {
         log_error("%s", PROOF_FAILED_TEXT);
         out.assign(data, size);
@@ -1276,7 +1379,7 @@ TextResult beautify_text(int type_index, const char* data, std::size_t size, std
     return result;
 }
 
-StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
+StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, const char* path)
 {
     StreamResult result;
     reset_error_count();
@@ -1297,15 +1400,19 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output)
     }
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(in.buffer, in.head)) {
-        error_line(log, R_INVALID_FILE_TYPE);
+        error_line(log, ReportMessage::invalid_file_type);
         in.handle = -1;
         return result;
     }
-    FileJob& job = text_job(type_index, formatter);
+    FileJob* job = text_job(type_index, formatter, path);
+    if (!job) {
+        in.handle = -1;
+        return result;
+    }
 
     prepare_output(w, output, nullptr);
     engine::set_output_stream(w.run, &w.output.stream);
-    run_formatter(job, w);
+    run_formatter(*job, w);
     in.handle = -1;
     w.output.handle = -1;
     result.read_failed = in.failed;

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,11 +55,12 @@ inline constexpr const char* WOULD_CHANGE_TEXT = "\twould be re-indented\n";
 // How the pipeline and the batch run make the user see a box: the window
 // front end shows, restores and raises the main window and suspends its busy
 // cursor; the console has nothing to do. Null members do nothing.
+// The hooks may carry the front end's state with them (a capturing lambda).
 struct AttentionHooks {
-    void (*bring_forward)() = nullptr;   // main window visible, restored, in front
-    void (*suspend_busy)() = nullptr;    // normal cursor while the box is open
-    void (*resume_busy)() = nullptr;     // busy cursor again
-    void (*pump)() = nullptr;            // while the batch waits for its workers: the message loop
+    std::function<void()> bring_forward;   // main window visible, restored, in front
+    std::function<void()> suspend_busy;    // normal cursor while the box is open
+    std::function<void()> resume_busy;     // busy cursor again
+    std::function<void()> pump;            // while the batch waits for its workers: the message loop
 };
 
 // Check mode's account of a file whose text would change: both texts whole.
@@ -66,6 +68,24 @@ struct ChangedText {
     const char* path;               // as beautify_file got it (absolute)
     std::string_view old_text;      // the file's bytes
     std::string_view new_text;      // the formatted bytes
+};
+
+// The profile one source is formatted with, when the layer above chooses it
+// per file (project settings): the batch knows no settings files.
+struct FileProfile {
+    engine::IndentProfile profile;  // FileFilter unused (null)
+    engine::TabSettings tabs;
+};
+
+// How the layer above chooses a source's profile. Null members: every file
+// takes the process-wide profile of its slot, as without project settings.
+struct ProfileHooks {
+    // A batch run begins: whatever was read for an earlier run may be stale.
+    void (*run_started)() = nullptr;
+    // The profile of `slot` for the source at `path` (absolute) into *out.
+    // False: the file must not be formatted; the hook has written the error
+    // line that says why.
+    bool (*for_file)(const char* path, int slot, FileProfile* out) = nullptr;
 };
 
 inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
@@ -76,6 +96,7 @@ struct PipelineState {
     unsigned output_mode = OUTPUT_TO_FILE;   // read at the start of every call
     std::uint32_t temp_counter = 0;          // temporary-name counter; 0 until first use
     AttentionHooks attention;                // installed by the window front end
+    ProfileHooks profiles;                   // installed by the front end with project settings
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
     bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
     int workers = 1;                         // threads a batch run formats on; 1: the serial run
@@ -151,21 +172,28 @@ struct TextResult {
 // Formats `size` bytes as a file of type `type_index` (TYPE_C or TYPE_JAVA):
 // reports go to the log as error lines, no name line, no file touched. When
 // the text cannot be formatted (wide text, no formatter, the proof failed)
-// `out` receives the input unchanged and formatted is false.
-TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out);
+// `out` receives the input unchanged and formatted is false. `path`, when
+// given, is the file the text stands for: its profile comes through the
+// profile hooks as a file's would, and its extension tells the
+// language (C#).
+TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out,
+                         const char* path = nullptr);
 
 // Formats the open file `input` (read from its current position to its end)
 // as a file of type `type_index` into the open file `output`: the console
 // filter's streaming form of beautify_text, with the same reports. When
 // formatted is false, `output` holds nothing of use and the caller gives the
-// input back; `read_failed` tells a failed read of the input apart.
+// input back; `read_failed` tells a failed read of the input apart. `name`
+// as for beautify_text.
 struct StreamResult {
     bool formatted = false;
     bool changed = false;
     bool read_failed = false;   // the input could not be read to its end
     bool write_failed = false;  // the output could not be written
 };
-StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output);
+// `path` as for beautify_text.
+StreamResult beautify_handles(int type_index, support::FsHandle input, support::FsHandle output,
+                              const char* path = nullptr);
 
 // Creates a free temporary file ("~vexxxxx.tmp") in the directory of `near`
 // exclusively, its path into `out`: the handle, or a negated error number.

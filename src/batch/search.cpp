@@ -1,6 +1,6 @@
 #include "batch/search.h"
 
-#include "batch/cmdline.h"
+#include "batch/batch_state.h"
 #include "batch/messages.h"
 #include "batch/wildcard.h"
 #include "support/fs.h"
@@ -54,7 +54,7 @@ bool fits(SearchState& search, SearchLevel& level, const std::string& directory,
     ++search.skipped_long;
     if (!level.long_reported) {
         level.long_reported = true;
-        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), directory.c_str());
+        log_error(message_text(ReportMessage::invalid_pathname), directory.c_str());
     }
     return false;
 }
@@ -126,13 +126,13 @@ bool file_entry_taken(const SearchState& search, const SearchLevel& level, const
     const std::string path = str(level.directory) + e.name;
     if (e.special) {
         log_text("%s\n", path.c_str());
-        log_text("%s", NOT_REGULAR_FILE_TEXT);
+        log_text("%s", message_text(BatchMessage::not_regular_file));
         return false;
     }
     const bool found_by_search = search.name_wildcard || level.depth != 0;
     if (!found_by_search || link_inside_root(search, path)) return true;
     log_text("%s\n", path.c_str());
-    log_text("%s", LINK_OUTSIDE_START_TEXT);
+    log_text("%s", message_text(BatchMessage::link_outside_start));
     return false;
 }
 
@@ -218,18 +218,20 @@ void pop_level(SearchState& search)
 void apply_entry(BatchState& state, const Entry& e)
 {
     switch (e.kind) {
-    case ENTRY_START_DIR:
+    case EntryKind::start_dir:
         if (e.text) set_start_directory(state, e.text.get());
         break;
-    case ENTRY_NO_START_DIR:
+    case EntryKind::no_start_dir:
         state.start_drive[0] = '\0';
         state.start_directory[0] = '\0';
         break;
-    case ENTRY_LEVELS:
+    case EntryKind::levels:
         state.levels = e.flags;
         break;
-    default:
-        break;
+    case EntryKind::file_spec:
+    case EntryKind::exclusion:
+    case EntryKind::clear_exclusions:
+        break;  // a specification is searched, exclusions gathered for it
     }
 }
 
@@ -258,36 +260,23 @@ std::string expand_spec(const BatchState& state, const char* text, SpecParts& pa
 
 // ---- Operations -------------------------------------------------------------------
 
-void reset_search(BatchState& state)
-{
-    SearchState& s = state.search;
-    s.active = false;
-    s.stack.clear();
-    s.exclusions.clear();
-    s.spec_flags = 0;
-    s.spec_drive[0] = '\0';
-    s.spec_directory.reset();
-    s.spec_name.reset();
-    s.expanded.reset();
-    s.root.reset();
-    s.name_wildcard = false;
-}
+void reset_search(BatchState& state) { clear_search_state(state.search); }
 
 bool next_file_spec(BatchState& state)
 {
     reset_search(state);
     auto& entries = state.entries;
 
-    // 1. Apply the option entries up to the next unconsumed specification.
+    // Apply the option entries up to the next unconsumed specification.
     std::size_t spec = entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
-        if (e.kind == ENTRY_FILE_SPEC) {
+        if (e.kind == EntryKind::file_spec) {
             if (e.consumed) continue;
             spec = i;
             break;
         }
-        if (e.kind == ENTRY_EXCLUSION || e.kind == ENTRY_CLEAR_EXCLUSIONS || e.consumed) continue;
+        if (e.kind == EntryKind::exclusion || e.kind == EntryKind::clear_exclusions || e.consumed) continue;
         apply_entry(state, e);
         e.consumed = true;
     }
@@ -297,7 +286,7 @@ bool next_file_spec(BatchState& state)
         return false;
     }
 
-    // 2, 3. The expanded specification.
+    // The expanded specification.
     Entry& e = entries[spec];
     e.consumed = true;
     SearchState& search = state.search;
@@ -311,14 +300,14 @@ bool next_file_spec(BatchState& state)
     search.spec_flags = split_spec(expanded.c_str(), full);
     if ((search.spec_flags & SPEC_TOO_LONG) || expanded.size() >= PATH_BUFFER_SIZE) {
         // Too long with the starting directory in front: nothing is searched.
-        log_error(message_text(REPORT_TABLE, R_INVALID_PATHNAME), expanded.c_str());
+        log_error(message_text(ReportMessage::invalid_pathname), expanded.c_str());
         return true;
     }
     std::memcpy(search.spec_drive, full.drive, sizeof full.drive);
     search.spec_directory = make_text(full.directory);
     search.spec_name = make_text(full.name);
 
-    // 4. The start directory: the components up to the first with a wildcard.
+    // The start directory: the components up to the first with a wildcard.
     const char* dir = full.directory;
     const char* cut = dir;
     bool pattern = false;
@@ -342,12 +331,12 @@ bool next_file_spec(BatchState& state)
         search.root = make_text(root);
     }
 
-    // 5. The exclusions before this specification, after the last clear.
+    // The exclusions before this specification, after the last clear.
     for (std::size_t i = 0; i < spec; ++i) {
         const Entry& x = entries[i];
-        if (x.kind == ENTRY_CLEAR_EXCLUSIONS) {
+        if (x.kind == EntryKind::clear_exclusions) {
             search.exclusions.clear();
-        } else if (x.kind == ENTRY_EXCLUSION && x.text) {
+        } else if (x.kind == EntryKind::exclusion && x.text) {
             Exclusion rec;
             SpecParts xp;
             rec.flags = split_spec(x.text.get(), xp);

@@ -1,6 +1,6 @@
 #include "batch/wildcard.h"
 
-#include "batch/filetypes.h"
+#include "support/charclass.h"
 
 #include <cassert>
 #include <cstring>
@@ -35,10 +35,10 @@ int split_spec(const char* text, char* drive, char* directory, char* name)
   int flags = 0;
   const char* rest = text;
 
-  // 1. Drive: an ASCII letter and ":".
+  // Drive: an ASCII letter and ":".
   if (path_rules.drives && is_drive_letter(text[0]) && text[1] == ':') {
     if (drive) {
-      drive[0] = static_cast<char>(fold_upper(static_cast<unsigned char>(text[0])));
+      drive[0] = static_cast<char>(support::char_fold_upper(static_cast<unsigned char>(text[0])));
       drive[1] = ':';
       drive[2] = '\0';
     }
@@ -46,13 +46,13 @@ int split_spec(const char* text, char* drive, char* directory, char* name)
     rest += 2;
   }
 
-  // 2. Network or absolute.
+  // Network or absolute.
   if (rest[0] == sep && rest[1] == sep && path_rules.network_paths)
     flags |= SPEC_NETWORK | SPEC_ABSOLUTE;
   else if (rest[0] == sep)
     flags |= SPEC_ABSOLUTE;
 
-  // 3. Directory: every component followed by a separator.
+  // Directory: every component followed by a separator.
   const char* last_sep = std::strrchr(rest, sep);
   const char* name_start = rest;
   if (last_sep) {
@@ -64,7 +64,7 @@ int split_spec(const char* text, char* drive, char* directory, char* name)
     name_start = last_sep + 1;
   }
 
-  // 4. Name: the rest after the last separator.
+  // Name: the rest after the last separator.
   const std::size_t n = std::strlen(name_start);
   if (n > SPEC_PART_MAX) return SPEC_TOO_LONG;
   if (n > 0) {
@@ -140,10 +140,11 @@ public:
 private:
   static constexpr std::size_t memo_cells_max = std::size_t{1} << 22;
 
-  unsigned char up(char c) const { return fold_upper(static_cast<unsigned char>(c)); }
+  unsigned char up(char c) const { return support::char_fold_upper(static_cast<unsigned char>(c)); }
   char pat(std::size_t p) const { return p <= pattern_len_ ? pattern_[p] : '\0'; }
 
-  // Steps 1 and 2 from (t0, p0): a result, or PENDING with a star frame pushed.
+  // The plain run and the star from (t0, p0): a result, or PENDING with a
+  // star frame pushed.
   int enter(std::size_t t0, std::size_t p0)
   {
     if (!memo_.empty()) {
@@ -151,7 +152,7 @@ private:
       if (known) return known - 3;
     }
     std::size_t t = t0, p = p0;
-    // 1. Plain characters and "?" up to the next star.
+    // Plain characters and "?" up to the next star.
     while (pattern_[p] != '*') {
       if (pattern_[p] == '\0') return text_[t] == '\0' ? WILD_MATCH : WILD_TEXT_LONGER;
       if (text_[t] == '\0') return WILD_TEXT_SHORTER;
@@ -159,7 +160,7 @@ private:
       ++t;
       ++p;
     }
-    // 2. A star; "*.*" before the end or a separator is "*", so that it
+    // A star; "*.*" before the end or a separator is "*", so that it
     // also takes names without an extension.
     const char sep = path_rules.separator;
     if (pat(p + 1) == '.' && pat(p + 2) == '*' && (pat(p + 3) == '\0' || pat(p + 3) == sep)) p += 2;
@@ -169,19 +170,19 @@ private:
     return PENDING;
   }
 
-  // Steps 3 and 4: the next continuation of the star to try, as (t, p) with
+  // The star's scan: the next continuation of the star to try, as (t, p) with
   // PENDING, or the star's final answer.
   int next_candidate(StarFrame& f, std::size_t& t, std::size_t& p)
   {
     if (f.any_char) {
-      // 3. Every text position, the end included; at the end the rest
-      // always answers 0 or -1, so the scan never passes it.
+      // Before "*" or "?": every text position, the end included; at the
+      // end the rest always answers 0 or -1, so the scan never passes it.
       if (f.next_text > text_len_) return f.last;
       t = f.next_text++;
       p = f.rest;
       return PENDING;
     }
-    // 4. Positions where the next pattern character stands in the text.
+    // Before a plain character: the positions where the next pattern character stands in the text.
     const char sep = path_rules.separator;
     const unsigned char c = up(pattern_[f.rest]);
     for (std::size_t i = f.next_text;; ++i) {

@@ -41,7 +41,7 @@ public:
 
     void append_log(std::string_view text, batch::LogKind kind) override;
     void show_message(std::string_view text) override { inner_.show_message(text); }
-    int ask_question(int kind, std::string_view text) override { return inner_.ask_question(kind, text); }
+    batch::Answer ask_question(batch::BoxKind kind, std::string_view text) override { return inner_.ask_question(kind, text); }
 
     // A file's path is written relative to `directory` (the current one).
     std::string directory;

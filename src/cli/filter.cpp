@@ -204,6 +204,14 @@ int type_of(const std::string& name)
     return batch::classify_file(absolute).type;
 }
 
+// The full path of the named file (its project settings apply); empty when there is none.
+std::string full_path_of(const std::string& name)
+{
+    char absolute[batch::PATH_BUFFER_SIZE];
+    if (support::fs_full_path(name.c_str(), absolute, sizeof absolute) < 0) return std::string();
+    return absolute;
+}
+
 }  // namespace
 
 int run_filter(const std::string& name, bool diag_gcc)
@@ -228,7 +236,9 @@ int run_filter(const std::string& name, bool diag_gcc)
         if (!open_temp(f.formatted)) {
             status = give_back_after(f, ROOM_ERROR_TEXT);
         } else {
-            const batch::StreamResult r = batch::beautify_handles(type_of(name), f.source, f.formatted.handle);
+            const std::string path = full_path_of(name);
+            const batch::StreamResult r = batch::beautify_handles(type_of(name), f.source, f.formatted.handle,
+                                                                  path.empty() ? name.c_str() : path.c_str());
             if (r.read_failed) {
                 std::fputs(READ_ERROR_TEXT, stderr);
                 status = EXIT_NOT_DONE;

@@ -9,14 +9,19 @@
 #include "batch/filetypes.h"
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
+#include "batch/options_table.h"
 #include "batch/pipeline.h"
 #include "cli/console.h"
+#include "cli/detect.h"
 #include "cli/diagnostics.h"
 #include "cli/diff.h"
+#include "cli/editorconfig.h"
 #include "cli/filter.h"
 #include "engine/profile.h"
 #include "settings/location.h"
+#include "settings/presets.h"
 #include "settings/profile_io.h"
+#include "settings/project_settings.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "shell/install_log.h"
@@ -69,7 +74,16 @@ constexpr const char* USAGE =
     "  -j:N          format on N threads (1 to 64; default: one per core, or [General]\n"
     "                Jobs=N of VERNO.ini); the log and the questions keep the files' order\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
+    "  -style:NAME   format with a named style preset instead of VERNO.ini's profile;\n"
+    "                -style alone lists the presets with their values\n"
+    "  -detect       change nothing; print the profile that fits the named files best,\n"
+    "                as a .verno.ini, with the share of lines it would still change\n"
+    "  -project:0    ignore .verno.ini project files and .editorconfig files\n"
     "  -help, -version\n"
+    "\n"
+    "Project settings: the nearest .verno.ini in a file's directory or above it\n"
+    "(same layout as VERNO.ini) sets its profile and tab settings; then .editorconfig\n"
+    "(indent_style, indent_size, tab_width), then -style, then VERNO.ini.\n"
     "\n"
     "Exit status: 0 every file done and no error line; 1 error lines, files not\n"
     "updated or none found; 2 invalid command line; 3 memory exhausted.\n";
@@ -87,32 +101,22 @@ struct ConsoleRequest {
     bool diag_gcc = false;             // -diag:gcc: the faults as compiler lines on standard error
     std::string bad_diag;              // the value of a -diag: that names no known format
     int jobs = 0;                      // -j:N; 0: the settings file's Jobs, else one per core
-    std::string bad_jobs;              // the text of a -j that is no number from 1 to MAX_WORKERS
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
+    bool list_styles = false;          // -style alone
+    std::string style;                 // the NAME of -style:NAME
+    bool detect = false;               // -detect
+    bool project = true;               // -project:0 clears: no project files, no EditorConfig
     std::vector<std::string> rest;     // arguments for the common parser
 };
-
-bool is_option_start(char c) { return c == '-' || (c == '/' && batch::path_rules.separator != '/'); }
-
-// Compares an option word case-insensitively (ASCII: the console's own words).
-bool option_is(const std::string& argument, const char* word, bool prefix = false)
-{
-    if (argument.size() < 2 || !is_option_start(argument[0])) return false;
-    const std::size_t n = std::strlen(word);
-    if (argument.size() - 1 < n || (!prefix && argument.size() - 1 != n)) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (batch::fold_lower(static_cast<unsigned char>(argument[i + 1])) != static_cast<unsigned char>(word[i]))
-            return false;
-    return true;
-}
 
 // An argument in the platform's separators: the part after an option's
 // colon, or the whole of a file argument.
 std::string native(const std::string& argument)
 {
-    if (argument.empty() || !is_option_start(argument[0])) return native_argument(argument.c_str());
+    if (argument.empty() || !batch::is_option_start(static_cast<unsigned char>(argument[0])))
+        return native_argument(argument.c_str());
     const std::size_t colon = argument.find(':');
     if (colon == std::string::npos) return argument;
     return argument.substr(0, colon + 1) + native_argument(argument.c_str() + colon + 1);
@@ -130,36 +134,71 @@ int thread_count(const std::string& text)
     return n >= 1 && n <= batch::MAX_WORKERS ? n : 0;
 }
 
+bool set_flag(bool& flag)
+{
+    flag = true;
+    return true;
+}
+
+using Value = const std::string&;
+
+// The console's own options, taken before the common parser sees the rest.
+const batch::OptionRow<ConsoleRequest> CONSOLE_OPTION_ROWS[] = {
+    {"help", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
+    {"h", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
+    {"?", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
+    {"version", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.version); }},
+    {"check", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.check); }},
+    {"diff", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.diff); }},
+    {"diag", batch::OptionMatch::value, [](ConsoleRequest& r, Value format) {
+         if (format == "gcc" || format == "GCC")
+             r.diag_gcc = true;
+         else
+             r.bad_diag = format.empty() ? "(none)" : format;
+         return true;
+     }},
+    {"j", batch::OptionMatch::value, [](ConsoleRequest& r, Value n) {
+         r.jobs = thread_count(n);
+         return r.jobs != 0;
+     }},
+    {"uninst", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.uninstall); }},
+    {"filter", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
+         r.filter_name = name;
+         return set_flag(r.filter);
+     }},
+    {"style", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.list_styles); }},
+    {"style", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
+         r.style = name;
+         return true;
+     }},
+    {"detect", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.detect); }},
+    {"project", batch::OptionMatch::value, [](ConsoleRequest& r, Value on) {
+         if (on != "0" && on != "1") return false;
+         r.project = on == "1";
+         return true;
+     }},
+};
+
+// The word a console row is matched against: an option's word, or that of a
+// GNU long form (written exactly so); empty, which no row has, for any other
+// argument.
+std::string console_word(const std::string& argument)
+{
+    if (argument == "--help" || argument == "--version") return argument.substr(2);
+    if (argument.size() < 2 || !batch::is_option_start(static_cast<unsigned char>(argument[0]))) return {};
+    return batch::option_word(argument);
+}
+
 ConsoleRequest take_console_options(int argc, char** argv)
 {
     ConsoleRequest r;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (option_is(a, "help") || option_is(a, "h") || option_is(a, "?") || a == "--help") {
-            r.help = true;
-        } else if (option_is(a, "version") || a == "--version") {
-            r.version = true;
-        } else if (option_is(a, "check")) {
-            r.check = true;
-        } else if (option_is(a, "diff")) {
-            r.diff = true;
-        } else if (option_is(a, "diag:", true)) {
-            const std::string format = a.substr(6);
-            if (format == "gcc" || format == "GCC")
-                r.diag_gcc = true;
-            else
-                r.bad_diag = format.empty() ? "(none)" : format;
-        } else if (option_is(a, "j:", true)) {
-            r.jobs = thread_count(a.substr(3));
-            if (r.jobs == 0) r.bad_jobs = a;
-        } else if (option_is(a, "uninst")) {
-            r.uninstall = true;
-        } else if (option_is(a, "filter:", true)) {
-            r.filter = true;
-            r.filter_name = a.substr(8);
-        } else {
-            r.rest.push_back(native(a));
-        }
+        std::string value;
+        const batch::OptionRow<ConsoleRequest>* row = batch::match_option(CONSOLE_OPTION_ROWS, console_word(a), value);
+        // A row that refuses its value leaves the argument to the batch's
+        // parser, which reports it as an invalid option.
+        if (!row || !row->handle(r, value)) r.rest.push_back(native(a));
     }
     return r;
 }
@@ -235,6 +274,40 @@ void start_up(batch::BatchState& state, const char* argv0)
     if (support::fs_current_directory(current, sizeof current) > 0) batch::set_start_directory(state, current);
 }
 
+// -style: every preset with its values, as the text of a project file.
+void list_styles()
+{
+    for (const settings::Preset* p = settings::presets(); p->name != nullptr; ++p)
+        std::printf("%s%s: %s\n%s", p == settings::presets() ? "" : "\n", p->name, p->title, p->text);
+}
+
+// -style:NAME: the preset becomes the profile, over what VERNO.ini set.
+bool choose_style(const std::string& name)
+{
+    const settings::Preset* preset = settings::find_preset(name.c_str());
+    if (!preset) {
+        std::fprintf(stderr, "verno: no style preset \"%s\"; verno -style lists them\n", name.c_str());
+        return false;
+    }
+    settings::apply_preset(*preset);
+    return true;
+}
+
+// Project files and EditorConfig for every file of the run, unless -project:0.
+void install_project_settings(const ConsoleRequest& request)
+{
+    settings::project_settings.enabled = request.project;
+    settings::project_settings.editorconfig = editorconfig_lookup();
+    settings::install_project_hooks();
+}
+
+int run_detect_request(batch::BatchState& state, const ConsoleRequest& request)
+{
+    for (const std::string& a : request.rest)
+        state.arguments.push_back(batch::Text::adopt(support::mem_dup_string(a.c_str())));
+    return run_detect(state);
+}
+
 int run_files(batch::BatchState& state, const ConsoleRequest& request)
 {
     for (const std::string& a : request.rest)
@@ -287,14 +360,15 @@ int console_main(int argc, char** argv)
     }
     if (request.version) {
         std::printf("verno %s (%s)\n", support::program_version, support::program_title);
+        std::printf("EditorConfig files: %s\n",
+                    editorconfig_available() ? "read" : "not read (built without the EditorConfig library)");
+        return EXIT_DONE;
+    }
+    if (request.list_styles) {
+        list_styles();
         return EXIT_DONE;
     }
 
-    if (!request.bad_jobs.empty()) {
-        std::fprintf(stderr, "verno: invalid option value: %s (threads: a number from 1 to %d)\n",
-                     request.bad_jobs.c_str(), batch::MAX_WORKERS);
-        return EXIT_INVALID;
-    }
     if (!request.bad_diag.empty()) {
         std::fprintf(stderr, "verno: -diag: unknown format %s (known: gcc)\n", request.bad_diag.c_str());
         return EXIT_INVALID;
@@ -303,8 +377,13 @@ int console_main(int argc, char** argv)
     batch::BatchState* state = batch::create_batch_state();
     batch::batch_state = state;
     start_up(*state, argc > 0 ? argv[0] : "verno");
+    install_project_settings(request);
     int status;
-    if (request.uninstall) {
+    if (!request.style.empty() && !choose_style(request.style)) {
+        status = EXIT_INVALID;
+    } else if (request.detect) {
+        status = run_detect_request(*state, request);
+    } else if (request.uninstall) {
         shell::run_uninstall();
         status = EXIT_DONE;
     } else if (request.filter) {

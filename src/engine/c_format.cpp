@@ -72,6 +72,8 @@ void end_statement(FormatRun& S)
     if (lowest >= 0) cut_levels(L, lowest - 1);
     // Bodies that end with this statement.
     end_bodies(S);
+    S.conditional_seen = false;
+    S.namespace_head = NamespaceHead::none;
 }
 
 // ---- Braces ---------------------------------------------------------------------------------
@@ -97,10 +99,48 @@ bool is_brace_initializer(FormatRun& S)
     return S.reader.previous == '>';
 }
 
+// The word just read, as part of a namespace or linkage head: inline
+// namespace a::b, extern "C". `at_start`: the word began a statement.
+void note_namespace_word(FormatRun& S, bool at_start)
+{
+    const char* t = S.word.text;
+    NamespaceHead& head = S.namespace_head;
+    if (at_start && std::strcmp(t, "inline") == 0)
+        head = NamespaceHead::inline_word;
+    else if ((at_start || head == NamespaceHead::inline_word) && std::strcmp(t, "namespace") == 0)
+        head = NamespaceHead::name;
+    else if (at_start && std::strcmp(t, "extern") == 0)
+        head = NamespaceHead::extern_word;
+    else if (head != NamespaceHead::name)
+        head = NamespaceHead::none;
+}
+
+// The character `c` (no word) after a namespace or linkage head: the parts
+// of a qualified name keep a namespace head, a string after extern makes a
+// linkage head (set by the caller after the string), anything else ends it.
+void note_namespace_character(FormatRun& S, unsigned char c)
+{
+    NamespaceHead& head = S.namespace_head;
+    if (head == NamespaceHead::none || c == '{' || c == '\\' || c == '\f') return;
+    if (head == NamespaceHead::name && (c == ':' || c == '.')) return;
+    if (head == NamespaceHead::extern_word && c == '"') return;
+    head = NamespaceHead::none;
+}
+
+// FlatNamespaces: the body of a namespace or extern "C" keeps the column of
+// its head, so namespace a { namespace b { is one level, not two.
+bool opens_flat_body(const FormatRun& S)
+{
+    const NamespaceHead head = S.namespace_head;
+    return profile(S).FlatNamespaces && (head == NamespaceHead::name || head == NamespaceHead::linkage);
+}
+
 void open_brace(FormatRun& S)
 {
     WriterState& w = S.writer;
     const IndentProfile& p = profile(S);
+    const bool flat = opens_flat_body(S);
+    S.namespace_head = NamespaceHead::none;
     // Initialiser and declaration marks go on to the new block.
     std::uint32_t marks = top(S).flags & (INITIALIZER | TYPE_DECLARATION);
     if (parent(S).flags & BRACE) marks |= parent(S).flags & (INITIALIZER | TYPE_DECLARATION);
@@ -114,16 +154,20 @@ void open_brace(FormatRun& S)
     } else if (parent(S).flags & BRACKET_LEVELS) {
         // A brace inside brackets is placed at once, to learn its column.
         place_brace_now(S);
-        S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top(S).indent;
+        if (p.BlocksFromStatement)
+            S.current_indent = w.line_indent;  // the column of the line that opens it
+        else
+            S.current_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : top(S).indent;
         inner = S.current_indent + p.IndentBlock;
     } else {
         S.current_indent = top(S).indent;
-        inner = S.current_indent + p.IndentBlock;
+        inner = S.current_indent + (flat ? 0 : p.IndentBlock);
         if (is_brace_initializer(S)) marks |= BRACE_INIT;
     }
     open_level(S, BRACE | STATEMENTS | marks, S.current_indent);
     open_level(S, STATEMENTS | (after_asm ? ASM_LINE : 0), inner);
     S.statement_start = true;
+    S.conditional_seen = false;
 }
 
 void close_brace(FormatRun& S)
@@ -192,7 +236,7 @@ void close_bracket(FormatRun& S, unsigned char c)
         if ((L.levels[d].flags & NESTING_LEVELS) && !quiet) report_not_closed(S, L.levels[d]);
     }
     cut_levels(L, found);
-    S.current_indent = top(S).indent;
+    if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
 }
@@ -206,6 +250,9 @@ void line_continuation(FormatRun& S)
     WriterState& w = S.writer;
     if (peek_next(S) != NEWLINE) return;
     S.continued_line = true;
+    // MacroBodies: the body of a #define that has not begun on this line
+    // begins a statement on the next.
+    if (in_define(S) && profile(S).MacroBodies && !S.macro_body_started) S.statement_start = true;
     if (S.backslash_column == -1) {
         if (S.line_start) {
             S.line_start = false;
@@ -236,6 +283,122 @@ void asm_line_end(FormatRun& S)
     }
 }
 
+// ---- Declaration headers ----------------------------------------------------------------------
+// DeclarationHeaders: a line that holds only a C# attribute list ([...]), a
+// C++ template header (template <...>) or, in C and C++, only a return type
+// (static int) ends the head of a declaration, so the next line begins it.
+
+// Words that begin a statement, not a type, on a line of their own.
+bool is_statement_word(const char* word)
+{
+    static constexpr const char* words[] = {"return", "throw", "co_return", "co_yield", "co_await", "delete",
+                                            "new",    "sizeof", "operator", "using",    "namespace", "await",
+                                            "yield",  "break",  "continue", "extern",   "template"};
+    for (const char* w : words)
+        if (std::strcmp(word, w) == 0) return true;
+    return false;
+}
+
+// At the start of a line: a header may begin only at a statement start
+// outside brackets; an attribute or template argument list goes on.
+void header_line_start(FormatRun& S)
+{
+    HeaderLine& h = S.header_line;
+    if (h == HeaderLine::attribute || h == HeaderLine::template_args) return;
+    const bool may_begin = S.statement_start && !(S.directive_flags & IN_DIRECTIVE) &&
+                           !(parent(S).flags & BRACKET_LEVELS);
+    h = may_begin ? HeaderLine::start : HeaderLine::none;
+}
+
+void header_word(FormatRun& S, int keyword)
+{
+    HeaderLine& h = S.header_line;
+    switch (h) {
+    case HeaderLine::start:
+        if (std::strcmp(S.word.text, "template") == 0)
+            h = HeaderLine::template_word;
+        else if (keyword == KW_NONE && !S.csharp && !is_statement_word(S.word.text))
+            h = HeaderLine::return_type;
+        else
+            h = HeaderLine::none;
+        break;
+    case HeaderLine::return_type:
+        if (keyword != KW_NONE || is_statement_word(S.word.text)) h = HeaderLine::none;
+        break;
+    case HeaderLine::attribute:
+    case HeaderLine::template_args:
+        break;
+    default:
+        h = HeaderLine::none;
+        break;
+    }
+}
+
+// After the character `c` was handled; `depth_before` the level depth before it.
+void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
+{
+    HeaderLine& h = S.header_line;
+    if (c == '\\' || c == '\f') return;
+    switch (h) {
+    case HeaderLine::start:
+    case HeaderLine::attribute_done:
+        if (c == '[') {
+            h = HeaderLine::attribute;
+            S.header_depth = depth_before;
+        } else {
+            h = HeaderLine::none;
+        }
+        break;
+    case HeaderLine::attribute:
+        if (c == ']' && S.levels.depth == S.header_depth) h = HeaderLine::attribute_done;
+        break;
+    case HeaderLine::template_word:
+        if (c == '<') {
+            h = HeaderLine::template_args;
+            S.header_angles = 1;
+        } else {
+            h = HeaderLine::none;
+        }
+        break;
+    case HeaderLine::template_args:
+        if (c == '<') ++S.header_angles;
+        if (c == '>' && --S.header_angles == 0) h = HeaderLine::template_done;
+        if (c == ';' || c == '{' || c == '}') h = HeaderLine::none;
+        break;
+    case HeaderLine::return_type:
+        if (c != '*' && c != '&' && c != ':') h = HeaderLine::none;
+        break;
+    default:
+        h = HeaderLine::none;
+        break;
+    }
+}
+
+// At the end of a code line: a complete attribute list or template header
+// ends its statement's head; a return type waits for the name on the next line.
+void header_line_end(FormatRun& S)
+{
+    const HeaderLine h = S.header_line;
+    if (h == HeaderLine::attribute_done || h == HeaderLine::template_done) {
+        S.statement_start = true;
+        top(S).flags &= ~INITIALIZER;
+        S.header_line = HeaderLine::start;
+    } else if (h == HeaderLine::return_type) {
+        S.return_type_line = true;
+    }
+}
+
+// The first word of a line after a return type line: when a bracket follows
+// it (f(void)), it is the function's name and begins the declaration's line
+// at the statement's column.
+void place_function_name(FormatRun& S, bool& blanks_read)
+{
+    WriterState& w = S.writer;
+    if (!blanks_read) read_blanks(S, &w.blank_text);
+    blanks_read = true;
+    if (S.reader.current == '(' && !S.reader.at_end) S.current_indent = top(S).indent;
+}
+
 // ---- Keywords ---------------------------------------------------------------------------------
 
 // The shared keywords, and __asm: in a define line it does nothing.
@@ -246,6 +409,12 @@ void c_keyword_action(FormatRun& S, int keyword, std::int32_t line, std::int32_t
             top(S).flags |= ASM;
             S.statement_start = true;
         }
+        return;
+    }
+    if (keyword == KW_CONDITION_BODY) {
+        // A C# foreach, lock, using or fixed: its bracket and body as a while's.
+        top(S).flags |= WHILE | EXPECT_CONDITION;
+        S.statement_start = false;
         return;
     }
     engine::keyword_action(S, keyword, line, column);
@@ -266,9 +435,14 @@ void handle_word(FormatRun& S)
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
+    const bool at_start = S.statement_start;
+    // (Words inside the parameter list are no part of the body.)
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
+        S.macro_body_started = true;
     int keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
     S.word_end_line = S.reader.line;
     S.word_end_column = S.reader.column;
+    note_namespace_word(S, at_start);
     if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
         S.number_end_line = S.reader.line;
         S.number_end_column = S.reader.column;
@@ -312,6 +486,24 @@ void handle_word(FormatRun& S)
             top(S).flags |= INITIALIZER;
         }
     }
+    // C#: foreach, lock, using and fixed followed by "(" take a condition
+    // and a body; using System; and using var x = ...; stay words.
+    if (keyword == KW_NONE && S.csharp && before != '.' && !(top(S).flags & (ASM | ASM_LINE)) &&
+        lookup_word(csharp_keywords, S.word.text) == KW_CONDITION_BODY) {
+        read_blanks(S, &w.blank_text);
+        blanks_read = true;
+        if (S.reader.current == '(' && !S.reader.at_end) keyword = KW_CONDITION_BODY;
+    }
+    // A declarator after a comma of a declaration list (unsigned a:1,
+    // nohdr:1;) is a bit-field before a colon, never a goto label.
+    const bool label_allowed = !S.after_comma;
+    S.after_comma = false;
+    if (profile(S).DeclarationHeaders) {
+        const bool after_return_type = S.return_type_line;
+        S.return_type_line = false;
+        header_word(S, keyword);
+        if (after_return_type && S.line_start && keyword == KW_NONE) place_function_name(S, blanks_read);
+    }
     if (keyword != KW_NONE) {
         const auto end_before = [&] {
             if (!S.statement_start) end_statement(S);
@@ -322,7 +514,7 @@ void handle_word(FormatRun& S)
         const auto begin_statement = [&] {
             if (top(S).flags & ASM) top(S).flags = (top(S).flags & ~ASM) | ASM_LINE;
         };
-        if (plain_word(S, blanks_read, column, begin_statement)) return;  // a goto label
+        if (plain_word(S, blanks_read, column, label_allowed, begin_statement)) return;  // a goto label
     }
     append_word(S, keyword);
     S.after_word = true;
@@ -400,12 +592,25 @@ void quote(FormatRun& S)
 
 // ---- Characters -------------------------------------------------------------------------------
 
+// In a #define after its name: `c` opens the parameter list glued to the
+// name, or stands inside it.
+bool macro_parameters_open(FormatRun& S, unsigned char c)
+{
+    if (S.levels.depth > S.levels.file_level) return !S.macro_body_started;
+    return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
+}
+
 // The line loop's step for every character that is no word start, blank
 // or comment.
 void handle_character(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
+    if (c != '\\' && c != '\f') S.after_comma = false;
+    note_namespace_character(S, c);
+    const std::int32_t depth_before = S.levels.depth;
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(S, c))
+        S.macro_body_started = true;
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;
@@ -421,6 +626,7 @@ void handle_character(FormatRun& S, unsigned char c)
         switch (c) {
         case '"':
             quote(S);
+            if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
             break;
         case '\'':
             if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
@@ -443,15 +649,31 @@ void handle_character(FormatRun& S, unsigned char c)
             break;
         case ',': {
             const Level& p = parent(S);
-            if ((p.flags & (INITIALIZER | TYPE_DECLARATION)) || ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)))
+            if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
                 S.statement_start = true;
+                S.after_comma = true;
+            } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
+                S.statement_start = true;
+            }
             S.pending_char = true;
             break;
         }
         case ':':
+            // The ":" of a conditional right after a bracket (c ? f() :)
+            // goes on with the statement, as it does after a word.
+            if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate)
+                S.statement_start = false;
             handle_colon(S);
             S.pending_char = true;
             break;
+        case '?': {
+            // C# ?. and ?? are no conditional.
+            const unsigned char next = peek_next(S);
+            if (next != '.' && next != '?' && S.reader.previous != '?') S.conditional_seen = true;
+            S.pending_char = true;
+            S.statement_start = false;
+            break;
+        }
         case ';':
             end_statement(S);
             top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
@@ -496,6 +718,10 @@ void handle_character(FormatRun& S, unsigned char c)
     }
     if (clears_label) S.label_candidate = false;
     if (c != '\f') S.after_word = false;
+    if (profile(S).DeclarationHeaders) {
+        S.return_type_line = false;
+        header_character(S, c, depth_before);
+    }
     if (S.pending_char) append_pending(S);
 }
 
@@ -522,6 +748,7 @@ void start_of_line(FormatRun& S)
 {
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
+    if (profile(S).DeclarationHeaders) header_line_start(S);
     read_line_start(S);
 }
 
@@ -529,6 +756,7 @@ void start_of_line(FormatRun& S)
 void end_of_code_line(FormatRun& S)
 {
     const Level& t = top(S);
+    if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
     // (An assembler line is never a directive line.)
     if (t.flags & ASM_LINE) asm_line_end(S);

@@ -137,7 +137,10 @@ void open_brace(FormatRun& S)
     if (top(S).flags & PAREN) {
         // A brace inside round brackets is placed at once, to learn its column.
         place_brace_now(S);
-        brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
+        if (p.BlocksFromStatement)
+            brace_indent = w.line_indent;  // the column of the line that opens it
+        else
+            brace_indent = aligns_at_brackets(p.IndentStatementCont) ? w.output_column - 1 : S.current_indent;
         inner = brace_indent + p.IndentBlock;
     } else if ((top(S).flags & BODY) && above_file_level(S)) {
         // The body of a keyword: its column holds the block's statements.
@@ -246,7 +249,8 @@ void close_bracket(FormatRun& S, unsigned char c)
     }
     // A line that begins with the closing bracket stands under the opening
     // one when aligning, else at the enclosing column.
-    S.current_indent = top(S).indent - (aligns_at_brackets(profile(S).IndentStatementCont) ? 1 : 0);
+    if (!keeps_line_column(S))
+        S.current_indent = top(S).indent - (aligns_at_brackets(profile(S).IndentStatementCont) ? 1 : 0);
     pop_level(L);
     // (A bracket level holds a condition only for a switch expression inside
     // brackets, whose body opens as a switch statement's does.)
@@ -286,6 +290,67 @@ void line_continuation(FormatRun& S)
     text_clear(w.blank_text);
 }
 
+// ---- Declaration headers ----------------------------------------------------------------------
+// DeclarationHeaders: a line that holds only annotations (@Name,
+// @a.b.Name, @Name(...)) ends the head of a declaration, so the next line
+// begins it instead of continuing it. @interface declares, it annotates nothing.
+
+// At the start of a line: an annotation line may begin only at a statement
+// start outside brackets; an annotation's argument list goes on.
+void header_line_start(FormatRun& S)
+{
+    HeaderLine& h = S.header_line;
+    if (h == HeaderLine::annotation_args) return;
+    const bool may_begin = S.statement_start && !(S.directive_flags & IN_DIRECTIVE) &&
+                           !(top(S).flags & BRACKET_LEVELS);
+    h = may_begin ? HeaderLine::start : HeaderLine::none;
+}
+
+void header_word(FormatRun& S)
+{
+    HeaderLine& h = S.header_line;
+    if (h == HeaderLine::annotation_args) return;
+    h = h == HeaderLine::annotation_at && !word_is(S, "interface") ? HeaderLine::annotation : HeaderLine::none;
+}
+
+// After the character `c` was handled; `depth_before` the level depth before it.
+void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
+{
+    HeaderLine& h = S.header_line;
+    if (c == '\\') return;
+    switch (h) {
+    case HeaderLine::start:
+        h = c == '@' ? HeaderLine::annotation_at : HeaderLine::none;
+        break;
+    case HeaderLine::annotation:
+        if (c == '@' || c == '.') {
+            h = HeaderLine::annotation_at;
+        } else if (c == '(') {
+            h = HeaderLine::annotation_args;
+            S.header_depth = depth_before;
+        } else {
+            h = HeaderLine::none;
+        }
+        break;
+    case HeaderLine::annotation_args:
+        if (c == ')' && S.levels.depth == S.header_depth) h = HeaderLine::annotation;
+        if (c == ';' || c == '{' || c == '}') h = HeaderLine::none;
+        break;
+    default:
+        h = HeaderLine::none;
+        break;
+    }
+}
+
+// At the end of a code line: a line of complete annotations ends its
+// statement's head.
+void header_line_end(FormatRun& S)
+{
+    if (S.header_line != HeaderLine::annotation) return;
+    S.statement_start = true;
+    S.header_line = HeaderLine::start;
+}
+
 // ---- Words -----------------------------------------------------------------------------------
 
 void handle_word(FormatRun& S)
@@ -300,6 +365,7 @@ void handle_word(FormatRun& S)
     if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
     if (S.body_block_closed)
         settle_body_block(S, keyword == KW_ELSE || word_is(S, "catch") || word_is(S, "finally"));
+    if (profile(S).DeclarationHeaders) header_word(S);
     // The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
     take_statement_column(S, keyword);
@@ -341,7 +407,7 @@ void handle_word(FormatRun& S)
             if (S.line_start && S.levels.depth < depth) S.current_indent = top(S).indent;
         };
         take_keyword(S, keyword, line, column, end_before, [&] { keyword_action(S, keyword, line, column); });
-    } else if (plain_word(S, blanks_read, column, [&] {})) {
+    } else if (plain_word(S, blanks_read, column, true, [&] {})) {
         // A label (outer: for ...), placed with its colon.
         return;
     }
@@ -375,6 +441,7 @@ void handle_character(FormatRun& S, unsigned char c)
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, S.reader.line, S.reader.column);
     if (S.body_block_closed && c != '\\')
         settle_body_block(S, c == '.' || c == ';' || c == ',' || c == ')' || c == ']');
+    const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     switch (c) {
     case '{':
@@ -432,6 +499,7 @@ void handle_character(FormatRun& S, unsigned char c)
         break;
     }
     if (clears_label) S.label_candidate = false;
+    if (profile(S).DeclarationHeaders) header_character(S, c, depth_before);
     if (S.pending_char) append_pending(S);
 }
 
@@ -452,12 +520,14 @@ void start_of_line(FormatRun& S)
 {
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent(S);
+    if (profile(S).DeclarationHeaders) header_line_start(S);
     read_line_start(S);
 }
 
 // At the line end of code: only a pre-processor line ends with its line.
 void end_of_code_line(FormatRun& S)
 {
+    if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;
     finish_directive_line(S);
 }

@@ -76,6 +76,10 @@ struct Level {
     std::uint32_t flags;       // kind and state: the flags above
     std::int32_t open_line;    // input line where it was opened, from 1
     std::int32_t open_column;  // input column where it was opened, from 0
+    // The first line of the statement now open on this level (KeepContinuation):
+    // its input column, and how far it moved (output column - input column).
+    std::int32_t statement_input_column;
+    std::int32_t statement_shift;
 };
 
 struct LevelStack {

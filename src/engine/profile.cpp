@@ -24,6 +24,7 @@ constexpr IndentProfile built_in_profile(int slot)
         DEFAULT_INDENT_COMMENT,
         slot == PROFILE_BASIC ? DEFAULT_INDENT_COMMENT_CONT_BASIC : DEFAULT_INDENT_COMMENT_CONT,
         0,
+        0, 0, 0, 0, 0, 0,  // the choices: all off
     };
 }
 
@@ -58,7 +59,10 @@ bool same_indentation(const IndentProfile& a, const IndentProfile& b)
            a.IndentBlockDelim == b.IndentBlockDelim && a.IndentSwitchBlockDelim == b.IndentSwitchBlockDelim &&
            a.reserved1 == b.reserved1 && a.IndentStatementCont == b.IndentStatementCont &&
            a.IndentComment == b.IndentComment && a.IndentCommentCont == b.IndentCommentCont &&
-           a.reserved2 == b.reserved2;
+           a.reserved2 == b.reserved2 && a.FlatNamespaces == b.FlatNamespaces &&
+           a.DeclarationHeaders == b.DeclarationHeaders && a.KeepContinuation == b.KeepContinuation &&
+           a.BlocksFromStatement == b.BlocksFromStatement && a.MacroBodies == b.MacroBodies &&
+           a.KeepCommentShape == b.KeepCommentShape;
 }
 
 void swap_profile_slots(int a, int b)

@@ -110,6 +110,15 @@ struct IndentProfile {
     std::uint8_t IndentComment;          // comment placement: COMMENT_* bits
     std::int8_t IndentCommentCont;       // comment continuation lines, from the comment's start column
     std::uint8_t reserved2;              // not used
+
+    // Choices for code that is already well formatted; each 0 (today's
+    // placement) or 1. Java reads all but FlatNamespaces and MacroBodies.
+    std::uint8_t FlatNamespaces;         // namespace / extern "C" bodies not indented
+    std::uint8_t DeclarationHeaders;     // a line after an annotation, attribute, template or return type line starts the declaration
+    std::uint8_t KeepContinuation;       // a continuation line keeps its input offset from its statement's first line
+    std::uint8_t BlocksFromStatement;    // a brace block inside brackets steps from the line that opens it
+    std::uint8_t MacroBodies;            // a multi-line #define body is one block step in, its blocks nest
+    std::uint8_t KeepCommentShape;       // a block comment's lines keep their offsets from its first line
 };
 
 // What the formatters read of the settings: the three profiles and the two
@@ -137,7 +146,7 @@ inline IndentProfile& active_profile() { return profile_state.profiles[ACTIVE_PR
 // TabStep and UseTabs of the process-wide settings, for a run.
 inline TabSettings tab_settings() { return TabSettings{profile_state.TabStep, profile_state.UseTabs}; }
 
-// True when every field after FileFilter is equal.
+// True when every field after FileFilter is equal (the choices included).
 bool same_indentation(const IndentProfile& a, const IndentProfile& b);
 
 // Exchanges two slots whole; each FileFilter moves with its profile.

@@ -40,6 +40,7 @@ struct FormatRun : FormatterState {
     TabSettings tabs = tab_settings();                 // TabStep and UseTabs of the run
     WordChars word_chars = default_word_chars();        // identifier characters of the file's type
     ReportSink* reports = nullptr;                      // where faults go; null: counted only
+    bool csharp = false;                                // the C formatter reads C# (the caller knows the name)
 
     // Current state.
     ReaderState reader{};            // the input side

@@ -206,55 +206,145 @@ void string_line_end(FormatRun& s)
 
 namespace {
 
+// A verbatim string or a hole open inside a hole, innermost last: holes
+// nest through the verbatim strings written in them, f($@"a{g($@"b{c}")}").
+struct HoleNest {
+    bool hole;               // a {...} hole; else a verbatim string
+    bool interpolated;       // the verbatim string has holes
+    std::int32_t braces;     // hole: its open braces
+    std::int32_t brackets;   // hole: open round and square brackets in it
+    bool format;             // hole: after the ":" of a format specifier
+    std::uint8_t prefix;     // hole: VERBATIM_AT / VERBATIM_DOLLAR of the characters right before
+};
+
+constexpr std::uint8_t VERBATIM_AT = 1;
+constexpr std::uint8_t VERBATIM_DOLLAR = 2;
+
+// Deeper nesting reads its verbatim strings as ordinary strings, as all of
+// them were read before nesting was known.
+constexpr int HOLE_NEST_MAX = 16;
+
+HoleNest new_hole() { return HoleNest{true, false, 1, 0, false, 0}; }
+
+// A nested string or character literal on one line, escapes with a backslash.
+void copy_quoted_on_line(FormatRun& s, unsigned char quote)
+{
+    copy_current(s);
+    while (!at_line_end(s.reader) && s.reader.current != quote) {
+        if (s.reader.current == '\\') copy_current(s);
+        if (!at_line_end(s.reader)) copy_current(s);
+    }
+    if (s.reader.current == quote) copy_current(s);
+}
+
+// One character inside the innermost hole `h`. Returns false when the hole
+// closed (its "}" copied) or a lone quote in its format specifier ended the
+// string around it (that quote copied; `string_ended` set): the caller pops.
+bool hole_character(FormatRun& s, HoleNest& h, HoleNest* nest, int& depth, bool& string_ended)
+{
+    const unsigned char c = s.reader.current;
+    const std::uint8_t prefix = h.prefix;
+    h.prefix = 0;
+    if (c == '"' && h.format) {
+        copy_current(s);
+        if (s.reader.current != '"') {
+            string_ended = true;
+            return false;
+        }
+        copy_current(s);
+        return true;
+    }
+    if (h.format) {
+        copy_current(s);
+        return c != '}';
+    }
+    if (c == '"' && (prefix & VERBATIM_AT) && depth < HOLE_NEST_MAX) {
+        // A verbatim string in the hole: @"...", $@"..." or @$"...".
+        copy_current(s);
+        nest[depth++] = HoleNest{false, (prefix & VERBATIM_DOLLAR) != 0, 0, 0, false, 0};
+        return true;
+    }
+    if (c == '@' || c == '$') {
+        copy_current(s);
+        h.prefix = static_cast<std::uint8_t>(prefix | (c == '@' ? VERBATIM_AT : VERBATIM_DOLLAR));
+        return true;
+    }
+    if (c == '"' || c == '\'') {
+        copy_quoted_on_line(s, c);
+        return true;
+    }
+    copy_current(s);
+    if (c == '{') {
+        ++h.braces;
+    } else if (c == '}') {
+        if (--h.braces == 0) return false;
+    } else if (c == '(' || c == '[') {
+        ++h.brackets;
+    } else if (c == ')' || c == ']') {
+        --h.brackets;
+    } else if (c == ':' && h.brackets <= 0 && h.braces == 1) {
+        h.format = true;
+    }
+    return true;
+}
+
+// One character inside the innermost verbatim string `v` of a hole. Returns
+// false when its closing quote was copied.
+bool nested_verbatim_character(FormatRun& s, const HoleNest& v, HoleNest* nest, int& depth)
+{
+    const unsigned char c = s.reader.current;
+    if (c == '"') {
+        copy_current(s);
+        if (s.reader.current == '"' && !s.reader.at_end) {
+            copy_current(s);  // "" is a quote
+            return true;
+        }
+        return false;
+    }
+    if (c == '{' && v.interpolated) {
+        advance(s.reader);
+        const bool doubled = s.reader.current == '{';
+        push_back(s.reader);
+        copy_current(s);
+        if (doubled)
+            copy_current(s);
+        else if (depth < HOLE_NEST_MAX)
+            nest[depth++] = new_hole();
+        return true;
+    }
+    copy_current(s);
+    return true;
+}
+
 // Inside a {...} hole of an interpolated verbatim string: copies up to and
 // with the closing brace. Strings and character literals in the hole are
-// passed over whole, so their quotes and braces do not count. Returns false
-// when a lone quote of the enclosing string ended it (already copied).
+// passed over whole, so their quotes and braces do not count; a verbatim
+// string in it may span lines and hold holes of its own. Returns false when
+// a lone quote of the enclosing string ended it (already copied).
 bool copy_interpolation_hole(FormatRun& s)
 {
-    std::int32_t braces = 1;     // open braces of the hole
-    std::int32_t brackets = 0;   // open round and square brackets in it
-    bool format = false;         // after the ":" of a format specifier
-    copy_current(s);              // the "{"
+    HoleNest nest[HOLE_NEST_MAX];
+    int depth = 0;
+    copy_current(s);  // the "{"
+    nest[depth++] = new_hole();
     while (!s.reader.at_end) {
-        const unsigned char c = s.reader.current;
-        if (c == NEWLINE) {
+        if (s.reader.current == NEWLINE) {
             string_line_end(s);
             continue;
         }
-        if (c == '"' && format) {
-            copy_current(s);
-            if (s.reader.current != '"') return false;
-            copy_current(s);
-            continue;
+        HoleNest& top = nest[depth - 1];
+        bool string_ended = false;
+        const bool goes_on = top.hole ? hole_character(s, top, nest, depth, string_ended)
+                                      : nested_verbatim_character(s, top, nest, depth);
+        if (goes_on) continue;
+        // The innermost entry closed; a quote in a format specifier closes
+        // the verbatim string around its hole too.
+        --depth;
+        if (string_ended) {
+            if (depth == 0) return false;
+            --depth;
         }
-        if (format) {
-            copy_current(s);
-            if (c == '}') return true;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            // A nested string or character literal, escapes with a backslash.
-            copy_current(s);
-            while (!at_line_end(s.reader) && s.reader.current != c) {
-                if (s.reader.current == '\\') copy_current(s);
-                if (!at_line_end(s.reader)) copy_current(s);
-            }
-            if (s.reader.current == c) copy_current(s);
-            continue;
-        }
-        copy_current(s);
-        if (c == '{') {
-            ++braces;
-        } else if (c == '}') {
-            if (--braces == 0) return true;
-        } else if (c == '(' || c == '[') {
-            ++brackets;
-        } else if (c == ')' || c == ']') {
-            --brackets;
-        } else if (c == ':' && brackets <= 0 && braces == 1) {
-            format = true;
-        }
+        if (depth == 0) return true;
     }
     return true;
 }

@@ -79,6 +79,28 @@ struct DirectiveStack {
 
 // ---- Formatter state ---------------------------------------------------------------
 
+// The tokens of a statement so far, read as the head of a block whose body
+// FlatNamespaces leaves unindented: namespace a::b, inline namespace v1,
+// extern "C".
+enum class NamespaceHead : std::uint8_t { none, inline_word, name, extern_word, linkage };
+
+// The current line, read as a declaration header that DeclarationHeaders
+// ends: annotations (@Name, @Name(...)), attribute lists ([...]), a template
+// header (template <...>), a return type alone (static int).
+enum class HeaderLine : std::uint8_t {
+    none,             // not a header (or not at a statement start)
+    start,            // at a statement start, nothing read yet
+    annotation_at,    // "@" read
+    annotation,       // @Name complete, or @Name(...) closed
+    annotation_args,  // inside the bracket of @Name(
+    attribute,        // inside [ ... ]
+    attribute_done,   // [ ... ] closed
+    template_word,    // "template" read
+    template_args,    // inside template < ... >
+    template_done,    // template <...> closed
+    return_type,      // words, "*", "&" and "::" only
+};
+
 struct LanguageRules;  // what differs between the formatters (statements.h)
 struct FormatRun;      // the run whose formatter state this is (run.h)
 
@@ -119,6 +141,18 @@ struct FormatterState {
     bool unknown_statement_start;   // statement_start before that line
 
     TextBuffer kept_blanks{};       // scratch: the blanks before a backslash inside a comment
+
+    bool conditional_seen;          // a "?" of a conditional expression was read in this statement
+    bool after_comma;               // statement_start came from a comma of a declarator or element list
+    NamespaceHead namespace_head;   // how far the tokens so far read as a namespace or linkage head
+    HeaderLine header_line;         // how far the current line reads as a declaration header
+    std::int32_t header_depth;      // level depth where the header's bracket opened (it closes back to it)
+    std::int32_t header_angles;     // open "<" of a template header
+    bool return_type_line;          // the line before held only a return type
+    bool macro_body_started;        // a #define's body (past its name and parameters) has begun
+    std::int32_t line_input_column; // input column of the current line's first non-blank character
+    std::int32_t statement_line_depth;  // depth of the level whose statement this line begins; -1: none
+    std::int32_t kept_indent;       // column a continuation line keeps from its input; -1: none
 };
 
 // ---- Line and token helpers ----------------------------------------------------------

@@ -64,7 +64,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.statement_start = true;
     s.label_candidate = false;
     s.pending_char = false;
-    for (std::int32_t i = 0; i <= rules.file_level; ++i) s.levels.levels[i] = Level{0, STATEMENTS, 0, 0};
+    for (std::int32_t i = 0; i <= rules.file_level; ++i) s.levels.levels[i] = Level{0, STATEMENTS, 0, 0, 0, 0};
     s.current_indent = 0;
     s.directive_flags = 0;
     w.trailing_column = -1;
@@ -74,6 +74,17 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.unknown_directive = false;
     s.after_word = false;
     s.body_block_closed = false;
+    s.conditional_seen = false;
+    s.after_comma = false;
+    s.namespace_head = NamespaceHead::none;
+    s.header_line = HeaderLine::start;
+    s.header_depth = s.header_angles = 0;
+    s.return_type_line = false;
+    s.macro_body_started = false;
+    s.line_input_column = 0;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
+    s.writer.comment_start_column = -1;
     s.word.text[0] = 0;
     s.word.length = 0;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
@@ -258,7 +269,10 @@ void place_label(FormatRun& s, std::int32_t column)
     text_clear(w.blank_text);
     text_push(w.code_text, ':');
     if (s.line_start) {
-        w.line_indent = label_column(profile(s).IndentLabel, column, s.current_indent);
+        // (A label that begins a continuation line kept by KeepContinuation,
+        // a named argument in a tuple, keeps that line's column.)
+        w.line_indent = keeps_line_column(s) ? s.kept_indent
+                                             : label_column(profile(s).IndentLabel, column, s.current_indent);
         s.line_start = false;
     }
     advance(s.reader);
@@ -300,6 +314,90 @@ bool close_block(FormatRun& s, std::int32_t brace, std::uint32_t& closed)
 
 // ---- Lines ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The column of a comment's continuation line, the reader on its first
+// non-blank character: IndentCommentCont from the comment's column, or with
+// KeepCommentShape the line's input offset from where the comment began, so
+// that the comment moves as a whole (never left of column 0). The text of a
+// directive continued on the next line then keeps its input column: its
+// level knows where the text began in the input, not where it was written.
+std::int32_t comment_line_column(const FormatRun& s, const Level& comment)
+{
+    if (!profile(s).KeepCommentShape) return comment.indent + profile(s).IndentCommentCont;
+    if (!is_block_comment_level(comment.flags) && (s.directive_flags & IN_DIRECTIVE)) return s.reader.column;
+    // From where the comment's first piece was written (its level's indent is
+    // where it was meant to go, which a comment glued to the one before it
+    // may not reach). One comment is open at a time, so the writer's last
+    // first piece is this comment's.
+    const std::int32_t first = s.writer.comment_start_column >= 0 ? s.writer.comment_start_column : comment.indent;
+    // (A comment level is opened on the character after its first "/".)
+    const std::int32_t column = first + (s.reader.column - (comment.open_column - 1));
+    return column < 0 ? 0 : column;
+}
+
+// The level whose statement list the line belongs to, walking down past
+// brackets and their inner levels (`in_brackets` tells whether there were
+// any); -1 when none.
+std::int32_t statement_level_of_line(const FormatRun& s, bool& in_brackets)
+{
+    const LevelStack& L = s.levels;
+    in_brackets = false;
+    for (std::int32_t d = L.depth; d >= L.file_level; --d) {
+        const std::uint32_t flags = L.levels[d].flags;
+        if (flags & BRACKET_LEVELS) {
+            in_brackets = true;
+            continue;
+        }
+        if (d > 0 && (L.levels[d - 1].flags & BRACKET_LEVELS)) continue;  // a bracket's inner level
+        if (flags & (STATEMENTS | BODY)) return d;
+    }
+    return -1;
+}
+
+// KeepContinuation, the reader on the line's first non-blank character: a
+// line that begins a statement is remembered (record_statement_line, once
+// it is placed); a continuation line keeps its offset from its statement's
+// first line, moving by as much as that line moved (never left of column 0).
+// Inside brackets only a line the author indented further than the first
+// line keeps it; the others are placed as without the choice. Outside them
+// an offset of 0 or less is kept too: such a line is mostly the next
+// statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
+void keep_continuation_offset(FormatRun& s)
+{
+    s.line_input_column = s.reader.column;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
+    const std::uint32_t top = top_level(s.levels).flags;
+    if (!profile(s).KeepContinuation || at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) ||
+        (s.directive_flags & IN_DIRECTIVE) || s.reader.current == '#')
+        return;
+    bool in_brackets = false;
+    const std::int32_t depth = statement_level_of_line(s, in_brackets);
+    if (depth < 0) return;
+    if (!in_brackets && s.statement_start) {
+        s.statement_line_depth = depth;
+        return;
+    }
+    const Level& statement = s.levels.levels[depth];
+    if (in_brackets && s.reader.column <= statement.statement_input_column) return;
+    s.kept_indent = s.reader.column + statement.statement_shift;
+    if (s.kept_indent < 0) s.kept_indent = 0;
+    s.current_indent = s.kept_indent;
+}
+
+}  // namespace
+
+void record_statement_line(FormatRun& s)
+{
+    const std::int32_t depth = s.statement_line_depth;
+    s.statement_line_depth = -1;
+    if (depth > s.levels.depth || s.writer.line_indent < 0) return;
+    Level& level = s.levels.levels[depth];
+    level.statement_input_column = s.line_input_column;
+    level.statement_shift = s.writer.line_indent - s.line_input_column;
+}
+
 void read_line_start(FormatRun& s)
 {
     WriterState& w = s.writer;
@@ -312,10 +410,11 @@ void read_line_start(FormatRun& s)
         return;
     }
     read_blanks(s, &w.blank_text);
+    keep_continuation_offset(s);
     if (at_line_end(s.reader)) {
         text_clear(w.blank_text);
     } else if (is_comment_level(top_level(s.levels).flags)) {
-        w.comment_column = top_level(s.levels).indent + profile(s).IndentCommentCont;
+        w.comment_column = comment_line_column(s, top_level(s.levels));
         s.line_start = false;
         read_comment(s);
         flush_line(s);
@@ -450,8 +549,13 @@ void process_directive(FormatRun& s)
     // The rest of the line has a level of its own.
     s.statement_start = true;
     s.label_candidate = false;
-    const Level own = {s.directive_indent, STATEMENTS, s.directive_line, s.directive_column};
+    // With MacroBodies a #define's body lines step in from the directive's
+    // own column, and the blocks in them nest from there.
+    const bool macro_body = directive == DIR_DEFINE && profile(s).MacroBodies;
+    const std::int32_t own_indent = macro_body ? w.line_indent + profile(s).IndentBlock : s.directive_indent;
+    const Level own = {own_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
     reset_to_single_level(s.levels, own);
+    s.macro_body_started = false;
     text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);
     text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));

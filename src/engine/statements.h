@@ -119,6 +119,14 @@ void place_label(FormatRun& s, std::int32_t column);
 // The steps of a word both formatters take; what each reads of the word
 // before and after them (which keywords count, what follows) stays its own.
 
+// A continuation line keeps its input offset (KeepContinuation): the token
+// that begins it leaves its column alone.
+inline bool keeps_line_column(const FormatRun& s) { return s.kept_indent >= 0 && s.line_start; }
+
+// KeepContinuation: the line that began a statement, now placed, is the
+// reference of its continuation lines.
+void record_statement_line(FormatRun& s);
+
 // A word's statement column: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
 // (Inline, as the other word steps: they run on every word.)
@@ -126,7 +134,7 @@ inline void take_statement_column(FormatRun& s, int keyword)
 {
     if (!s.statement_start) return;
     if (keyword != KW_ELSE) settle_if(s);
-    s.current_indent = top_level(s.levels).indent;
+    s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
 }
 
 // A word's blanks: the blanks before a word that does not begin its line join the code.
@@ -161,19 +169,21 @@ void take_keyword(FormatRun& s, int keyword, std::int32_t line, std::int32_t col
 // A word that is no keyword: the macro name of a #define is marked;
 // a word at a statement start begins the statement (begin_statement() runs
 // first: the formatter's own mark, inlined) and, before a colon, is a goto
-// label, placed with its colon (returns true: the word is done); any other
-// word is inside a statement. `blanks_read`: the blanks after it are read.
+// label when `label_allowed`, placed with its colon (returns true: the word
+// is done); any other word is inside a statement. `blanks_read`: the blanks
+// after it are read.
 template <class BeginStatement>
-bool plain_word(FormatRun& s, bool blanks_read, std::int32_t column, BeginStatement begin_statement)
+bool plain_word(FormatRun& s, bool blanks_read, std::int32_t column, bool label_allowed,
+                BeginStatement begin_statement)
 {
     if ((s.directive_flags & DEFINE) && !(s.directive_flags & MACRO_NAME_SEEN)) {
         s.directive_flags |= MACRO_NAME_SEEN;
     } else if (s.statement_start) {
         begin_statement();
         s.statement_start = false;
-        s.label_candidate = true;
+        s.label_candidate = label_allowed;
         if (!blanks_read) read_blanks(s, &s.writer.blank_text);
-        if (colon_follows(s)) {
+        if (label_allowed && colon_follows(s)) {
             place_label(s, column);
             return true;
         }
@@ -271,6 +281,7 @@ void process_line(FormatRun& s)
     for (;;) {
         s.pending_char = false;
         if (s.line_start) Steps::start_of_line(s);
+        if (s.statement_line_depth >= 0 && !s.line_start) record_statement_line(s);
         if (at_line_end(s.reader)) {
             Steps::end_of_code_line(s);
             break;

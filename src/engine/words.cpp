@@ -30,6 +30,13 @@ constexpr WordClass c_directive_entries[] = {
     {"elifdef", DIR_ELSE},   {"elifndef", DIR_ELSE},
 };
 
+// In a C# file these take a bracket and a body as while does; without a
+// bracket after them (using System;, using var x = ...;) they are words.
+constexpr WordClass csharp_keyword_entries[] = {
+    {"foreach", KW_CONDITION_BODY}, {"lock", KW_CONDITION_BODY},
+    {"using", KW_CONDITION_BODY},   {"fixed", KW_CONDITION_BODY},
+};
+
 constexpr bool is_directive_char(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -39,6 +46,8 @@ constexpr bool is_directive_char(unsigned char c)
 
 const WordTable c_keywords = {c_keyword_entries, sizeof c_keyword_entries / sizeof c_keyword_entries[0]};
 const WordTable c_directives = {c_directive_entries, sizeof c_directive_entries / sizeof c_directive_entries[0]};
+const WordTable csharp_keywords = {csharp_keyword_entries,
+                                   sizeof csharp_keyword_entries / sizeof csharp_keyword_entries[0]};
 
 WordChars default_word_chars()
 {

@@ -8,7 +8,7 @@
 // its own tables; the readers take the table they search.
 //
 // State record: WordBuffer (the word last read; one per formatter state).
-// Tables: c_keywords, c_directives (the C formatter's).
+// Tables: c_keywords, c_directives, csharp_keywords (the C formatter's).
 // Operations:
 //   default_word_chars    identifier characters without a file type: letters, digits, underscore
 //   read_word             an identifier (or @identifier) and its keyword class
@@ -35,6 +35,7 @@ inline constexpr int KW_CASE = 7;        // case and default
 inline constexpr int KW_GOTO = 8;
 inline constexpr int KW_ASM = 9;
 inline constexpr int KW_TYPE_DECLARATION = 10;  // typedef, struct, union, enum
+inline constexpr int KW_CONDITION_BODY = 11;    // C#: foreach, lock, using, fixed before "(": a condition and a body
 
 // Directive classes.
 inline constexpr int DIR_NONE = 0;
@@ -60,6 +61,7 @@ struct WordTable {
 
 extern const WordTable c_keywords;     // 14 statement keywords
 extern const WordTable c_directives;   // the directive names of C, C++ and C#
+extern const WordTable csharp_keywords;  // C# only: the words of KW_CONDITION_BODY
 
 // ---- Word buffer ----------------------------------------------------------------
 

@@ -350,12 +350,15 @@ bool flush_line(FormatRun& run)
             place_indented_comment(run, indent_comment);
         }
         // A comment level learns its column from its first piece.
-        if (std::int32_t* level_indent = comment_level_indent(run); level_indent && *level_indent == -1)
-            *level_indent = w.comment_column;
+        std::int32_t* level_indent = comment_level_indent(run);
+        const bool first_piece = level_indent && *level_indent == -1;
+        if (first_piece) *level_indent = w.comment_column;
         if (!pad_to(run, w.comment_column)) {
             text_clear(w.comment_text);
             return false;
         }
+        // (Where it really starts: after the code or a comment it would overlap.)
+        if (first_piece) w.comment_start_column = w.output_column;
     }
     const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);
     text_clear(w.comment_text);

@@ -254,12 +254,14 @@ enum class FieldKind : std::uint8_t {
     labels_relative,       // radio: LABEL_RELATIVE set
     labels_absolute,       // radio: LABEL_RELATIVE clear
     label_number,          // edit: the label's offset; stores the whole code with the label rows
+    choice,                // check box: a choice of the profile, 1 while checked, else 0
 };
 
 struct FieldControl {
     int id;             // C id; a page adds its offset
     ProfileByte field;  // the profile field it shows and stores
     FieldKind kind;
+    bool c_only = false;  // the Java page has no such control, and its field stays as it is
 };
 
 // In the order Fill sets them.
@@ -279,7 +281,16 @@ constexpr FieldControl language_controls[] = {
     {ID_LABEL_RELATIVE, &byte_field<&IndentProfile::IndentLabel>, FieldKind::labels_relative},
     {ID_LABEL_ABSOLUTE, &byte_field<&IndentProfile::IndentLabel>, FieldKind::labels_absolute},
     {ID_LABEL_NUMBER, &byte_field<&IndentProfile::IndentLabel>, FieldKind::label_number},
+    {ID_FLAT_NAMESPACES, &byte_field<&IndentProfile::FlatNamespaces>, FieldKind::choice, true},
+    {ID_DECLARATION_HEADERS, &byte_field<&IndentProfile::DeclarationHeaders>, FieldKind::choice},
+    {ID_KEEP_CONTINUATION, &byte_field<&IndentProfile::KeepContinuation>, FieldKind::choice},
+    {ID_BLOCKS_FROM_STATEMENT, &byte_field<&IndentProfile::BlocksFromStatement>, FieldKind::choice},
+    {ID_MACRO_BODIES, &byte_field<&IndentProfile::MacroBodies>, FieldKind::choice, true},
+    {ID_KEEP_COMMENT_SHAPE, &byte_field<&IndentProfile::KeepCommentShape>, FieldKind::choice},
 };
+
+// The row has a control on the page.
+constexpr bool on_page(const FieldControl& row, const PageEntry& page) { return !row.c_only || page.kind == PAGE_C; }
 
 constexpr std::int8_t as_signed(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
 
@@ -299,6 +310,7 @@ void fill_control(PageControls& controls, int id, std::uint8_t value, FieldKind 
     case FieldKind::labels_relative: controls.set_checked(id, (value & engine::LABEL_RELATIVE) != 0); return;
     case FieldKind::labels_absolute: controls.set_checked(id, (value & engine::LABEL_RELATIVE) == 0); return;
     case FieldKind::label_number: controls.set_text(id, signed_text(label_number(value))); return;
+    case FieldKind::choice: controls.set_checked(id, value != 0); return;
     }
 }
 
@@ -341,6 +353,7 @@ void read_back_control(const PageControls& controls, int id, int offset, std::ui
         field = label_code(number_of(controls, id), controls.checked(ID_INDENT_LABELS + offset),
                            controls.checked(ID_LABEL_RELATIVE + offset));
         return;
+    case FieldKind::choice: field = controls.checked(id) ? 1 : 0; return;
     }
 }
 
@@ -361,7 +374,8 @@ void fill_language_page(PageControls& controls, const PageEntry& page)
     IndentProfile& p = page_profile(page);
     const int o = page.offset;
     controls.set_text(ID_FILE_SELECTION + o, p.FileFilter ? p.FileFilter : "");
-    for (const FieldControl& row : language_controls) fill_control(controls, row.id + o, row.field(p), row.kind);
+    for (const FieldControl& row : language_controls)
+        if (on_page(row, page)) fill_control(controls, row.id + o, row.field(p), row.kind);
     update_comment_controls(controls, o);
     update_label_controls(controls, o);
 }
@@ -375,7 +389,8 @@ bool read_back_language_page(PageControls& controls, const PageEntry& page)
     const bool filter_changed = filter != (p.FileFilter ? p.FileFilter : "");
     if (filter_changed) replace_filter(p, profile_slot(page.kind), filter);
 
-    for (const FieldControl& row : language_controls) read_back_control(controls, row.id + o, o, row.field(p), row.kind);
+    for (const FieldControl& row : language_controls)
+        if (on_page(row, page)) read_back_control(controls, row.id + o, o, row.field(p), row.kind);
     return filter_changed;
 }
 

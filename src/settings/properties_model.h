@@ -80,6 +80,12 @@ inline constexpr int ID_BLOCK_DELIM = 412;
 inline constexpr int ID_ALIGN_BRACKETS = 413;     // check box
 inline constexpr int ID_STATEMENT_CONT = 414;
 inline constexpr int ID_SWITCH_BLOCK_DELIM = 415;
+inline constexpr int ID_FLAT_NAMESPACES = 420;       // check box: FlatNamespaces (C page only)
+inline constexpr int ID_DECLARATION_HEADERS = 421;   // check box: DeclarationHeaders
+inline constexpr int ID_KEEP_CONTINUATION = 422;     // check box: KeepContinuation
+inline constexpr int ID_BLOCKS_FROM_STATEMENT = 423; // check box: BlocksFromStatement
+inline constexpr int ID_MACRO_BODIES = 424;          // check box: MacroBodies (C page only)
+inline constexpr int ID_KEEP_COMMENT_SHAPE = 425;    // check box: KeepCommentShape
 inline constexpr int ID_PREVIEW = 418;            // in the properties window itself
 inline constexpr int ID_PAGE_SCROLL = 419;        // in the properties window itself
 

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "batch/cmdline.h"
 #include "batch/filetypes.h"
@@ -91,6 +92,24 @@ const ProfileKey* save_keys()
     };
     return keys;
 }
+
+// The choices for code that is already well formatted: 0 (the default, not
+// stored) or 1, load and save in this order. Two apply to the C family only
+// and are neither read nor written in the Java section.
+struct ChoiceKey {
+    const char* key;
+    std::uint8_t& (*field)(IndentProfile&);
+    bool java;  // the key has a place in the Java section
+};
+
+constexpr ChoiceKey choice_keys[] = {
+    {"FlatNamespaces", &byte_field<&IndentProfile::FlatNamespaces>, false},
+    {"DeclarationHeaders", &byte_field<&IndentProfile::DeclarationHeaders>, true},
+    {"KeepContinuation", &byte_field<&IndentProfile::KeepContinuation>, true},
+    {"BlocksFromStatement", &byte_field<&IndentProfile::BlocksFromStatement>, true},
+    {"MacroBodies", &byte_field<&IndentProfile::MacroBodies>, false},
+    {"KeepCommentShape", &byte_field<&IndentProfile::KeepCommentShape>, true},
+};
 
 // The profile slots that have a section: C, then Java. Slot 1 is neither
 // read nor written.
@@ -195,6 +214,8 @@ void load_profile(const std::string& file, const ProfileSection& where)
     IndentProfile& profile = profile_state.profiles[where.slot];
     for (const ProfileKey* k = load_keys(); k->key != nullptr; ++k)
         read_integer(file, where.section, k->key, &k->field(profile));
+    for (const ChoiceKey& k : choice_keys)
+        if (k.java || where.slot != engine::PROFILE_JAVA) read_integer(file, where.section, k.key, &k.field(profile));
 }
 
 void announce_search_levels()
@@ -275,6 +296,9 @@ void save_profile(const std::string& file, const ProfileSection& where)
     for (const ProfileKey* k = save_keys(); k->key != nullptr; ++k)
         save_integer(file, where.section, k->key, printed_value(k->field(profile), k->printed),
                      printed_value(k->field(defaults), k->printed));
+    for (const ChoiceKey& k : choice_keys)
+        if (k.java || where.slot != engine::PROFILE_JAVA)
+            save_integer(file, where.section, k.key, k.field(profile), k.field(defaults));
 }
 
 void save_options(const std::string& file)
@@ -389,6 +413,23 @@ int save_settings(unsigned groups)
     if (write & GROUP_OPTIONS) save_options(file);
     if (write & GROUP_WINDOWS) save_windows(file);
     return 0;  // group 4 is only read
+}
+
+const ProfileKeyInfo* profile_section_keys(int slot)
+{
+    // The integer keys, then the choices that have a place in the slot's section.
+    auto table = [](bool java) {
+        std::vector<ProfileKeyInfo> list;
+        for (const ProfileKey* k = save_keys(); k->key != nullptr; ++k)
+            list.push_back({k->key, k->field, k->printed == Printed::as_signed});
+        for (const ChoiceKey& k : choice_keys)
+            if (k.java || !java) list.push_back({k.key, k.field, false});
+        list.push_back({nullptr, nullptr, false});
+        return list;
+    };
+    static const std::vector<ProfileKeyInfo> c_keys = table(false);
+    static const std::vector<ProfileKeyInfo> java_keys = table(true);
+    return slot == engine::PROFILE_JAVA ? java_keys.data() : c_keys.data();
 }
 
 void read_window_position(const char* section, const char* key, WindowPosition* position)

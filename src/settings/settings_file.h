@@ -40,10 +40,12 @@
 //   read_settings_integer    decimal text to the low 8 bits
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "batch/options.h"
 #include "engine/profile.h"
+#include "settings/profile_fields.h"
 
 namespace verno::settings {
 
@@ -107,10 +109,10 @@ extern const GeneralSettings default_settings;
 // Where the window front end gives the current frame rectangles when group 2
 // is saved. A null function, or false from it, means the window does not
 // exist: the main position is then written from the record, the properties
-// position is not touched.
+// position is not touched. A source may carry its window's state with it.
 struct WindowFrames {
-    bool (*main_frame)(WindowPosition* frame) = nullptr;
-    bool (*option_frame)(WindowPosition* frame) = nullptr;  // false while the properties window is closed
+    std::function<bool(WindowPosition* frame)> main_frame;
+    std::function<bool(WindowPosition* frame)> option_frame;  // false while the properties window is closed
 };
 
 extern WindowFrames window_frames;
@@ -170,5 +172,19 @@ void read_window_position(const char* section, const char* key, WindowPosition* 
 
 // Decimal text (leading blanks, a sign, digits) to its low 8 bits; no digits: 0.
 std::uint8_t read_settings_integer(const char* text);
+
+// One integer key of the IndentC / IndentJava sections. Project files and
+// presets reach a profile through the same table as VERNO.ini, so a key
+// added there is known to them too.
+struct ProfileKeyInfo {
+    const char* key;      // null ends the table
+    ProfileByte field;    // the 8-bit field, as a byte
+    bool printed_signed;  // written as -128..127 (else 0..255)
+};
+
+// The keys of the profile section of `slot` (PROFILE_C or PROFILE_JAVA) in the
+// order a new file lists them: the integer keys, then the well-formatted-code
+// choices that apply to the slot's languages.
+const ProfileKeyInfo* profile_section_keys(int slot);
 
 }  // namespace verno::settings

@@ -15,13 +15,9 @@
 
 #include <string>
 
-namespace verno::shell {
+#include "shell/menu_keys.h"
 
-// Name of the verb and of its key below the class's "shell" key.
-inline constexpr const char* MENU_VERB = "Beautify with VERNO";
-// Prefix of the extension and class keys below HKEY_LOCAL_MACHINE or
-// HKEY_CURRENT_USER.
-inline constexpr const char* CLASSES_PREFIX = "Software\\Classes\\";
+namespace verno::shell {
 
 struct ContextMenuState {
     // False in the console tool: the Explorer command names the desktop

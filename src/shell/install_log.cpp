@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "settings/location.h"
-#include "shell/context_menu.h"
+#include "shell/menu_keys.h"
 #include "support/fs.h"
 #include "support/text.h"
 

@@ -131,7 +131,7 @@ namespace {
 
 struct BoxRequest {
     std::string text;  // cut at BOX_TEXT_MAX
-    int kind;          // batch::ACK_*
+    batch::BoxKind kind;
 };
 
 void end_box(HWND box, int result)
@@ -143,11 +143,11 @@ void end_box(HWND box, int result)
 // The template names a system icon that the program's own resources do not
 // hold; the static control falls back to the system's, and where it does
 // not, the box sets it itself.
-void set_box_icon(HWND box, int kind)
+void set_box_icon(HWND box, batch::BoxKind kind)
 {
     HWND icon = GetDlgItem(box, IDC_BOX_ICON);
     if (!icon || SendMessageA(icon, STM_GETICON, 0, 0)) return;
-    LPCSTR which = kind == batch::ACK_MESSAGE_BOX ? IDI_EXCLAMATION : IDI_QUESTION;
+    LPCSTR which = kind == batch::BoxKind::message ? IDI_EXCLAMATION : IDI_QUESTION;
     SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, which)), 0);
 }
 
@@ -196,7 +196,7 @@ INT_PTR CALLBACK box_procedure(HWND box, UINT message, WPARAM wparam, LPARAM lpa
         return FALSE;
     }
     case WM_CLOSE:
-        end_box(box, batch::ANSWER_YES);  // the close box answers as the first button
+        end_box(box, 0);  // the close box answers as the first button
         return TRUE;
     case WM_NOTIFY:
         return handle_link_notify(box, lparam) ? TRUE : FALSE;
@@ -207,10 +207,10 @@ INT_PTR CALLBACK box_procedure(HWND box, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
-int show_box(int kind, std::string_view text)
+int show_box(batch::BoxKind kind, std::string_view text)
 {
     const char* name = batch::box_kind_name(kind);
-    if (!name) return batch::ANSWER_CANCEL;
+    if (!name) return BOX_FAILED;
     BoxRequest request{std::string{text.substr(0, batch::BOX_TEXT_MAX)}, kind};
     const auto param = reinterpret_cast<LPARAM>(&request);
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -222,7 +222,7 @@ int show_box(int kind, std::string_view text)
     }
     // Without the rich-edit class (or its library) the plain template serves.
     if (result == -1) result = DialogBoxParamA(instance, name, owner, box_procedure, param);
-    if (result < 0) return batch::ANSWER_CANCEL;
+    if (result < 0) return BOX_FAILED;
     return static_cast<int>(result);
 }
 
@@ -235,12 +235,19 @@ void WindowSink::append_log(std::string_view text, batch::LogKind)
 
 void WindowSink::show_message(std::string_view text)
 {
-    show_box(batch::ACK_MESSAGE_BOX, text);
+    show_box(batch::BoxKind::message, text);
 }
 
-int WindowSink::ask_question(int kind, std::string_view text)
+// The buttons stand in the order of the answers, from Yes; a box that could
+// not be shown answers Cancel.
+batch::Answer WindowSink::ask_question(batch::BoxKind kind, std::string_view text)
 {
-    return show_box(kind, text);
+    switch (show_box(kind, text)) {
+    case 0: return batch::Answer::yes;
+    case 1: return batch::Answer::no;
+    case 2: return batch::Answer::all;
+    default: return batch::Answer::cancel;
+    }
 }
 
 }  // namespace verno::ui

@@ -52,10 +52,14 @@ void clear_log(HWND window);
 // Whether the rich-edit library was loaded: selects the "_RE" templates.
 bool rich_edit_loaded();
 
-// Runs the box of `kind` (batch::ACK_*) with `text`, owned by the current
-// level's owner; returns the pressed button's id - 201, or 0 when closed by
-// its frame. The text is cut at 1999 characters.
-int show_box(int kind, std::string_view text);
+// Result of show_box when the box could not be shown.
+inline constexpr int BOX_FAILED = -1;
+
+// Runs the box of `kind` with `text`, owned by the current level's owner;
+// returns the pressed button's offset from the first (IDC_BOX_YES), 0 when
+// closed by its frame, BOX_FAILED when it could not be shown. The text is
+// cut at 1999 characters.
+int show_box(batch::BoxKind kind, std::string_view text);
 
 // Simple line breaks, URL detection, link notifications and the menu colour
 // as background, for a rich-edit control; nothing for a plain edit.
@@ -72,7 +76,7 @@ class WindowSink : public batch::MessageSink {
 public:
     void append_log(std::string_view text, batch::LogKind kind) override;
     void show_message(std::string_view text) override;
-    int ask_question(int kind, std::string_view text) override;
+    batch::Answer ask_question(batch::BoxKind kind, std::string_view text) override;
 };
 
 }  // namespace verno::ui

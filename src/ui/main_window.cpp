@@ -25,11 +25,7 @@
 
 namespace verno::ui {
 
-MainWindowState main_state;
-
 namespace {
-
-WindowSink window_sink;
 
 inline constexpr UINT DROP_FILE_COUNT = 0xFFFFFFFF;   // DragQueryFileA's index that asks for the count
 inline constexpr WPARAM SYSTEM_COMMAND_MASK = 0xFFF0; // the low four bits of WM_SYSCOMMAND are the system's own
@@ -37,7 +33,19 @@ inline constexpr int ATOM_NAME_SIZE = 256;            // an atom name holds at m
 
 // ---- Small helpers ------------------------------------------------------------
 
-HWND dialog_item(int id) { return GetDlgItem(main_state.main_dialog, id); }
+HWND dialog_item(const MainWindowState& s, int id) { return GetDlgItem(s.main_dialog, id); }
+
+// The state a window was created with (the frame's create parameter, the
+// dialog's init parameter); null for the messages that come before it.
+MainWindowState* frame_state(HWND window)
+{
+    return reinterpret_cast<MainWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+MainWindowState* dialog_state(HWND dialog)
+{
+    return reinterpret_cast<MainWindowState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
 
 std::string window_text(HWND window)
 {
@@ -49,17 +57,17 @@ std::string window_text(HWND window)
 }
 
 // A control's rectangle relative to the main dialog's client area.
-Box control_box(int id)
+Box control_box(const MainWindowState& s, int id)
 {
     RECT r{};
-    GetWindowRect(dialog_item(id), &r);
-    MapWindowPoints(nullptr, main_state.main_dialog, reinterpret_cast<POINT*>(&r), 2);
+    GetWindowRect(dialog_item(s, id), &r);
+    MapWindowPoints(nullptr, s.main_dialog, reinterpret_cast<POINT*>(&r), 2);
     return {r.left, r.top, r.right, r.bottom};
 }
 
-void move_control(int id, const Box& box)
+void move_control(const MainWindowState& s, int id, const Box& box)
 {
-    MoveWindow(dialog_item(id), box.left, box.top, box.width(), box.height(), TRUE);
+    MoveWindow(dialog_item(s, id), box.left, box.top, box.width(), box.height(), TRUE);
 }
 
 // Decimal text as the C library reads it: blanks, a sign, digits; 0 without.
@@ -97,44 +105,44 @@ std::string atom_name(ATOM atom)
 
 // ---- Busy cursor ------------------------------------------------------------------
 
-void begin_busy()
+void begin_busy(MainWindowState& s)
 {
-    if (!main_state.window_shown) return;
-    HCURSOR replaced = SetCursor(main_state.wait_cursor);
-    if (main_state.busy_depth == 0) main_state.saved_cursor = replaced;
-    ++main_state.busy_depth;
+    if (!s.window_shown) return;
+    HCURSOR replaced = SetCursor(s.wait_cursor);
+    if (s.busy_depth == 0) s.saved_cursor = replaced;
+    ++s.busy_depth;
 }
 
-void end_busy()
+void end_busy(MainWindowState& s)
 {
-    if (!main_state.window_shown) return;
-    if (main_state.busy_depth != 0) SetCursor(main_state.saved_cursor);
-    main_state.busy_depth = 0;
+    if (!s.window_shown) return;
+    if (s.busy_depth != 0) SetCursor(s.saved_cursor);
+    s.busy_depth = 0;
 }
 
-void show_wait_cursor_if_busy()
+void show_wait_cursor_if_busy(MainWindowState& s)
 {
-    if (main_state.busy_depth != 0) SetCursor(main_state.wait_cursor);
+    if (s.busy_depth != 0) SetCursor(s.wait_cursor);
 }
 
 // The pipeline's question and the batch's closing box: the normal cursor
 // while the user answers.
-void suspend_busy()
+void suspend_busy(MainWindowState& s)
 {
-    if (main_state.busy_depth != 0) SetCursor(main_state.saved_cursor);
+    if (s.busy_depth != 0) SetCursor(s.saved_cursor);
 }
 
-void resume_busy()
+void resume_busy(MainWindowState& s)
 {
-    show_wait_cursor_if_busy();
+    show_wait_cursor_if_busy(s);
 }
 
 // The settings file takes the frame when it saves the window positions. A
 // minimized window's frame is its icon's: the last frame the layout stored
 // (before the window was minimized) is written instead.
-bool main_frame(settings::WindowPosition* frame)
+bool main_frame(const MainWindowState& s, settings::WindowPosition* frame)
 {
-    HWND window = main_state.main_window;
+    HWND window = s.main_window;
     if (!window || IsIconic(window)) return false;
     RECT r{};
     if (!GetWindowRect(window, &r)) return false;
@@ -144,29 +152,29 @@ bool main_frame(settings::WindowPosition* frame)
 
 // ---- Commands of the main dialog -------------------------------------------------
 
-void on_select()
+void on_select(MainWindowState& s)
 {
     std::string text;
-    if (select_files(main_state.main_window, text) == 0) return;
-    main_state.file_list_text = std::move(text);
-    clear_log(main_state.main_dialog);
-    HWND list = dialog_item(IDC_FILE_LIST);
-    SetWindowTextA(list, main_state.file_list_text.c_str());
+    if (select_files(s.main_window, text) == 0) return;
+    s.file_list_text = std::move(text);
+    clear_log(s.main_dialog);
+    HWND list = dialog_item(s, IDC_FILE_LIST);
+    SetWindowTextA(list, s.file_list_text.c_str());
     const int end = GetWindowTextLengthA(list);
     SendMessageA(list, EM_SETSEL, end, end);
-    HWND button = dialog_item(IDC_BEAUTIFY);
+    HWND button = dialog_item(s, IDC_BEAUTIFY);
     SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     SetFocus(button);
 }
 
-void on_dialog_exit()
+void on_dialog_exit(MainWindowState& s)
 {
-    SendMessageA(main_state.main_window, WM_COMMAND, IDCANCEL, 0);
+    SendMessageA(s.main_window, WM_COMMAND, IDCANCEL, 0);
 }
 
 struct DialogCommand {
     int id;
-    void (*run)();
+    void (*run)(MainWindowState& s);
 };
 
 constexpr DialogCommand dialog_commands[] = {
@@ -179,19 +187,23 @@ INT_PTR CALLBACK main_dialog_procedure(HWND dialog, UINT message, WPARAM wparam,
 {
     switch (message) {
     case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         prepare_text_field(GetDlgItem(dialog, IDC_LOG));
         return TRUE;
-    case WM_COMMAND:
+    case WM_COMMAND: {
+        MainWindowState* s = dialog_state(dialog);
+        if (!s) return FALSE;
         for (const auto& command : dialog_commands) {
             if (command.id == LOWORD(wparam) &&
                 HIWORD(wparam) == BN_CLICKED) {
-                command.run();
+                command.run(*s);
                 return TRUE;
             }
         }
         return FALSE;
+    }
     case WM_SETFOCUS:
-        show_wait_cursor_if_busy();
+        if (MainWindowState* s = dialog_state(dialog)) show_wait_cursor_if_busy(*s);
         return FALSE;
     case WM_NOTIFY:
         return handle_link_notify(dialog, lparam) ? TRUE : FALSE;
@@ -202,21 +214,21 @@ INT_PTR CALLBACK main_dialog_procedure(HWND dialog, UINT message, WPARAM wparam,
 
 // ---- Hand-over, receiver ------------------------------------------------------------
 
-void on_handover_directory(ATOM atom)
+void on_handover_directory(MainWindowState& s, ATOM atom)
 {
     const std::string name = atom_name(atom);
     GlobalDeleteAtom(atom);
     const auto chunk = read_handover_atom(name);
-    if (!join_handover_chunk(main_state.received_directory, chunk)) return;
+    if (!join_handover_chunk(s.received_directory, chunk)) return;
     // A running batch still searches from its own starting directory.
-    if (main_state.batch_running) {
-        main_state.directory_pending = true;
+    if (s.batch_running) {
+        s.directory_pending = true;
         return;
     }
-    store_starting_place(main_state.received_directory.c_str());
+    store_starting_place(s.received_directory.c_str());
 }
 
-void on_handover_command_line(ATOM atom)
+void on_handover_command_line(MainWindowState& s, ATOM atom)
 {
     const std::string name = atom_name(atom);
     GlobalDeleteAtom(atom);
@@ -229,14 +241,14 @@ void on_handover_command_line(ATOM atom)
         append_batch_text(state->command_text, chunk.payload);
     } else {
         const std::string text = state->command_text ? state->command_text.get() : "";
-        set_file_list_box(text.c_str(), false);
-        SendMessageA(main_state.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
+        set_file_list_box(s, text.c_str(), false);
+        SendMessageA(s.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
     }
 }
 
 // ---- Messages of the main window ------------------------------------------------------
 
-void on_drop(HDROP drop)
+void on_drop(MainWindowState& s, HDROP drop)
 {
     const UINT count = DragQueryFileA(drop, DROP_FILE_COUNT, nullptr, 0);
     std::vector<std::string> paths;
@@ -249,31 +261,31 @@ void on_drop(HDROP drop)
     }
     DragFinish(drop);
     if (paths.empty()) return;
-    main_state.file_list_text = drop_text(paths);
-    set_file_list_box(main_state.file_list_text.c_str(), false);
-    beautify();
+    s.file_list_text = drop_text(paths);
+    set_file_list_box(s, s.file_list_text.c_str(), false);
+    beautify(s);
 }
 
-void on_select_from_menu()
+void on_select_from_menu(MainWindowState& s)
 {
-    SendMessageA(main_state.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_SELECT, BN_CLICKED), 0);
+    SendMessageA(s.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_SELECT, BN_CLICKED), 0);
 }
 
-LRESULT on_main_command(HWND window, WPARAM wparam, LPARAM lparam)
+LRESULT on_main_command(MainWindowState& s, HWND window, WPARAM wparam, LPARAM lparam)
 {
     switch (wparam) {
     case IDM_CANCEL:
     case IDC_EXIT:
-        exit_program();
+        exit_program(s);
         return 0;
     case IDC_SELECT:
-        on_select_from_menu();
+        on_select_from_menu(s);
         return 0;
     case IDM_HANDOVER_COMMAND_LINE:
-        on_handover_command_line(static_cast<ATOM>(lparam));
+        on_handover_command_line(s, static_cast<ATOM>(lparam));
         return 0;
     case IDM_HANDOVER_DIRECTORY:
-        on_handover_directory(static_cast<ATOM>(lparam));
+        on_handover_directory(s, static_cast<ATOM>(lparam));
         return 0;
     case IDM_PROPERTIES:
         open_properties_window(window);
@@ -289,23 +301,23 @@ LRESULT on_main_command(HWND window, WPARAM wparam, LPARAM lparam)
     }
 }
 
-LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT route_main_message(MainWindowState& s, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_CREATE:
-        if (main_state.uninstall_requested) shell::run_uninstall();
+        if (s.uninstall_requested) shell::run_uninstall();
         return 0;
     case WM_SIZE:
-        run_layout();
+        run_layout(s);
         return 0;
     case WM_SETFOCUS:
-        if (main_state.main_dialog)
-            SetFocus(main_state.main_dialog);
+        if (s.main_dialog)
+            SetFocus(s.main_dialog);
         else
-            show_wait_cursor_if_busy();
+            show_wait_cursor_if_busy(s);
         return 0;
     case WM_COMMAND:
-        return on_main_command(window, wparam, lparam);
+        return on_main_command(s, window, wparam, lparam);
     case WM_SYSCOMMAND:
         if ((wparam & SYSTEM_COMMAND_MASK) == SC_CLOSE) {
             SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
@@ -317,12 +329,12 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
         SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
         return 0;
     case WM_DROPFILES:
-        on_drop(reinterpret_cast<HDROP>(wparam));
+        on_drop(s, reinterpret_cast<HDROP>(wparam));
         return 0;
     case WM_DESTROY:
-        if (main_state.main_dialog) {
-            DestroyWindow(main_state.main_dialog);
-            main_state.main_dialog = nullptr;
+        if (s.main_dialog) {
+            DestroyWindow(s.main_dialog);
+            s.main_dialog = nullptr;
         }
         PostQuitMessage(0);
         return 0;
@@ -331,55 +343,68 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     }
 }
 
+// The state arrives with WM_NCCREATE, the create parameter; the few messages
+// before it have their default handling.
+LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    MainWindowState* s = frame_state(window);
+    if (!s) return DefWindowProcA(window, message, wparam, lparam);
+    return route_main_message(*s, window, message, wparam, lparam);
+}
+
 // ---- Layout ---------------------------------------------------------------------------
 
-MainLayoutInput measure_controls(int width, int height)
+MainLayoutInput measure_controls(const MainWindowState& s, int width, int height)
 {
     MainLayoutInput in;
     in.client_width = width;
     in.client_height = height;
-    in.file_list = control_box(IDC_FILE_LIST);
-    in.beautify = control_box(IDC_BEAUTIFY);
-    in.exit = control_box(IDC_EXIT);
-    in.log = control_box(IDC_LOG);
-    in.levels_label = control_box(IDC_LEVELS_LABEL);
+    in.file_list = control_box(s, IDC_FILE_LIST);
+    in.beautify = control_box(s, IDC_BEAUTIFY);
+    in.exit = control_box(s, IDC_EXIT);
+    in.log = control_box(s, IDC_LOG);
+    in.levels_label = control_box(s, IDC_LEVELS_LABEL);
     return in;
 }
 
-void store_main_position()
+void store_main_position(MainWindowState& s)
 {
     RECT r{};
-    GetWindowRect(main_state.main_window, &r);
+    GetWindowRect(s.main_window, &r);
     settings::general_settings.MainWindowPosition = {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 // One round: place the dialog and the controls; false when the window had to
 // grow (the caller measures again).
-bool layout_round(SIZE& client)
+bool layout_round(MainWindowState& s, SIZE& client)
 {
-    store_main_position();
+    store_main_position(s);
     RECT area{};
-    GetClientRect(main_state.main_window, &area);
+    GetClientRect(s.main_window, &area);
     client = {area.right, area.bottom};
-    MoveWindow(main_state.main_dialog, 0, 0, client.cx, client.cy, TRUE);
-    const auto out = compute_main_layout(measure_controls(client.cx, client.cy));
-    move_control(IDC_FILE_LIST, out.file_list);
+    MoveWindow(s.main_dialog, 0, 0, client.cx, client.cy, TRUE);
+    const auto out = compute_main_layout(measure_controls(s, client.cx, client.cy));
+    move_control(s, IDC_FILE_LIST, out.file_list);
     if (out.needs_growth()) {
         auto& p = settings::general_settings.MainWindowPosition;
         p.width += out.grow_width;
         p.height += out.grow_height;
-        SetWindowPos(main_state.main_window, nullptr, p.x, p.y, p.width, p.height,
+        SetWindowPos(s.main_window, nullptr, p.x, p.y, p.width, p.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        UpdateWindow(main_state.main_window);
+        UpdateWindow(s.main_window);
         RECT grown{};
-        GetClientRect(main_state.main_window, &grown);
+        GetClientRect(s.main_window, &grown);
         // A window held at its size (by the screen, or maximized) cannot meet
         // the minimum: place the controls as they fit and stop.
         if (grown.right != client.cx || grown.bottom != client.cy) return false;
     }
-    move_control(IDC_BEAUTIFY, out.beautify);
-    move_control(IDC_EXIT, out.exit);
-    move_control(IDC_LOG, out.log);
+    move_control(s, IDC_BEAUTIFY, out.beautify);
+    move_control(s, IDC_EXIT, out.exit);
+    move_control(s, IDC_LOG, out.log);
     return true;
 }
 
@@ -401,32 +426,32 @@ bool register_main_class(HINSTANCE instance)
     return RegisterClassA(&c) != 0;
 }
 
-bool create_main_window(HINSTANCE instance)
+bool create_main_window(HINSTANCE instance, MainWindowState& s)
 {
     const auto& p = settings::general_settings.MainWindowPosition;
     HWND window = CreateWindowExA(0, MAIN_CLASS_NAME, MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, p.x, p.y,
-                                  p.width, p.height, nullptr, nullptr, instance, nullptr);
+                                  p.width, p.height, nullptr, nullptr, instance, &s);
     if (!window) return false;
-    main_state.main_window = window;
+    s.main_window = window;
     set_stack_base(nullptr, window);
 
+    const auto param = reinterpret_cast<LPARAM>(&s);
     HWND dialog = nullptr;
     if (rich_edit_loaded())
-        dialog = CreateDialogParamA(instance, MAIN_TEMPLATE_RE, window, main_dialog_procedure, 0);
-    if (!dialog) dialog = CreateDialogParamA(instance, MAIN_TEMPLATE, window, main_dialog_procedure, 0);
+        dialog = CreateDialogParamA(instance, MAIN_TEMPLATE_RE, window, main_dialog_procedure, param);
+    if (!dialog) dialog = CreateDialogParamA(instance, MAIN_TEMPLATE, window, main_dialog_procedure, param);
     if (!dialog) return false;
-    main_state.main_dialog = dialog;
+    s.main_dialog = dialog;
     set_stack_base(dialog, window);
 
-    run_layout();
+    run_layout(s);
     DragAcceptFiles(window, TRUE);
-    main_state.wait_cursor = LoadCursorA(nullptr, IDC_WAIT);
+    s.wait_cursor = LoadCursorA(nullptr, IDC_WAIT);
     return true;
 }
 
-void run_layout()
+void run_layout(MainWindowState& s)
 {
-    auto& s = main_state;
     if (s.layout_running || !s.main_dialog) return;
     // Minimized, the client area is empty: no growth could ever meet the
     // minimum, so the layout waits for the window to be restored.
@@ -434,14 +459,14 @@ void run_layout()
     s.layout_running = true;
     SIZE client{};
     for (int round = 0; round < LAYOUT_ROUNDS_MAX; ++round) {
-        if (layout_round(client)) break;
+        if (layout_round(s, client)) break;
     }
     s.layout_running = false;
 }
 
-void set_file_list_box(const char* text, bool select_all)
+void set_file_list_box(const MainWindowState& s, const char* text, bool select_all)
 {
-    HWND list = dialog_item(IDC_FILE_LIST);
+    HWND list = dialog_item(s, IDC_FILE_LIST);
     SetWindowTextA(list, text);
     if (select_all) SendMessageA(list, EM_SETSEL, 0, -1);
 }
@@ -462,9 +487,8 @@ void store_starting_place(const char* directory)
     std::memcpy(state->start_directory, place.directory.c_str(), place.directory.size() + 1);
 }
 
-void bring_main_window_up()
+void bring_main_window_up(MainWindowState& s)
 {
-    auto& s = main_state;
     if (!s.main_window) return;
     if (!s.window_shown) {
         ShowWindow(s.main_window, s.show_command);
@@ -477,10 +501,10 @@ void bring_main_window_up()
 
 namespace {
 
-int read_levels()
+int read_levels(MainWindowState& s)
 {
     char text[LEVELS_TEXT_MAX + 1] = {};
-    GetDlgItemTextA(main_state.main_dialog, IDC_LEVELS, text, sizeof text);
+    GetDlgItemTextA(s.main_dialog, IDC_LEVELS, text, sizeof text);
     const long levels = read_decimal(text);
     return static_cast<int>(levels < 0 ? 0 : levels > LEVELS_MAX ? LEVELS_MAX : levels);
 }
@@ -497,9 +521,8 @@ int parse_file_list(batch::BatchState& state)
 // what the command line and the dialog change for this batch (Backup and Ack
 // of the copy, SearchDir and SearchDirMax of the general options) comes back
 // when it ends, so the next batch starts from the settings again.
-void run_batch_from_window(batch::BatchState& state)
+void run_batch_from_window(MainWindowState& s, batch::BatchState& state)
 {
-    auto& s = main_state;
     batch::batch_options = settings::general_settings.options;
     batch::BatchOptions& general = settings::general_settings.options;
     const support::ScopedRestore keep_backup(batch::batch_options.Backup);
@@ -511,7 +534,7 @@ void run_batch_from_window(batch::BatchState& state)
     s.stay_open = false;
 
     // The check box and Levels steer this batch.
-    const int levels = read_levels();
+    const int levels = read_levels(s);
     general.SearchDirMax = static_cast<std::int8_t>(levels);
     if (IsDlgButtonChecked(s.main_dialog, IDC_SEARCH_SUBDIRS) == BST_CHECKED && levels != 0) {
         general.SearchDir = 1;
@@ -522,22 +545,22 @@ void run_batch_from_window(batch::BatchState& state)
         state.levels = 0;
     }
 
-    set_batch_text(state.command_text, window_text(dialog_item(IDC_FILE_LIST)));
+    set_batch_text(state.command_text, window_text(dialog_item(s, IDC_FILE_LIST)));
     const int parse_result = parse_file_list(state);
 
     if (parse_result != 0) {
         s.stay_open = true;
     } else {
-        begin_busy();
+        begin_busy(s);
         if (state.spec_count != 0) {
             if (batch::run_batch(state) == 1) s.stay_open = true;
         } else {
             s.stay_open = true;
         }
-        end_busy();
+        end_busy(s);
     }
 
-    if (s.stay_open) bring_main_window_up();
+    if (s.stay_open) bring_main_window_up(s);
     if (s.window_shown) SetFocus(s.main_dialog);
 }
 
@@ -546,9 +569,8 @@ void run_batch_from_window(batch::BatchState& state)
 // A hand-over (or a drop) may arrive while a box of a running batch runs its
 // message loop. Running a second batch inside the first would take the batch
 // state from under it, so the second waits and runs once the first is done.
-void beautify()
+void beautify(MainWindowState& s)
 {
-    auto& s = main_state;
     auto* state = batch::batch_state;
     if (!state || !s.main_dialog) return;
     if (s.batch_running) {
@@ -561,7 +583,7 @@ void beautify()
     }
     s.batch_running = true;
 
-    run_batch_from_window(*state);
+    run_batch_from_window(s, *state);
 
     batch::clean_batch_state(*state);
     s.batch_running = false;
@@ -571,9 +593,8 @@ void beautify()
     }
 }
 
-void exit_program()
+void exit_program(MainWindowState& s)
 {
-    auto& s = main_state;
     // The windows must outlive a batch whose box is open; Exit then waits
     // for the user to leave again.
     if (s.batch_running) return;
@@ -581,10 +602,10 @@ void exit_program()
     if (properties_changed()) {
         if (IsIconic(s.main_window)) ShowWindow(s.main_window, SW_RESTORE);
         SetForegroundWindow(s.main_window);
-        const int answer = batch::question_box(
-            batch::ACK_QUESTION_BOX_YNC, batch::message_text(batch::BATCH_TABLE, batch::B_SAVE_PROPERTIES));
-        if (answer == batch::ANSWER_CANCEL) return;
-        save = answer != batch::ANSWER_NO;
+        const batch::Answer answer = batch::question_box(
+            batch::BoxKind::question_ync, batch::message_text(batch::BatchMessage::save_properties));
+        if (answer == batch::Answer::cancel) return;
+        save = answer != batch::Answer::no;
     }
     close_help(s.main_window);
     if (save) settings::save_settings(settings::GROUP_OPTIONS);
@@ -601,15 +622,24 @@ void exit_program()
     settings::release_rich_edit_library();
 }
 
-void install_main_window_hooks()
+void install_main_window_hooks(MainWindowState& s)
 {
-    batch::install_message_sink(&window_sink);
+    batch::install_message_sink(&s.sink);
     batch::AttentionHooks hooks;
-    hooks.bring_forward = bring_main_window_up;
-    hooks.suspend_busy = suspend_busy;
-    hooks.resume_busy = resume_busy;
+    hooks.bring_forward = [&s] { bring_main_window_up(s); };
+    hooks.suspend_busy = [&s] { suspend_busy(s); };
+    hooks.resume_busy = [&s] { resume_busy(s); };
     batch::set_attention_hooks(hooks);
-    settings::window_frames.main_frame = main_frame;
+    settings::window_frames.main_frame = [&s](settings::WindowPosition* frame) { return main_frame(s, frame); };
+}
+
+void release_main_window_hooks(MainWindowState& s)
+{
+    if (batch::current_message_sink() == &s.sink) batch::install_message_sink(nullptr);
+    batch::set_attention_hooks(batch::AttentionHooks());
+    settings::window_frames.main_frame = nullptr;
+    if (s.main_window) SetWindowLongPtrA(s.main_window, GWLP_USERDATA, 0);
+    if (s.main_dialog) SetWindowLongPtrA(s.main_dialog, DWLP_USER, 0);
 }
 
 }  // namespace verno::ui

@@ -6,7 +6,10 @@
 // its small handler. A batch runs synchronously inside Beautify; the boxes it
 // opens run nested message loops.
 //
-// State record: MainWindowState (one process-wide instance, main_state).
+// State record: MainWindowState, made by the start-up for the program's run
+// and handed on: to the frame as its create parameter (GWLP_USERDATA), to the
+// dialog as its init parameter (DWLP_USER), to the hooks captured; every
+// operation takes it.
 // Operations:
 //   register_main_class     the class "VERNOMainClass"
 //   create_main_window      the window, its dialog, the layout, drop target
@@ -15,11 +18,14 @@
 //   bring_main_window_up    shown (once with show_command), restored, in front
 //   exit_program            Exit: the properties question, settings, windows
 //   install_main_window_hooks   the sink, the pipeline's and the settings file's calls back
+//   release_main_window_hooks   all of them taken back, before the state ends
 //   store_starting_place    the directory split into the batch state
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+
+#include "ui/boxes.h"
 
 namespace verno::ui {
 
@@ -49,32 +55,35 @@ struct MainWindowState {
     bool batch_running = false;     // inside Beautify; a box's loop may deliver more commands
     bool run_pending = false;       // a Beautify that arrived while one ran: run it afterwards
     bool directory_pending = false; // received_directory arrived while a batch ran: not yet stored
+    WindowSink sink;                // the message sink of the windows, while the hooks are installed
 };
-
-extern MainWindowState main_state;
 
 bool register_main_class(HINSTANCE instance);
 
 // Creates the main window at the stored position and its main dialog (the
 // rich-edit template first), runs the layout once, accepts dropped files and
 // loads the wait cursor. False when either window cannot be created.
-bool create_main_window(HINSTANCE instance);
+bool create_main_window(HINSTANCE instance, MainWindowState& state);
 
-void run_layout();
-void beautify();
+void run_layout(MainWindowState& state);
+void beautify(MainWindowState& state);
 
 // Shows the window with show_command the first time (setting window_shown),
 // restores it when minimized and brings it to the foreground.
-void bring_main_window_up();
+void bring_main_window_up(MainWindowState& state);
 
-void exit_program();
+void exit_program(MainWindowState& state);
 
 // Installs the pipeline's attention hooks and the settings file's frame
-// source, and the message sink of the windows.
-void install_main_window_hooks();
+// source, and the message sink of the windows, each bound to `state`.
+void install_main_window_hooks(MainWindowState& state);
+
+// Takes back what install_main_window_hooks installed and detaches the
+// windows that still exist from `state`, which may end after it.
+void release_main_window_hooks(MainWindowState& state);
 
 // The file list box's text (control 303); select_all selects all of it.
-void set_file_list_box(const char* text, bool select_all);
+void set_file_list_box(const MainWindowState& state, const char* text, bool select_all);
 
 // The batch state's starting drive and directory from a directory path by
 // the directory split; both are emptied when the split does not fit them.

@@ -22,6 +22,7 @@ inline constexpr const char* OPTION_TEMPLATE_INDENT_JAVA = "OPTION_WINDOW_INDENT
 inline constexpr const char* OPTION_TAB_CLASS = "SysTabControl32";
 inline constexpr const char* OPTION_TAB_TEXT = "OptionTab";
 inline constexpr const char* PREVIEW_FONT_FACE = "Courier New";
+inline constexpr const char* PROJECT_FILE_BOX_TITLE = "VERNO Project File";  // a project file could not be saved
 
 // Runs the properties window modally, owned by `owner`; returns when it is
 // closed by OK, Cancel, Escape or its close box.

@@ -35,6 +35,8 @@
 
 /* Language pages (C ids; Java + 80). In the properties window itself. */
 #define IDP_FILE_SELECTION 400
+#define IDP_PRESET 416           /* style preset list: choosing one sets the page's profile */
+#define IDP_SAVE_PROJECT 417     /* "Project File...": the profile as .verno.ini in a folder */
 #define IDP_PREVIEW 418
 #define IDP_PAGE_SCROLL 419
 
@@ -54,6 +56,12 @@
 #define IDP_ALIGN_BRACKETS 413
 #define IDP_STATEMENT_CONT 414
 #define IDP_SWITCH_BLOCK_DELIM 415
+#define IDP_FLAT_NAMESPACES 420         /* C page only */
+#define IDP_DECLARATION_HEADERS 421
+#define IDP_KEEP_CONTINUATION 422
+#define IDP_BLOCKS_FROM_STATEMENT 423
+#define IDP_MACRO_BODIES 424            /* C page only */
+#define IDP_KEEP_COMMENT_SHAPE 425
 
 #define IDP_JAVA_OFFSET 80
 

@@ -25,9 +25,12 @@
 #include <vector>
 
 #include "settings/location.h"
+#include "settings/presets.h"
+#include "settings/project_settings.h"
 #include "settings/properties_model.h"
 #include "settings/settings_file.h"
 #include "ui/file_dialog.h"
+#include "ui/folder_dialog.h"
 #include "ui/properties.h"
 #include "ui/properties_ids.h"
 #include "ui/properties_snapshot.h"
@@ -54,6 +57,11 @@ static_assert(IDP_INDENT_BLOCK == settings::ID_INDENT_BLOCK && IDP_INDENT_SWITCH
               IDP_INDENT_ELSE_IF == settings::ID_INDENT_ELSE_IF && IDP_BLOCK_DELIM == settings::ID_BLOCK_DELIM &&
               IDP_ALIGN_BRACKETS == settings::ID_ALIGN_BRACKETS && IDP_STATEMENT_CONT == settings::ID_STATEMENT_CONT &&
               IDP_SWITCH_BLOCK_DELIM == settings::ID_SWITCH_BLOCK_DELIM);
+static_assert(IDP_FLAT_NAMESPACES == settings::ID_FLAT_NAMESPACES &&
+              IDP_DECLARATION_HEADERS == settings::ID_DECLARATION_HEADERS &&
+              IDP_KEEP_CONTINUATION == settings::ID_KEEP_CONTINUATION &&
+              IDP_BLOCKS_FROM_STATEMENT == settings::ID_BLOCKS_FROM_STATEMENT &&
+              IDP_MACRO_BODIES == settings::ID_MACRO_BODIES && IDP_KEEP_COMMENT_SHAPE == settings::ID_KEEP_COMMENT_SHAPE);
 static_assert(settings::SCROLL_LINE_UP == SB_LINEUP && settings::SCROLL_LINE_DOWN == SB_LINEDOWN &&
               settings::SCROLL_PAGE_UP == SB_PAGEUP && settings::SCROLL_PAGE_DOWN == SB_PAGEDOWN &&
               settings::SCROLL_THUMB_POSITION == SB_THUMBPOSITION && settings::SCROLL_THUMB_TRACK == SB_THUMBTRACK);
@@ -156,6 +164,18 @@ bool option_frame(settings::WindowPosition* frame)
 
 // ---- Pages -------------------------------------------------------------------------
 
+// The preset list of a language page: every preset by name, none chosen
+// (choosing one sets the profile; the list does not follow later edits).
+void fill_preset_list(const PropertiesWindowState& w, const PropertiesPage& page)
+{
+    const HWND list = GetDlgItem(w.window, IDP_PRESET + page.entry.offset);
+    if (!list) return;
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    for (const settings::Preset* p = settings::presets(); p->name != nullptr; ++p)
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->name));
+    SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
 void fill_page(const PropertiesWindowState& w, const PropertiesPage& page)
 {
     DialogControls controls = page_controls(w, page);
@@ -164,6 +184,7 @@ void fill_page(const PropertiesWindowState& w, const PropertiesPage& page)
         return;
     }
     settings::fill_language_page(controls, page.entry);
+    fill_preset_list(w, page);
     const HWND pane = GetDlgItem(w.window, settings::ID_PREVIEW + page.entry.offset);
     if (pane) SendMessageA(pane, WM_SETFONT, reinterpret_cast<WPARAM>(w.preview_font), TRUE);
 }
@@ -405,6 +426,46 @@ void on_reload(PropertiesWindowState& w)
     refresh_preview(w);
 }
 
+// A preset chosen on a language page: the page's profile and the tab
+// settings become the preset's, as if typed in and applied; the edits of the
+// other pages are taken first so that they are not lost.
+void on_preset_chosen(PropertiesWindowState& w, const PropertiesPage& page)
+{
+    const HWND list = GetDlgItem(w.window, IDP_PRESET + page.entry.offset);
+    const LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    if (index < 0) return;
+    char name[64] = {};
+    if (SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0) >= static_cast<LRESULT>(sizeof name)) return;
+    SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(name));
+    const settings::Preset* preset = settings::find_preset(name);
+    if (!preset) return;
+    read_back_all_pages(w);
+    settings::apply_preset_to_slot(*preset, settings::profile_slot(page.entry.kind));
+    fill_all_pages(w);
+    SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    refresh_preview(w);
+}
+
+// "Project File...": the window's values, saved as the .verno.ini of a folder.
+void on_save_project(PropertiesWindowState& w)
+{
+    read_back_all_pages(w);
+    std::string folder;
+    if (!choose_folder(w.window, &folder)) return;
+    settings::TextProblem problem;
+    if (!settings::write_project_file(folder.c_str(), settings::current_profile_set(), &problem))
+        MessageBoxA(w.window, problem.message.c_str(), PROJECT_FILE_BOX_TITLE, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The language page whose controls carry ids `id` - its offset, or null.
+PropertiesPage* language_page_of(PropertiesWindowState& w, int id, int base_id)
+{
+    for (int i = 0; i < w.page_count; ++i)
+        if (settings::is_language_page(w.pages[i].entry.kind) && id == base_id + w.pages[i].entry.offset)
+            return &w.pages[i];
+    return nullptr;
+}
+
 // Cancel, Escape and the close box; OK after its read back.
 void on_close(PropertiesWindowState& w, HWND window)
 {
@@ -426,6 +487,14 @@ void on_help(HWND window)
 INT_PTR on_command(PropertiesWindowState& w, HWND window, WPARAM wparam)
 {
     const int id = LOWORD(wparam);
+    if (PropertiesPage* page = language_page_of(w, id, IDP_PRESET)) {
+        if (HIWORD(wparam) == CBN_SELCHANGE) on_preset_chosen(w, *page);
+        return TRUE;
+    }
+    if (language_page_of(w, id, IDP_SAVE_PROJECT)) {
+        if (HIWORD(wparam) == BN_CLICKED) on_save_project(w);
+        return TRUE;
+    }
     switch (id) {
     case settings::ID_APPLY: on_apply(w); break;
     case settings::ID_SAVE: on_save(w); break;

@@ -18,6 +18,7 @@
 #include "batch/filetypes.h"
 #include "batch/messages.h"
 #include "settings/location.h"
+#include "settings/project_settings.h"
 #include "settings/settings_file.h"
 #include "shell/context_menu.h"
 #include "support/memory.h"
@@ -60,6 +61,8 @@ void listen_to_settings()
     settings::settings_listener.search_levels_loaded = [](int levels) {
         if (batch::batch_state != nullptr) batch::batch_state->levels = static_cast<std::int16_t>(levels);
     };
+    // Each file of a batch takes the profile of its project's .verno.ini.
+    settings::install_project_hooks();
 }
 
 void register_common_controls()
@@ -89,11 +92,11 @@ void send_atoms(int command, std::string_view text, bool end_marker)
     }
 }
 
-void hand_over()
+void hand_over(const MainWindowState& window)
 {
     send_atoms(CMD_HANDOVER_DIRECTORY, startup.current_directory, false);
     send_atoms(CMD_HANDOVER_COMMAND_LINE, startup.command_line, true);
-    PostMessageA(main_state.main_window, WM_COMMAND, IDC_EXIT, 0);
+    PostMessageA(window.main_window, WM_COMMAND, IDC_EXIT, 0);
 }
 
 enum class Mode { interactive, hidden_batch, hand_over };
@@ -115,34 +118,33 @@ Mode decide_mode()
     return Mode::hidden_batch;
 }
 
-void seed_main_dialog()
+void seed_main_dialog(MainWindowState& window)
 {
     const auto& general = settings::general_settings;
     if (general.FileName && general.FileName[0]) {
-        main_state.file_list_text = general.FileName;
-        set_file_list_box(general.FileName, true);
+        window.file_list_text = general.FileName;
+        set_file_list_box(window, general.FileName, true);
     }
-    HWND dialog = main_state.main_dialog;
+    HWND dialog = window.main_dialog;
     CheckDlgButton(dialog, IDC_SEARCH_SUBDIRS, general.options.SearchDir ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemInt(dialog, IDC_LEVELS, static_cast<std::uint8_t>(general.options.SearchDirMax), FALSE);
 }
 
-int run_message_loop()
+int run_message_loop(const MainWindowState& window)
 {
     MSG message{};
     for (;;) {
         const BOOL got = GetMessageA(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        if (main_state.main_dialog && IsDialogMessageA(main_state.main_dialog, &message)) continue;
+        if (window.main_dialog && IsDialogMessageA(window.main_dialog, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
     return static_cast<int>(message.wParam);
 }
 
-}  // namespace
-
-int run_program(HINSTANCE instance, const char* command_line, int show_command)
+// The start-up in its fixed order, for the window state that `window` holds.
+int start_program(MainWindowState& window, HINSTANCE instance, const char* command_line, int show_command)
 {
     // An outward sign that an instance runs; never tested by the program.
     CreateMutexA(nullptr, FALSE, MUTEX_NAME);
@@ -150,7 +152,7 @@ int run_program(HINSTANCE instance, const char* command_line, int show_command)
     settings::prepare_environment(instance);
     // The command line, without the uninstall switch.
     startup.command_line = command_line ? command_line : "";
-    main_state.uninstall_requested = cut_uninstall_switch(startup.command_line);
+    window.uninstall_requested = cut_uninstall_switch(startup.command_line);
     // The batch state, and who hears what the settings load.
     create_batch_with_program_path();
     listen_to_settings();
@@ -162,41 +164,51 @@ int run_program(HINSTANCE instance, const char* command_line, int show_command)
     batch::select_message_tables();
     batch::build_type_tables();
     settings::find_settings_folders();
-    main_state.show_command = static_cast<std::int16_t>(show_command);
+    window.show_command = static_cast<std::int16_t>(show_command);
     read_current_directory();
     // The main window at its saved place, hidden (invariant 1).
     if (!register_main_class(instance)) return 0;
     settings::load_settings(settings::GROUP_WINDOWS);
-    const bool created = create_main_window(instance);
-    if (main_state.uninstall_requested || !created) return 0;
-    install_main_window_hooks();
+    const bool created = create_main_window(instance, window);
+    if (window.uninstall_requested || !created) return 0;
+    install_main_window_hooks(window);
 
     // What this run is (invariant 2).
     const Mode mode = decide_mode();
     if (mode == Mode::hand_over) {
-        hand_over();
-        return run_message_loop();
+        hand_over(window);
+        return run_message_loop(window);
     }
-    main_state.stay_open = mode == Mode::interactive;
+    window.stay_open = mode == Mode::interactive;
 
     // The options and the last file list, then the dialog from them.
     settings::load_settings(settings::GROUP_OPTIONS);
     settings::load_settings(settings::GROUP_FILE_LIST);
-    seed_main_dialog();
+    seed_main_dialog(window);
 
     // A command line is shown, and run at once when no window stays.
     if (!startup.command_line.empty()) {
-        set_file_list_box(startup.command_line.c_str(), false);
-        if (!main_state.stay_open) {
-            SendMessageA(main_state.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
-            if (!main_state.stay_open) PostMessageA(main_state.main_window, WM_COMMAND, IDC_EXIT, 0);
+        set_file_list_box(window, startup.command_line.c_str(), false);
+        if (!window.stay_open) {
+            SendMessageA(window.main_dialog, WM_COMMAND, MAKEWPARAM(IDC_BEAUTIFY, BN_CLICKED), 0);
+            if (!window.stay_open) PostMessageA(window.main_window, WM_COMMAND, IDC_EXIT, 0);
         }
     }
-    if (main_state.stay_open) {
-        bring_main_window_up();
-        SetFocus(main_state.main_dialog);
+    if (window.stay_open) {
+        bring_main_window_up(window);
+        SetFocus(window.main_dialog);
     }
-    return run_message_loop();
+    return run_message_loop(window);
+}
+
+}  // namespace
+
+int run_program(HINSTANCE instance, const char* command_line, int show_command)
+{
+    MainWindowState window;
+    const int result = start_program(window, instance, command_line, show_command);
+    release_main_window_hooks(window);
+    return result;
 }
 
 }  // namespace verno::ui

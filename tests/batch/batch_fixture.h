@@ -70,13 +70,12 @@ inline std::vector<std::string> entry_texts(const BatchState& state)
     std::vector<std::string> out;
     for (const Entry& e : state.entries) {
         switch (e.kind) {
-        case ENTRY_FILE_SPEC: out.push_back("S:" + std::string(e.text.get())); break;
-        case ENTRY_START_DIR: out.push_back("D:" + std::string(e.text.get())); break;
-        case ENTRY_NO_START_DIR: out.push_back("N"); break;
-        case ENTRY_LEVELS: out.push_back("L:" + std::to_string(e.flags)); break;
-        case ENTRY_EXCLUSION: out.push_back("X:" + std::string(e.text.get())); break;
-        case ENTRY_CLEAR_EXCLUSIONS: out.push_back("C"); break;
-        default: out.push_back("?"); break;
+        case EntryKind::file_spec: out.push_back("S:" + std::string(e.text.get())); break;
+        case EntryKind::start_dir: out.push_back("D:" + std::string(e.text.get())); break;
+        case EntryKind::no_start_dir: out.push_back("N"); break;
+        case EntryKind::levels: out.push_back("L:" + std::to_string(e.flags)); break;
+        case EntryKind::exclusion: out.push_back("X:" + std::string(e.text.get())); break;
+        case EntryKind::clear_exclusions: out.push_back("C"); break;
         }
     }
     return out;

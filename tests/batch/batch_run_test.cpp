@@ -23,7 +23,7 @@ using testing::BatchTree;
 const std::string MESSY = "void f()\n{\nreturn;\n}\n";
 const std::string TIDY = "void f()\n{\n   return;\n}\n";
 const std::string FAULTY = "void f()\n{\n}\n}\n";
-const std::string R2 = "\tfile not updated\n\n";
+const std::string NOT_UPDATED = "\tfile not updated\n\n";
 
 class BatchRunTest : public ::testing::Test {
 protected:
@@ -81,8 +81,8 @@ TEST_F(BatchRunTest, AllGoodReturnsZeroWithoutBox)
     EXPECT_EQ(counts.done, 2u);
 }
 
-// A specification without files gives B0 and the result 1; the next
-// specification is still processed.
+// A specification without files gives "no files found" and the result 1;
+// the next specification is still processed.
 TEST_F(BatchRunTest, EmptySpecificationReported)
 {
     tree.file("a.c", MESSY);
@@ -106,24 +106,26 @@ TEST_F(BatchRunTest, ErrorLinesOfOneFile)
 }
 
 // Cancel on the second of five: the first is replaced, the second not, the
-// rest neither yielded nor reported, no B0 for later specifications, and the
-// R3 box for the file not done.
+// rest neither yielded nor reported, no "no files found" for later
+// specifications, and the "some files were not updated" box for the file not
+// done.
 TEST_F(BatchRunTest, CancelStopsTheBatch)
 {
     for (const char* f : {"1.c", "2.c", "3.c", "4.c", "5.c"}) tree.file(f, MESSY);
     batch_options.Ack = ACK_ALWAYS;
-    capture.answers = {ANSWER_YES, ANSWER_CANCEL};
+    capture.answers = {Answer::yes, Answer::cancel};
     EXPECT_EQ(run("*.c nothing*.h"), 0);
     EXPECT_EQ(tree.read("1.c"), TIDY);
     for (const char* f : {"2.c", "3.c", "4.c", "5.c"}) EXPECT_EQ(tree.read(f), MESSY) << f;
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("1.c") + "\n", tree.path("2.c") + "\n", R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("1.c") + "\n", tree.path("2.c") + "\n", NOT_UPDATED}));
     EXPECT_EQ(capture.boxes, std::vector<std::string>{"some files were not updated"});
     EXPECT_EQ(counts.found, 2u);
     EXPECT_EQ(counts.done, 1u);
     EXPECT_TRUE(tree.temp_files().empty());
 }
 
-// A failed file does not stop the run; it is told once, by the R3 box.
+// A failed file does not stop the run; it is told once, by the "some files
+// were not updated" box.
 TEST_F(BatchRunTest, FailedFileGivesBox)
 {
     tree.file("a.c", MESSY);
@@ -140,7 +142,7 @@ TEST_F(BatchRunTest, AnswerAllForTheRun)
 {
     for (const char* f : {"1.c", "2.c", "3.c"}) tree.file(f, MESSY);
     batch_options.Ack = ACK_ALWAYS;
-    capture.answers = {ANSWER_NO, ANSWER_ALL};
+    capture.answers = {Answer::no, Answer::all};
     EXPECT_EQ(run("*.c"), 0);
     EXPECT_EQ(capture.questions.size(), 2u);
     EXPECT_EQ(tree.read("1.c"), MESSY);
@@ -196,7 +198,7 @@ TEST_F(BatchRunTest, BackupNeverReplacesASourceOrAnotherBackup)
             EXPECT_EQ(tree.read("x.h"), MESSY);
         }
         char line[512];
-        std::snprintf(line, sizeof line, row.text ? BACKUP_OVER_SOURCE_TEXT : BACKUP_TAKEN_TEXT,
+        std::snprintf(line, sizeof line, row.text ? message_text(BatchMessage::backup_over_source) : message_text(BatchMessage::backup_taken),
                       tree.path(row.victim).c_str());
         const auto texts = log();
         EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(line)), texts.end());

@@ -107,7 +107,7 @@ class QuietSink : public MessageSink {
 public:
     void append_log(std::string_view, LogKind) override {}
     void show_message(std::string_view) override {}
-    int ask_question(int, std::string_view) override { return ANSWER_CANCEL; }
+    Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }
 };
 
 std::string format_text(const std::string& text)

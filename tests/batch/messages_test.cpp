@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace verno::batch {
@@ -23,28 +26,55 @@ protected:
   ScopedMessageSink scoped{capture};
 };
 
-TEST_F(MessagesTest, NamedNumbersCarryTextsAndTheOthersAreEmpty)
+TEST_F(MessagesTest, EveryNameCarriesItsTextByteForByte)
 {
-  const std::vector<int> report_named = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 21, 22};
-  for (int n = 0; n < REPORT_COUNT; ++n) {
-    const bool named = std::find(report_named.begin(), report_named.end(), n) != report_named.end();
-    EXPECT_EQ(std::string(message_text(REPORT_TABLE, n)).empty(), !named) << "R" << n;
-  }
-  for (int n = 0; n < BATCH_COUNT; ++n) {
-    const bool named = n == B_NO_FILES_FOUND || n == B_WRITE_UPDATES || n == B_SAVE_PROPERTIES;
-    EXPECT_EQ(std::string(message_text(BATCH_TABLE, n)).empty(), !named) << "B" << n;
-  }
-  // Lookups outside the tables give the empty text, never null.
-  EXPECT_STREQ(message_text(REPORT_TABLE, 25), "");
-  EXPECT_STREQ(message_text(REPORT_TABLE, -1), "");
-  EXPECT_STREQ(message_text(BATCH_TABLE, 9), "");
-  EXPECT_STREQ(message_text(7, 0), "");
+  const std::pair<ReportMessage, const char*> reports[] = {
+      {ReportMessage::invalid_option, "invalid option: %s\n"},
+      {ReportMessage::access_error, "\taccess error on file\n"},
+      {ReportMessage::file_not_updated, "\tfile not updated\n\n"},
+      {ReportMessage::some_files_not_updated, "some files were not updated"},
+      {ReportMessage::non_matching_bracket, "\tnon matching bracket/brace at line %d column %d\n"},
+      {ReportMessage::memory_error, "\tmemory allocation error at line %d\n"},
+      {ReportMessage::bracket_not_closed,
+       "\topening bracket / brace at line %d column %d\n\t\twas not closed before line %d column %d\n"},
+      {ReportMessage::else_without_if, "\t#else / #endif without #if at line %d\n"},
+      {ReportMessage::if_not_terminated, "\t#if / #else at line %d\n\t\twas not terminated before line %d\n"},
+      {ReportMessage::disk_full, "DISK FULL\n"},
+      {ReportMessage::invalid_pathname, "\tinvalid pathname: %s\n"},
+      {ReportMessage::invalid_file_type, "\tinvalid file type: no beautifier available\n"},
+      {ReportMessage::misplaced_keyword, "\tmisplaced keyword \"%s\" at line %d column %d\n"},
+      {ReportMessage::misplaced_bracket, "\tmisplaced bracket / brace at line %d column %d\n"},
+      {ReportMessage::string_not_terminated,
+       "\ttext string beginning at line %d column %d\n\t\twas not terminated before line %d column %d\n"},
+      {ReportMessage::round_bracket_missing, "\topening round bracket missing at line %d column %d\n"},
+      {ReportMessage::output_not_created, "\toutput file could not be created\n"},
+      {ReportMessage::endregion_without_region, "\t#endregion without #region at line %d\n"},
+      {ReportMessage::region_not_terminated, "\t#region at line %d\n\t\twas not terminated before line %d\n"},
+  };
+  static_assert(std::size(reports) == REPORT_MESSAGE_COUNT);
+  for (const auto& [name, text] : reports)
+    EXPECT_STREQ(message_text(name), text) << static_cast<int>(name);
+  const std::pair<BatchMessage, const char*> batch[] = {
+      {BatchMessage::no_files_found, "\nno files found for: %s\n"},
+      {BatchMessage::write_updates, "write updates to file %s ?"},
+      {BatchMessage::save_properties, "do you want to save the changed properties?"},
+      {BatchMessage::not_regular_file, "\tnot a regular file: skipped\n"},
+      {BatchMessage::link_outside_start, "\ta link to a file outside the starting directory: skipped\n"},
+      {BatchMessage::file_changed, "\tthe file was changed or replaced while it was formatted\n"},
+      {BatchMessage::backup_over_source, "\tthe backup name %s is a source file: no backup over it\n"},
+      {BatchMessage::backup_taken, "\tthe backup name %s holds another file's backup of this run\n"},
+  };
+  static_assert(std::size(batch) == BATCH_MESSAGE_COUNT);
+  for (const auto& [name, text] : batch) EXPECT_STREQ(message_text(name), text) << static_cast<int>(name);
+  // A value outside the names, which only a cast makes, gives the empty text, never null.
+  EXPECT_STREQ(message_text(static_cast<ReportMessage>(REPORT_MESSAGE_COUNT)), "");
+  EXPECT_STREQ(message_text(static_cast<BatchMessage>(BATCH_MESSAGE_COUNT)), "");
 }
 
 TEST_F(MessagesTest, SelectingTablesTwiceKeepsTheActiveReferences)
 {
-  const char* const* report = message_state.report_table;
-  const char* const* batch = message_state.batch_table;
+  const ReportEntry* report = message_state.report_table;
+  const BatchEntry* batch = message_state.batch_table;
   select_message_tables();
   EXPECT_EQ(message_state.report_table, report);
   EXPECT_EQ(message_state.batch_table, batch);
@@ -54,12 +84,12 @@ TEST_F(MessagesTest, ErrorLinesCountAndPlainLinesDoNot)
 {
   log_text("%s\n", "c:\\src\\a.c");
   EXPECT_EQ(error_count(), 0);
-  log_error(message_text(REPORT_TABLE, R_DISK_FULL));
+  log_error(message_text(ReportMessage::disk_full));
   EXPECT_EQ(error_count(), 1);
-  message_box(message_text(REPORT_TABLE, R_SOME_FILES_NOT_UPDATED));
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNAC, message_text(BATCH_TABLE, B_WRITE_UPDATES), "a.c"), ANSWER_CANCEL);
+  message_box(message_text(ReportMessage::some_files_not_updated));
+  EXPECT_EQ(question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), "a.c"), Answer::cancel);
   EXPECT_EQ(error_count(), 1);
-  log_error(message_text(REPORT_TABLE, R_NON_MATCHING_BRACKET), 4, 2);
+  log_error(message_text(ReportMessage::non_matching_bracket), 4, 2);
   EXPECT_EQ(error_count(), 2);
   EXPECT_EQ(capture.error_lines(), 2);
 
@@ -70,7 +100,7 @@ TEST_F(MessagesTest, ErrorLinesCountAndPlainLinesDoNot)
   EXPECT_EQ(capture.boxes[0], "some files were not updated");
   ASSERT_EQ(capture.questions.size(), 1u);
   EXPECT_EQ(capture.questions[0].text, "write updates to file a.c ?");
-  EXPECT_EQ(capture.questions[0].kind, ACK_QUESTION_BOX_YNAC);
+  EXPECT_EQ(capture.questions[0].kind, BoxKind::question_ynac);
 
   reset_error_count();
   EXPECT_EQ(error_count(), 0);
@@ -83,20 +113,20 @@ TEST_F(MessagesTest, ReportsShowAsIndentedLogLines)
     int number;
     std::vector<std::string> lines;
   };
-  log_error(message_text(REPORT_TABLE, R_BRACKET_NOT_CLOSED), 3, 5, 9, 1);
-  log_text(message_text(REPORT_TABLE, R_FILE_NOT_UPDATED));
-  log_error(message_text(REPORT_TABLE, R_MISPLACED_KEYWORD), "else", 12, 7);
-  log_error(message_text(REPORT_TABLE, R_IF_NOT_TERMINATED), 2, 40);
-  log_error(message_text(BATCH_TABLE, B_NO_FILES_FOUND), "*.cc");
+  log_error(message_text(ReportMessage::bracket_not_closed), 3, 5, 9, 1);
+  log_text(message_text(ReportMessage::file_not_updated));
+  log_error(message_text(ReportMessage::misplaced_keyword), "else", 12, 7);
+  log_error(message_text(ReportMessage::if_not_terminated), 2, 40);
+  log_error(message_text(BatchMessage::no_files_found), "*.cc");
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                  "\topening bracket / brace at line 3 column 5",
                                  "\t\twas not closed before line 9 column 1",
                                  "\tfile not updated",
-                                 "",  // R2 leaves an empty line
+                                 "",  // "file not updated" leaves an empty line
                                  "\tmisplaced keyword \"else\" at line 12 column 7",
                                  "\t#if / #else at line 2",
                                  "\t\twas not terminated before line 40",
-                                 "",  // B0 begins with a line break
+                                 "",  // "no files found" begins with a line break
                                  "no files found for: *.cc",
                              }));
   EXPECT_EQ(error_count(), 4);
@@ -107,7 +137,7 @@ TEST_F(MessagesTest, LongTextsAreCutAtTheirLimits)
   const std::string long_text(3000, 'x');
   log_text("%s", long_text.c_str());
   message_box("%s", long_text.c_str());
-  question_box(ACK_QUESTION_BOX_YNC, "%s", long_text.c_str());
+  question_box(BoxKind::question_ync, "%s", long_text.c_str());
   log_text("%s", std::string(LOG_TEXT_MAX, 'y').c_str());
   ASSERT_EQ(capture.entries.size(), 2u);
   EXPECT_EQ(capture.entries[0].text, std::string(1023, 'x'));
@@ -118,14 +148,14 @@ TEST_F(MessagesTest, LongTextsAreCutAtTheirLimits)
 
 TEST_F(MessagesTest, QuestionAnswersArePassedAndGarbledOnesBecomeCancel)
 {
-  capture.answers = {ANSWER_ALL, ANSWER_YES, ANSWER_NO, ANSWER_ALL, 7, -1};
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNAC, "q"), ANSWER_ALL);
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNC, "q"), ANSWER_YES);
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNC, "q"), ANSWER_NO);
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNC, "q"), ANSWER_CANCEL);  // no All button
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNAC, "q"), ANSWER_CANCEL);
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNAC, "q"), ANSWER_CANCEL);
-  EXPECT_EQ(question_box(ACK_QUESTION_BOX_YNAC, "q"), ANSWER_CANCEL);  // default answer
+  capture.answers = {Answer::all, Answer::yes, Answer::no, Answer::all, static_cast<Answer>(7), static_cast<Answer>(255)};
+  EXPECT_EQ(question_box(BoxKind::question_ynac, "q"), Answer::all);
+  EXPECT_EQ(question_box(BoxKind::question_ync, "q"), Answer::yes);
+  EXPECT_EQ(question_box(BoxKind::question_ync, "q"), Answer::no);
+  EXPECT_EQ(question_box(BoxKind::question_ync, "q"), Answer::cancel);  // no All button
+  EXPECT_EQ(question_box(BoxKind::question_ynac, "q"), Answer::cancel);
+  EXPECT_EQ(question_box(BoxKind::question_ynac, "q"), Answer::cancel);
+  EXPECT_EQ(question_box(BoxKind::question_ynac, "q"), Answer::cancel);  // default answer
   EXPECT_EQ(message_box("m"), 0);
 }
 
@@ -135,10 +165,10 @@ TEST(MessagesWithoutSink, LogGoesToStandardErrorAndQuestionsAnswerCancel)
   reset_error_count();
   ::testing::internal::CaptureStderr();
   log_error("DISK FULL\n");
-  const int answer = question_box(ACK_QUESTION_BOX_YNAC, "write updates to file %s ?", "a.c");
+  const Answer answer = question_box(BoxKind::question_ynac, "write updates to file %s ?", "a.c");
   const std::string err = ::testing::internal::GetCapturedStderr();
   install_message_sink(previous);
-  EXPECT_EQ(answer, ANSWER_CANCEL);
+  EXPECT_EQ(answer, Answer::cancel);
   EXPECT_EQ(err, "DISK FULL\n");
   EXPECT_EQ(error_count(), 1);
 }
@@ -222,16 +252,16 @@ std::string read_all(std::FILE* f)
 TEST(ConsoleAnswer, MapsRepliesByBoxKind)
 {
   struct Case {
-    int kind;
+    BoxKind kind;
     const char* reply;
-    int answer;
+    std::optional<Answer> answer;
   };
   const Case cases[] = {
-      {ACK_QUESTION_BOX_YNAC, "y", ANSWER_YES},   {ACK_QUESTION_BOX_YNAC, "Yes", ANSWER_YES},
-      {ACK_QUESTION_BOX_YNAC, "  n", ANSWER_NO},  {ACK_QUESTION_BOX_YNAC, "A", ANSWER_ALL},
-      {ACK_QUESTION_BOX_YNAC, "c", ANSWER_CANCEL}, {ACK_QUESTION_BOX_YNC, "a", -1},
-      {ACK_QUESTION_BOX_YNC, "C", ANSWER_CANCEL},  {ACK_QUESTION_BOX_YNAC, "", -1},
-      {ACK_QUESTION_BOX_YNAC, "x", -1},            {ACK_QUESTION_BOX_YNAC, "\t", -1},
+      {BoxKind::question_ynac, "y", Answer::yes},   {BoxKind::question_ynac, "Yes", Answer::yes},
+      {BoxKind::question_ynac, "  n", Answer::no},  {BoxKind::question_ynac, "A", Answer::all},
+      {BoxKind::question_ynac, "c", Answer::cancel}, {BoxKind::question_ync, "a", std::nullopt},
+      {BoxKind::question_ync, "C", Answer::cancel},  {BoxKind::question_ynac, "", std::nullopt},
+      {BoxKind::question_ynac, "x", std::nullopt},            {BoxKind::question_ynac, "\t", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(console_answer(c.kind, c.reply), c.answer) << c.reply;
 }
@@ -260,14 +290,14 @@ TEST(ConsoleSink, AsksOnTheTerminalUntilAButtonIsNamed)
   std::string shown;
   ConsoleSink sink(std::make_unique<ScriptedTerminal>(true, std::vector<std::string>{"maybe", "a", "n"}, &shown),
                    out, out);
-  EXPECT_EQ(sink.ask_question(ACK_QUESTION_BOX_YNAC, "write updates to file a.c ?"), ANSWER_ALL);
+  EXPECT_EQ(sink.ask_question(BoxKind::question_ynac, "write updates to file a.c ?"), Answer::all);
   EXPECT_EQ(shown, "write updates to file a.c ? [y]es, [n]o, [a]ll, [c]ancel: "
                    "write updates to file a.c ? [y]es, [n]o, [a]ll, [c]ancel: ");
   shown.clear();
-  EXPECT_EQ(sink.ask_question(ACK_QUESTION_BOX_YNC, "save?"), ANSWER_NO);
+  EXPECT_EQ(sink.ask_question(BoxKind::question_ync, "save?"), Answer::no);
   EXPECT_EQ(shown, "save? [y]es, [n]o, [c]ancel: ");
   // The end of the terminal's input is Cancel.
-  EXPECT_EQ(sink.ask_question(ACK_QUESTION_BOX_YNAC, "again?"), ANSWER_CANCEL);
+  EXPECT_EQ(sink.ask_question(BoxKind::question_ynac, "again?"), Answer::cancel);
   EXPECT_FALSE(sink.question_refused());
   std::fclose(out);
 }
@@ -279,21 +309,21 @@ TEST(ConsoleSink, WithoutATerminalAQuestionIsRefusedAsCancel)
   std::string shown;
   ConsoleSink sink(std::make_unique<ScriptedTerminal>(false, std::vector<std::string>{"y"}, &shown), out, out);
   EXPECT_FALSE(sink.question_refused());
-  EXPECT_EQ(sink.ask_question(ACK_QUESTION_BOX_YNAC, "write updates to file a.c ?"), ANSWER_CANCEL);
+  EXPECT_EQ(sink.ask_question(BoxKind::question_ynac, "write updates to file a.c ?"), Answer::cancel);
   EXPECT_TRUE(sink.question_refused());
   EXPECT_EQ(shown, "");
   ConsoleSink no_terminal(nullptr, out, out);
-  EXPECT_EQ(no_terminal.ask_question(ACK_QUESTION_BOX_YNC, "save?"), ANSWER_CANCEL);
+  EXPECT_EQ(no_terminal.ask_question(BoxKind::question_ync, "save?"), Answer::cancel);
   EXPECT_TRUE(no_terminal.question_refused());
   std::fclose(out);
 }
 
 TEST(BoxKinds, NameTheirTemplates)
 {
-  EXPECT_STREQ(box_kind_name(ACK_MESSAGE_BOX), "ACK_MESSAGE_BOX");
-  EXPECT_STREQ(box_kind_name(ACK_QUESTION_BOX_YNC), "ACK_QUESTION_BOX_YNC");
-  EXPECT_STREQ(box_kind_name(ACK_QUESTION_BOX_YNAC), "ACK_QUESTION_BOX_YNAC");
-  EXPECT_EQ(box_kind_name(3), nullptr);
+  EXPECT_STREQ(box_kind_name(BoxKind::message), "ACK_MESSAGE_BOX");
+  EXPECT_STREQ(box_kind_name(BoxKind::question_ync), "ACK_QUESTION_BOX_YNC");
+  EXPECT_STREQ(box_kind_name(BoxKind::question_ynac), "ACK_QUESTION_BOX_YNAC");
+  EXPECT_EQ(box_kind_name(static_cast<BoxKind>(3)), nullptr);
 }
 
 }  // namespace

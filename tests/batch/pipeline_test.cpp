@@ -30,11 +30,11 @@ const std::string TIDY = "int main()\n{\n   if (x)\n      y();\n   return 0;\n}\
 const std::string FAULTY = "int f()\n{\nreturn 0;\n}\n}\n";  // one brace too many: an error line
 
 const std::string NAME_LINE_SUFFIX = "\n";
-const std::string R1 = "\taccess error on file\n";
-const std::string R2 = "\tfile not updated\n\n";
-const std::string R9 = "DISK FULL\n";
-const std::string R11 = "\tinvalid file type: no beautifier available\n";
-const std::string R18 = "\toutput file could not be created\n";
+const std::string ACCESS_ERROR = "\taccess error on file\n";
+const std::string NOT_UPDATED = "\tfile not updated\n\n";
+const std::string DISK_FULL = "DISK FULL\n";
+const std::string INVALID_FILE_TYPE = "\tinvalid file type: no beautifier available\n";
+const std::string OUTPUT_NOT_CREATED = "\toutput file could not be created\n";
 
 class PipelineTest : public ::testing::Test {
 protected:
@@ -135,7 +135,7 @@ TEST_F(PipelineTest, SaveDuringFormattingIsNeverOverwritten)
     EXPECT_EQ(tree.read("big.c"), "int saved;\n");
     EXPECT_FALSE(tree.exists("big.$c"));
     EXPECT_TRUE(tree.temp_files().empty());
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("big.c") + "\n", FILE_CHANGED_TEXT, R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("big.c") + "\n", message_text(BatchMessage::file_changed), NOT_UPDATED}));
 
     // Written in place (same inode, new size) counts as changed too.
     tree.file("grow.c", MESSY);
@@ -152,7 +152,7 @@ TEST_F(PipelineTest, SaveDuringFormattingIsNeverOverwritten)
     capture.clear();
     EXPECT_EQ(beautify("grow.c"), BEAUTIFY_FAILED);
     EXPECT_EQ(tree.read("grow.c"), MESSY + "int more;\n");
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("grow.c") + "\n", FILE_CHANGED_TEXT, R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("grow.c") + "\n", message_text(BatchMessage::file_changed), NOT_UPDATED}));
 }
 
 // An old backup is replaced by the current source; backups off touch none.
@@ -185,16 +185,16 @@ TEST_F(PipelineTest, FailureRows)
         int fault_error;
         std::vector<std::string> after_name;  // log lines after the name line
     } cases[] = {
-        {"no type", "notes.txt", MESSY, 0, 0, 0, {R11}},
-        {"type without formatter", "form.bas", MESSY, 0, 0, 0, {R11}},
-        {"missing source", "gone.c", "", 0, 0, 0, {R1}},
-        {"temporary file not created", "t.c", MESSY, support::FS_OP_OPEN, 2, support::FS_EACCES, {R18}},
-        {"disk full", "w.c", MESSY, support::FS_OP_WRITE, 1, support::FS_ENOSPC, {R9, R2}},
-        {"closing the temporary file fails", "k.c", MESSY, support::FS_OP_CLOSE, 2, support::FS_ENOSPC, {R9, R2}},
-        {"source unreadable", "r.c", big, support::FS_OP_READ, 2, support::FS_EACCES, {R1, R2}},
-        {"keeping the backup fails", "b.c", MESSY, support::FS_OP_RENAME, 1, support::FS_EACCES, {R1, R2}},
-        {"replacement fails", "p.c", MESSY, support::FS_OP_REPLACE, 1, support::FS_EACCES, {R1, R2}},
-        {"old backup cannot be deleted", "d.c", MESSY, support::FS_OP_DELETE, 1, support::FS_EACCES, {R1, R2}},
+        {"no type", "notes.txt", MESSY, 0, 0, 0, {INVALID_FILE_TYPE}},
+        {"type without formatter", "form.bas", MESSY, 0, 0, 0, {INVALID_FILE_TYPE}},
+        {"missing source", "gone.c", "", 0, 0, 0, {ACCESS_ERROR}},
+        {"temporary file not created", "t.c", MESSY, support::FS_OP_OPEN, 2, support::FS_EACCES, {OUTPUT_NOT_CREATED}},
+        {"disk full", "w.c", MESSY, support::FS_OP_WRITE, 1, support::FS_ENOSPC, {DISK_FULL, NOT_UPDATED}},
+        {"closing the temporary file fails", "k.c", MESSY, support::FS_OP_CLOSE, 2, support::FS_ENOSPC, {DISK_FULL, NOT_UPDATED}},
+        {"source unreadable", "r.c", big, support::FS_OP_READ, 2, support::FS_EACCES, {ACCESS_ERROR, NOT_UPDATED}},
+        {"keeping the backup fails", "b.c", MESSY, support::FS_OP_RENAME, 1, support::FS_EACCES, {ACCESS_ERROR, NOT_UPDATED}},
+        {"replacement fails", "p.c", MESSY, support::FS_OP_REPLACE, 1, support::FS_EACCES, {ACCESS_ERROR, NOT_UPDATED}},
+        {"old backup cannot be deleted", "d.c", MESSY, support::FS_OP_DELETE, 1, support::FS_EACCES, {ACCESS_ERROR, NOT_UPDATED}},
     };
     for (const Case& c : cases) {
         capture.clear();
@@ -226,14 +226,14 @@ TEST_F(PipelineTest, ReadOnlySourceAndBackupDirectory)
     tree.file("ro.c", MESSY);
     tree.set_read_only("ro.c", true);
     EXPECT_EQ(beautify("ro.c"), BEAUTIFY_FAILED);
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("ro.c") + "\n", R1, R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("ro.c") + "\n", ACCESS_ERROR, NOT_UPDATED}));
     EXPECT_EQ(tree.read("ro.c"), MESSY);
 
     capture.clear();
     tree.file("bd.c", MESSY);
     tree.dir("bd.$c");
     EXPECT_EQ(beautify("bd.c"), BEAUTIFY_FAILED);
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("bd.c") + "\n", R1, R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("bd.c") + "\n", ACCESS_ERROR, NOT_UPDATED}));
     EXPECT_EQ(tree.read("bd.c"), MESSY);
     EXPECT_TRUE(tree.temp_files().empty());
 }
@@ -245,7 +245,7 @@ TEST_F(PipelineTest, BackupNameEqualToSourceFails)
     std::strcpy(batch_options.BackupExtension, ".\\1");
     tree.file("x.c", MESSY);
     EXPECT_EQ(beautify("x.c"), BEAUTIFY_FAILED);
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("x.c") + "\n", R1, R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("x.c") + "\n", ACCESS_ERROR, NOT_UPDATED}));
     EXPECT_EQ(tree.read("x.c"), MESSY);
     EXPECT_TRUE(tree.temp_files().empty());
 }
@@ -262,7 +262,7 @@ TEST_F(PipelineTest, ProofFailureKeepsSource)
     };
     tree.file("bad.c", MESSY);
     EXPECT_EQ(beautify("bad.c"), BEAUTIFY_FAILED);
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("bad.c") + "\n", PROOF_FAILED_TEXT, R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("bad.c") + "\n", PROOF_FAILED_TEXT, NOT_UPDATED}));
     EXPECT_EQ(tree.read("bad.c"), MESSY);
     EXPECT_FALSE(tree.exists("bad.$c"));
     EXPECT_TRUE(tree.temp_files().empty());
@@ -305,10 +305,10 @@ TEST_F(PipelineTest, WideTextIsNeverFormatted)
         const int result = beautify(c.name);
         if (!wide) {
             const auto lines = log();
-            EXPECT_EQ(std::find(lines.begin(), lines.end(), R11), lines.end()) << "zero bytes after the probe are text";
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), INVALID_FILE_TYPE), lines.end()) << "zero bytes after the probe are text";
         } else {
             EXPECT_EQ(result, BEAUTIFY_FAILED) << c.name;
-            EXPECT_EQ(log(), (std::vector<std::string>{tree.path(c.name) + "\n", R11})) << c.name;
+            EXPECT_EQ(log(), (std::vector<std::string>{tree.path(c.name) + "\n", INVALID_FILE_TYPE})) << c.name;
             EXPECT_EQ(tree.read(c.name), c.content) << c.name;
         }
         EXPECT_TRUE(tree.temp_files().empty()) << c.name;
@@ -329,7 +329,7 @@ TEST_F(PipelineTest, QuestionsAndAnswers)
     tree.file("no.c", MESSY);
     tree.file("cancel.c", MESSY);
     batch_options.Ack = ACK_ALWAYS;
-    capture.answers = {ANSWER_YES, ANSWER_NO, ANSWER_CANCEL};
+    capture.answers = {Answer::yes, Answer::no, Answer::cancel};
     EXPECT_EQ(beautify("yes.c"), BEAUTIFY_DONE);
     EXPECT_EQ(beautify("no.c"), BEAUTIFY_DONE);
     EXPECT_EQ(beautify("cancel.c"), BEAUTIFY_CANCELLED);
@@ -339,17 +339,17 @@ TEST_F(PipelineTest, QuestionsAndAnswers)
     EXPECT_FALSE(tree.exists("no.$c"));
     EXPECT_TRUE(tree.temp_files().empty());
     ASSERT_EQ(capture.questions.size(), 3u);
-    EXPECT_EQ(capture.questions[0].kind, ACK_QUESTION_BOX_YNAC);
+    EXPECT_EQ(capture.questions[0].kind, BoxKind::question_ynac);
     EXPECT_EQ(capture.questions[1].text, "write updates to file " + tree.path("no.c") + " ?");
     EXPECT_EQ(brought_forward, 3);
-    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("yes.c") + "\n", tree.path("no.c") + "\n", R2,
-                                               tree.path("cancel.c") + "\n", R2}));
+    EXPECT_EQ(log(), (std::vector<std::string>{tree.path("yes.c") + "\n", tree.path("no.c") + "\n", NOT_UPDATED,
+                                               tree.path("cancel.c") + "\n", NOT_UPDATED}));
 
     // All: this file goes on and no later file is asked about.
     capture.clear();
     tree.file("all1.c", MESSY);
     tree.file("all2.c", MESSY);
-    capture.answers = {ANSWER_ALL};
+    capture.answers = {Answer::all};
     EXPECT_EQ(beautify("all1.c"), BEAUTIFY_DONE);
     EXPECT_EQ(batch_options.Ack, ACK_NEVER);
     EXPECT_EQ(beautify("all2.c"), BEAUTIFY_DONE);
@@ -364,7 +364,7 @@ TEST_F(PipelineTest, AskOnlyOnErrors)
     batch_options.Ack = ACK_ON_ERRORS;
     tree.file("clean.c", MESSY);
     tree.file("faulty.c", FAULTY);
-    capture.default_answer = ANSWER_NO;
+    capture.default_answer = Answer::no;
     EXPECT_EQ(beautify("clean.c"), BEAUTIFY_DONE);
     EXPECT_TRUE(capture.questions.empty());
     EXPECT_EQ(beautify("faulty.c"), BEAUTIFY_DONE);
@@ -373,12 +373,12 @@ TEST_F(PipelineTest, AskOnlyOnErrors)
     EXPECT_EQ(error_count(), 1);
 }
 
-// The source disappears while the question is open: R1, R2, nothing replaced.
+// The source disappears while the question is open: access error, file not updated, nothing replaced.
 TEST_F(PipelineTest, SourceGoneBeforeReplacement)
 {
     struct DeletingSink : CaptureSink {
         std::string victim;
-        int ask_question(int kind, std::string_view text) override
+        Answer ask_question(BoxKind kind, std::string_view text) override
         {
             support::fs_delete(victim.c_str());
             return CaptureSink::ask_question(kind, text);
@@ -386,13 +386,13 @@ TEST_F(PipelineTest, SourceGoneBeforeReplacement)
     } sink;
     ScopedMessageSink inner(sink);
     sink.victim = tree.path("v.c");
-    sink.default_answer = ANSWER_YES;
+    sink.default_answer = Answer::yes;
     batch_options.Ack = ACK_ALWAYS;
     tree.file("v.c", MESSY);
     EXPECT_EQ(beautify("v.c"), BEAUTIFY_FAILED);
     std::vector<std::string> lines;
     for (const auto& e : sink.entries) lines.push_back(e.text);
-    EXPECT_EQ(lines, (std::vector<std::string>{tree.path("v.c") + "\n", R1, R2}));
+    EXPECT_EQ(lines, (std::vector<std::string>{tree.path("v.c") + "\n", ACCESS_ERROR, NOT_UPDATED}));
     EXPECT_FALSE(tree.exists("v.c"));
     EXPECT_TRUE(tree.temp_files().empty());
 }
@@ -444,12 +444,35 @@ TEST_F(PipelineTest, FormatTextInMemory)
     r = beautify_text(TYPE_C, wide.data(), wide.size(), out);
     EXPECT_FALSE(r.formatted);
     EXPECT_EQ(out, wide);
-    EXPECT_EQ(log(), std::vector<std::string>{R11});
+    EXPECT_EQ(log(), std::vector<std::string>{INVALID_FILE_TYPE});
 
     capture.clear();
     r = beautify_text(TYPE_BASIC, MESSY.data(), MESSY.size(), out);
     EXPECT_FALSE(r.formatted);
     EXPECT_EQ(out, MESSY);
+}
+
+// One file type covers C, C++ and C#: a name ending in ".cs" (any case)
+// tells the formatter that foreach takes a body; a file and the console's
+// text in memory both pass the name on.
+TEST_F(PipelineTest, TheNameTellsTheCFormatterItReadsCsharp)
+{
+    engine::profile_state.profiles[engine::PROFILE_C].IndentStatementCont = 0x83;  // no continuation amount
+    const std::string text = "void F() {\nforeach (var o in c)\nUse(o);\n}\n";
+    const std::string body = "void F() {\n   foreach (var o in c)\n      Use(o);\n}\n";
+    const std::string word = "void F() {\n   foreach (var o in c)\n   Use(o);\n}\n";
+    std::string out;
+    beautify_text(TYPE_C, text.data(), text.size(), out, "Loop.CS");
+    EXPECT_EQ(out, body);
+    beautify_text(TYPE_C, text.data(), text.size(), out, "loop.cpp");
+    EXPECT_EQ(out, word);
+    beautify_text(TYPE_C, text.data(), text.size(), out);
+    EXPECT_EQ(out, word);
+    set_type_patterns(TYPE_C, "(*.c;*.cpp;*.cs)");  // the default filter's C# pattern
+    tree.file("loop.cs", text);
+    EXPECT_EQ(beautify("loop.cs"), BEAUTIFY_DONE);
+    EXPECT_EQ(tree.read("loop.cs"), body);
+    engine::reset_profiles();
 }
 
 // Every open #if holds small blocks until its #endif: tens of thousands of

@@ -94,7 +94,7 @@ TEST_F(SearchLinksTest, LinksOutOfTheTreeAndAliasesAreNotFollowed)
     const auto skipped = std::find(texts.begin(), texts.end(), tree.path("t/link.c") + "\n");
     ASSERT_NE(skipped, texts.end());
     ASSERT_NE(skipped + 1, texts.end());
-    EXPECT_EQ(*(skipped + 1), LINK_OUTSIDE_START_TEXT);
+    EXPECT_EQ(*(skipped + 1), message_text(BatchMessage::link_outside_start));
 
     // Named without wildcards, a link is followed as always.
     capture.clear();
@@ -134,7 +134,7 @@ TEST_F(SearchLinksTest, FifoIsSkippedWithoutBlocking)
     const auto texts = testing::log_texts(capture);
     const auto line = std::find(texts.begin(), texts.end(), tree.path("sp/fifo.c") + "\n");
     ASSERT_NE(line, texts.end());
-    EXPECT_EQ(*(line + 1), NOT_REGULAR_FILE_TEXT);
+    EXPECT_EQ(*(line + 1), message_text(BatchMessage::not_regular_file));
 }
 
 // Paths were cut at about 255 bytes: deep trees failed with "output file

@@ -95,12 +95,12 @@ protected:
         return out;
     }
 
-    Outcome run(int workers, const std::string& command, std::deque<int> answers = {})
+    Outcome run(int workers, const std::string& command, std::deque<Answer> answers = {})
     {
         Outcome out;
         CaptureSink capture;
         capture.answers = std::move(answers);
-        capture.default_answer = ANSWER_YES;
+        capture.default_answer = Answer::yes;
         {
             ScopedMessageSink scope(capture);
             pipeline_state.workers = workers;
@@ -125,7 +125,7 @@ protected:
     }
 
     // The serial run, then the same tree laid out again for each thread count.
-    void expect_serial_outcome(const std::string& command, const std::deque<int>& answers = {})
+    void expect_serial_outcome(const std::string& command, const std::deque<Answer>& answers = {})
     {
         lay_out_tree();
         const Outcome serial = run(1, command, answers);
@@ -159,16 +159,16 @@ TEST_F(WorkersTest, QuestionsComeInTheSerialOrder)
 {
     ack = ACK_ALWAYS;
     // Yes, No, Yes, then All: the later files are replaced without a question.
-    expect_serial_outcome("-s *.c *.h", {ANSWER_YES, ANSWER_NO, ANSWER_YES, ANSWER_NO, ANSWER_ALL});
+    expect_serial_outcome("-s *.c *.h", {Answer::yes, Answer::no, Answer::yes, Answer::no, Answer::all});
     ack = ACK_ON_ERRORS;
-    expect_serial_outcome("-s *.c", {ANSWER_NO, ANSWER_YES, ANSWER_NO});
+    expect_serial_outcome("-s *.c", {Answer::no, Answer::yes, Answer::no});
 }
 
 TEST_F(WorkersTest, CancelStopsAtTheSameFile)
 {
     ack = ACK_ALWAYS;
     // Files formatted ahead of the cancelled one are dropped unseen.
-    expect_serial_outcome("-s *.c;*.java", {ANSWER_YES, ANSWER_NO, ANSWER_YES, ANSWER_CANCEL});
+    expect_serial_outcome("-s *.c;*.java", {Answer::yes, Answer::no, Answer::yes, Answer::cancel});
 }
 
 TEST_F(WorkersTest, CheckModeListsTheSerialWay)

@@ -18,4 +18,16 @@ inline Formatted format_c(const std::string& input, std::size_t chunk = 0)
 // A table case run through the C formatter.
 inline void expect_case(const Case& c) { expect_case_with(c, format_c); }
 
+// The C formatter told that it reads a C# file, as the pipeline tells it for
+// a name ending in ".cs".
+inline Formatted format_csharp(const std::string& input, std::size_t chunk = 0)
+{
+    return run_formatter(input, chunk, batch::TYPE_C, PROFILE_C, [](FormatRun& run) {
+        run.csharp = true;
+        return format_c_file(run);
+    });
+}
+
+inline void expect_csharp_case(const Case& c) { expect_case_with(c, format_csharp); }
+
 }  // namespace verno::engine::testing

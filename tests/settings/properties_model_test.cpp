@@ -384,6 +384,49 @@ TEST_F(PropertiesModel, JavaPageUsesItsOwnIdsAndProfile)
     EXPECT_EQ(c_profile().IndentComment, engine::DEFAULT_INDENT_COMMENT);
 }
 
+TEST_F(PropertiesModel, ChoiceChecksShowAndStoreTheChoices)
+{
+    struct Row {
+        int id;
+        std::uint8_t engine::IndentProfile::*field;
+        bool on_java_page;
+    };
+    const Row rows[] = {
+        {ID_FLAT_NAMESPACES, &engine::IndentProfile::FlatNamespaces, false},
+        {ID_DECLARATION_HEADERS, &engine::IndentProfile::DeclarationHeaders, true},
+        {ID_KEEP_CONTINUATION, &engine::IndentProfile::KeepContinuation, true},
+        {ID_BLOCKS_FROM_STATEMENT, &engine::IndentProfile::BlocksFromStatement, true},
+        {ID_MACRO_BODIES, &engine::IndentProfile::MacroBodies, false},
+        {ID_KEEP_COMMENT_SHAPE, &engine::IndentProfile::KeepCommentShape, true},
+    };
+    engine::IndentProfile& java = profile_state.profiles[engine::PROFILE_JAVA];
+    for (const Row& row : rows) {
+        reset_general_settings();
+        FakeControls controls;
+        fill_language_page(controls, C_PAGE);
+        fill_language_page(controls, JAVA_PAGE);
+        EXPECT_FALSE(controls.checked(row.id)) << row.id;
+        // On the C page: checked stores 1, and Fill shows it again.
+        controls.set_checked(row.id, true);
+        read_back_language_page(controls, C_PAGE);
+        EXPECT_EQ(c_profile().*row.field, 1) << row.id;
+        FakeControls shown;
+        fill_language_page(shown, C_PAGE);
+        EXPECT_TRUE(shown.checked(row.id)) << row.id;
+        // The Java page has the choice's control where it applies, and no
+        // other; a choice it lacks keeps its field whatever the page reads.
+        EXPECT_EQ(controls.touched(row.id + JAVA_PAGE.offset), row.on_java_page) << row.id;
+        java.*row.field = 1;
+        controls.set_checked(row.id + JAVA_PAGE.offset, false);
+        read_back_language_page(controls, JAVA_PAGE);
+        EXPECT_EQ(java.*row.field, row.on_java_page ? 0 : 1) << row.id;
+        // Unchecked: back to 0.
+        controls.set_checked(row.id, false);
+        read_back_language_page(controls, C_PAGE);
+        EXPECT_EQ(c_profile().*row.field, 0) << row.id;
+    }
+}
+
 TEST_F(PropertiesModel, UntouchedPagesReadBackUnchanged)
 {
     profile_state.profiles[engine::PROFILE_JAVA].IndentLabel = 0x85;

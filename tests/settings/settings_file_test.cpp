@@ -211,6 +211,48 @@ TEST_F(SettingsFile, EveryFieldRoundTripsAndOnlyDeviationsAreStored)
     EXPECT_EQ(ini_text(), "[General]\n[IndentC]\n[IndentJava]\n");
 }
 
+TEST_F(SettingsFile, ProfileChoicesRoundTripInTheirSections)
+{
+    load_settings(GROUP_OPTIONS);
+    engine::IndentProfile& c = profile_state.profiles[engine::PROFILE_C];
+    engine::IndentProfile& java = profile_state.profiles[engine::PROFILE_JAVA];
+    c.FlatNamespaces = c.DeclarationHeaders = c.KeepContinuation = 1;
+    c.BlocksFromStatement = c.MacroBodies = c.KeepCommentShape = 1;
+    java.DeclarationHeaders = java.KeepCommentShape = 1;
+    save_settings(GROUP_OPTIONS);
+    EXPECT_EQ(ini_text(),
+              "[IndentC]\n"
+              "FlatNamespaces=1\n"
+              "DeclarationHeaders=1\n"
+              "KeepContinuation=1\n"
+              "BlocksFromStatement=1\n"
+              "MacroBodies=1\n"
+              "KeepCommentShape=1\n"
+              "[IndentJava]\n"
+              "DeclarationHeaders=1\n"
+              "KeepCommentShape=1\n");
+
+    const engine::IndentProfile saved_c = c;
+    const engine::IndentProfile saved_java = java;
+    reset_general_settings();
+    EXPECT_FALSE(engine::same_indentation(profile_state.profiles[engine::PROFILE_C], saved_c));
+    load_settings(GROUP_OPTIONS);
+    EXPECT_TRUE(engine::same_indentation(profile_state.profiles[engine::PROFILE_C], saved_c));
+    EXPECT_TRUE(engine::same_indentation(profile_state.profiles[engine::PROFILE_JAVA], saved_java));
+
+    // The C-only keys have no place in the Java section: read there, they
+    // change nothing, and a save leaves them as they stand.
+    write_ini("[IndentJava]\nFlatNamespaces=1\nMacroBodies=1\nKeepContinuation=1\n");
+    reset_general_settings();
+    load_settings(GROUP_OPTIONS);
+    EXPECT_EQ(java.FlatNamespaces, 0);
+    EXPECT_EQ(java.MacroBodies, 0);
+    EXPECT_EQ(java.KeepContinuation, 1);
+    reset_general_settings();
+    save_settings(GROUP_OPTIONS);
+    EXPECT_EQ(ini_text(), "[IndentJava]\nFlatNamespaces=1\nMacroBodies=1\n");
+}
+
 TEST_F(SettingsFile, DefaultValuesInTheFileAreRemovedAtTheNextSave)
 {
     write_ini("[General]\nAck=2\nMine=kept\n\n[IndentC]\nIndentLabel=-3\n");

@@ -503,6 +503,74 @@ void scrolling_and_preview()
     finish(s.process);
 }
 
+// The choices for well-formatted code: all six on the C page, the four that
+// apply on the Java page; Apply moves the preview, Save stores only what is
+// on, the next opening shows them again.
+void well_formatted_choices()
+{
+    const int c_choices[] = {IDP_FLAT_NAMESPACES,       IDP_DECLARATION_HEADERS, IDP_KEEP_CONTINUATION,
+                             IDP_BLOCKS_FROM_STATEMENT, IDP_MACRO_BODIES,        IDP_KEEP_COMMENT_SHAPE};
+    const char* const c_keys[] = {"FlatNamespaces",      "DeclarationHeaders", "KeepContinuation",
+                                  "BlocksFromStatement", "MacroBodies",        "KeepCommentShape"};
+    Session s;
+    if (!fresh_start(s, "choices")) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        for (int id : c_choices) CHECK_MSG(p.c(id) != nullptr && !checked(p.c(id)), std::to_string(id));
+        CHECK(item(p.java_page, IDP_FLAT_NAMESPACES + IDP_JAVA_OFFSET) == nullptr);
+        CHECK(item(p.java_page, IDP_MACRO_BODIES + IDP_JAVA_OFFSET) == nullptr);
+        HWND pane = p.c(IDP_PREVIEW);
+        // Off: the extern "C" block indents what follows it, the name after
+        // the return type is a continuation line.
+        CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 6,
+                  std::to_string(indent_of(text_of(pane), "first_key(void)")));
+        CHECK(indent_of(text_of(pane), "(a) = (b);") == 11);
+        for (int id : c_choices) set_check(p.c(id), true);
+        p.press(IDP_APPLY);
+        CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 0,
+                  std::to_string(indent_of(text_of(pane), "first_key(void)")));
+        CHECK(indent_of(text_of(pane), "(a) = (b);") == 6);
+        CHECK(indent_of(text_of(pane), ": -1;") == 20);
+        // The page scrolled down to the choices, the preview to its end.
+        HWND bar = p.c(IDP_PAGE_SCROLL);
+        for (int i = 0; i < 3; ++i) ask(p.window, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
+        ask(pane, EM_LINESCROLL, 0, 1000);
+        wait_idle(p.window);
+        screenshot("properties-c-choices-preview");
+
+        p.show_tab(2);
+        HWND java_pane = p.java(IDP_PREVIEW);
+        CHECK(indent_of(text_of(java_pane), "public String toString()") == 6);
+        set_check(p.java(IDP_DECLARATION_HEADERS), true);
+        set_check(p.java(IDP_KEEP_COMMENT_SHAPE), true);
+        p.press(IDP_SAVE);
+        CHECK(indent_of(text_of(java_pane), "public String toString()") == 3);
+        for (const char* key : c_keys) CHECK_MSG(ini_value("IndentC", key) == "1", key);
+        CHECK(ini_value("IndentJava", "DeclarationHeaders") == "1");
+        CHECK(ini_value("IndentJava", "KeepCommentShape") == "1");
+        CHECK(ini_value("IndentJava", "KeepContinuation") == "-");
+        CHECK(ini_value("IndentJava", "FlatNamespaces") == "-");
+        p.close();
+    }
+    Properties again;
+    if (again.open(s)) {
+        again.show_tab(1);
+        for (int id : c_choices) CHECK_MSG(checked(again.c(id)), std::to_string(id));
+        again.show_tab(2);
+        CHECK(checked(again.java(IDP_DECLARATION_HEADERS)));
+        CHECK(!checked(again.java(IDP_KEEP_CONTINUATION)));
+        // Off again: their keys go.
+        again.show_tab(1);
+        for (int id : c_choices) set_check(again.c(id), false);
+        again.press(IDP_SAVE);
+        for (const char* key : c_keys) CHECK_MSG(ini_value("IndentC", key) == "-", key);
+        CHECK(ini_value("IndentJava", "DeclarationHeaders") == "1");
+        again.close();
+    }
+    s.close();  // saved: no question
+}
+
 // Without its sample the preview stays empty and the log says why.
 void missing_sample()
 {
@@ -607,6 +675,85 @@ void help()
     }
 }
 
+// A style preset chosen on a language page fills the page and the tab
+// settings; "Project File..." saves the profile as .verno.ini in the folder
+// chosen; the batch then formats the files below it with that profile.
+void presets_and_project_file()
+{
+    const std::string folder = scenario_folder("project");
+    const std::string project = join(folder, "team");
+    make_folder(project);
+    const std::string messy = "int f()\n{\nif (x)\n{\ny();\n}\n}\n";
+    write_file(join(project, "a.c"), messy);
+    write_file(join(folder, "b.c"), messy);
+
+    Session s;
+    delete_settings();
+    if (!s.open("", project)) return;
+    Properties p;
+    if (p.open(s)) {
+        p.show_tab(1);
+        HWND list = p.c(IDP_PRESET);
+        CHECK(list != nullptr && IsWindowVisible(list));
+        const LRESULT linux_style = ask(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>("linux"));
+        CHECK(ask(list, CB_GETCOUNT) >= 7);
+        CHECK(linux_style >= 0);
+        ask(list, CB_SETCURSEL, static_cast<WPARAM>(linux_style));
+        SendNotifyMessageA(p.window, WM_COMMAND, MAKEWPARAM(IDP_PRESET, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        wait_idle(p.window);
+        CHECK(text_of(p.c(IDP_INDENT_BLOCK)) == "8");
+        CHECK(text_of(p.c(IDP_INDENT_CASE)) == "-8");
+        CHECK(text_of(p.java(IDP_INDENT_BLOCK)) == "3");  // the Java page is its own
+        CHECK(text_of(p.general(IDP_TAB_STEP)) == "8");
+        CHECK(checked(p.general(IDP_USE_TABS)));
+        const std::string preview = text_of(p.c(IDP_PREVIEW));
+        CHECK_MSG(contains(preview, "\n\tint i, j;") || indent_of(preview, "int i, j;") == 8, preview);
+        screenshot("properties-preset-linux");
+
+        p.press(IDP_SAVE_PROJECT);
+        HWND chooser = wait_window(s.process.pid(), DIALOG_CLASS, "Save the Profile as Project File");
+        if (CHECK(chooser != nullptr)) {
+            wait_idle(chooser);
+            screenshot("properties-project-folder");
+            // The folder typed in front of the given name, as a user may.
+            HWND name = GetDlgItem(chooser, 0x47C);  // cmb13: the file name
+            if (!name) name = GetDlgItem(chooser, 0x480);  // edt1 of older dialogs
+            if (CHECK(name != nullptr)) set_text(name, join(project, ".verno.ini"));
+            SendNotifyMessageA(chooser, WM_COMMAND, IDOK, 0);
+            CHECK(gone(chooser));
+        }
+        wait_idle(p.window);
+        const std::string saved = read_file(join(project, ".verno.ini"));
+        CHECK_MSG(contains(saved, "[IndentC]") && contains(saved, "IndentBlock=8") && contains(saved, "IndentCase=-8") &&
+                      contains(saved, "IndentLabel=-128"),
+                  saved);
+        CHECK_MSG(!contains(saved, "Ack") && !contains(saved, "Backup"), saved);
+        // The user's own profile back to the built-in one; the project keeps its own.
+        p.press(IDP_RELOAD);
+        CHECK(text_of(p.c(IDP_INDENT_BLOCK)) == "3");
+        p.close(IDP_OK);
+    }
+    s.beautify("/ack:0 /bak:0 /s " + join(folder, "*.c"));
+    wait_idle(s.main);
+    CHECK_MSG(read_file(join(project, "a.c")) == "int f()\n{\n\tif (x)\n\t{\n\t\ty();\n\t}\n}\n", s.log());
+    CHECK_MSG(read_file(join(folder, "b.c")) == "int f()\n{\n   if (x)\n   {\n      y();\n   }\n}\n", s.log());
+
+    // A broken project file: its files are not formatted, the log names it.
+    write_file(join(project, ".verno.ini"), "[IndentC]\nIndentBlock=wide\n");
+    write_file(join(project, "a.c"), messy);
+    s.beautify("/ack:0 /bak:0 /s " + join(folder, "*.c"));
+    HWND not_updated = wait_window(s.process.pid(), DIALOG_CLASS, MESSAGE_TITLE);
+    if (CHECK(not_updated != nullptr)) {
+        press(not_updated, IDC_BOX_YES);
+        CHECK(gone(not_updated));
+    }
+    wait_idle(s.main);
+    CHECK(read_file(join(project, "a.c")) == messy);
+    CHECK_MSG(contains(s.log(), ".verno.ini:2: IndentBlock needs a whole number"), s.log());
+    s.close();
+}
+
 // ---- Main ---------------------------------------------------------------------------------------
 
 constexpr Scenario scenarios[] = {
@@ -616,9 +763,11 @@ constexpr Scenario scenarios[] = {
     {"file_selection", file_selection},
     {"exit_question", exit_question},
     {"scrolling_and_preview", scrolling_and_preview},
+    {"well_formatted_choices", well_formatted_choices},
     {"missing_sample", missing_sample},
     {"about_box", about_box},
     {"help", help},
+    {"presets_and_project_file", presets_and_project_file},
 };
 
 }  // namespace

@@ -30,7 +30,7 @@ using List = std::vector<std::string>;
 
 const bool posix_rules = path_rules.separator == '/';
 
-class ReviewCmdlineTest : public testing::CmdlineFixture {
+class CmdlineFormsTest : public testing::CmdlineFixture {
 protected:
     // The three stages on a fresh argument list and a fresh log.
     int run(const std::string& text)
@@ -45,7 +45,7 @@ protected:
 // Every option word is compared whole or as the prefix the table gives; a
 // word that only begins like an option is invalid, reported once with the
 // argument as written.
-TEST_F(ReviewCmdlineTest, OptionWordsAndNearMisses)
+TEST_F(CmdlineFormsTest, OptionWordsAndNearMisses)
 {
     constexpr int KEEP = 9;  // Backup and Ack before the parse
     struct Case {
@@ -109,7 +109,7 @@ TEST_F(ReviewCmdlineTest, OptionWordsAndNearMisses)
 
 // Command files: environment variables in the path, the option word in any
 // case, and the program's directory searched only for a bare name.
-TEST_F(ReviewCmdlineTest, CommandFileForms)
+TEST_F(CmdlineFormsTest, CommandFileForms)
 {
     BatchTree tree;
     tree.file("env.rsp", "from-env.c");
@@ -132,7 +132,7 @@ TEST_F(ReviewCmdlineTest, CommandFileForms)
 
 // The starting drive and directory in front of each specification, as the
 // specification's own drive and directory allow.
-TEST_F(ReviewCmdlineTest, StartingDirectoryInFrontOfSpecifications)
+TEST_F(CmdlineFormsTest, StartingDirectoryInFrontOfSpecifications)
 {
     struct Case {
         std::string command;
@@ -171,7 +171,7 @@ TEST_F(ReviewCmdlineTest, StartingDirectoryInFrontOfSpecifications)
     }
 }
 
-class ReviewSearchTest : public testing::SearchFixture {
+class SearchOrderTest : public testing::SearchFixture {
 protected:
     // Every file the search yields for `command`, relative to the tree.
     List search(const std::string& command)
@@ -188,7 +188,7 @@ protected:
 // Sorted by upper-case folds, files before subdirectories; "?" in a
 // directory component; exclusions by name, by directory and by both; the
 // attribute filter set by the parse holds for every specification.
-TEST_F(ReviewSearchTest, OrderPatternsExclusionsAndFilter)
+TEST_F(SearchOrderTest, OrderPatternsExclusionsAndFilter)
 {
     for (const char* f : {"a.c", "B.c", "_u.c", "a/x.c", "B/y.c", "_d/z.c", "sub1/x.c", "sub12/w.c"}) tree.file(f, "x");
     struct Case {

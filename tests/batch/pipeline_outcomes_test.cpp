@@ -31,12 +31,12 @@ using List = std::vector<std::string>;
 
 const std::string MESSY = "int main()\n{\nif (x)\ny();\nreturn 0;\n}\n";
 const std::string FAULTY = "int f()\n{\nreturn 0;\n}\n}\n";  // one brace too many
-const std::string R1 = "\taccess error on file\n";
-const std::string R2 = "\tfile not updated\n\n";
-const std::string R4_FAULTY = "\tnon matching bracket/brace at line 5 column 1\n";
-const std::string R18 = "\toutput file could not be created\n";
+const std::string ACCESS_ERROR = "\taccess error on file\n";
+const std::string NOT_UPDATED = "\tfile not updated\n\n";
+const std::string NON_MATCHING_AT_LINE_5 = "\tnon matching bracket/brace at line 5 column 1\n";
+const std::string OUTPUT_NOT_CREATED = "\toutput file could not be created\n";
 
-class ReviewPipelineTest : public ::testing::Test {
+class PipelineOutcomeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,12 +70,12 @@ protected:
 // The question comes before the checks of the source and of the backup name:
 // No and Cancel skip a file that would have failed, and only Yes meets the
 // failure. Only the bits 2 and 1 of the prompt mode count.
-TEST_F(ReviewPipelineTest, PromptModesAndAnswersBeforeTheLaterChecks)
+TEST_F(PipelineOutcomeTest, PromptModesAndAnswersBeforeTheLaterChecks)
 {
     struct Case {
         const char* name;
         int ack;
-        int answer;
+        Answer answer;
         bool read_only;
         bool backup_is_directory;
         bool faulty;
@@ -85,17 +85,17 @@ TEST_F(ReviewPipelineTest, PromptModesAndAnswersBeforeTheLaterChecks)
         bool replaced;
         int ack_after;
     } cases[] = {
-        {"ro_no.c", 2, ANSWER_NO, true, false, false, BEAUTIFY_DONE, 1, {R2}, false, 2},
-        {"ro_yes.c", 2, ANSWER_YES, true, false, false, BEAUTIFY_FAILED, 1, {R1, R2}, false, 2},
-        {"bd_cancel.c", 2, ANSWER_CANCEL, false, true, false, BEAUTIFY_CANCELLED, 1, {R2}, false, 2},
-        {"bd_yes.c", 2, ANSWER_YES, false, true, false, BEAUTIFY_FAILED, 1, {R1, R2}, false, 2},
-        {"ack4.c", 4, ANSWER_NO, false, false, true, BEAUTIFY_DONE, 0, {R4_FAULTY}, true, 4},
-        {"ack3.c", 3, ANSWER_NO, false, false, false, BEAUTIFY_DONE, 1, {R2}, false, 3},
-        {"ack255.c", -1, ANSWER_NO, false, false, false, BEAUTIFY_DONE, 1, {R2}, false, -1},
-        {"ack1clean.c", 1, ANSWER_NO, false, false, false, BEAUTIFY_DONE, 0, {}, true, 1},
-        {"ack1all.c", 1, ANSWER_ALL, false, false, true, BEAUTIFY_DONE, 1, {R4_FAULTY}, true, 0},
-        {"ack5no.c", 5, ANSWER_NO, false, false, true, BEAUTIFY_DONE, 1, {R4_FAULTY, R2}, false, 5},
-        {"ro_all.c", 2, ANSWER_ALL, true, false, false, BEAUTIFY_FAILED, 1, {R1, R2}, false, 0},
+        {"ro_no.c", 2, Answer::no, true, false, false, BEAUTIFY_DONE, 1, {NOT_UPDATED}, false, 2},
+        {"ro_yes.c", 2, Answer::yes, true, false, false, BEAUTIFY_FAILED, 1, {ACCESS_ERROR, NOT_UPDATED}, false, 2},
+        {"bd_cancel.c", 2, Answer::cancel, false, true, false, BEAUTIFY_CANCELLED, 1, {NOT_UPDATED}, false, 2},
+        {"bd_yes.c", 2, Answer::yes, false, true, false, BEAUTIFY_FAILED, 1, {ACCESS_ERROR, NOT_UPDATED}, false, 2},
+        {"ack4.c", 4, Answer::no, false, false, true, BEAUTIFY_DONE, 0, {NON_MATCHING_AT_LINE_5}, true, 4},
+        {"ack3.c", 3, Answer::no, false, false, false, BEAUTIFY_DONE, 1, {NOT_UPDATED}, false, 3},
+        {"ack255.c", -1, Answer::no, false, false, false, BEAUTIFY_DONE, 1, {NOT_UPDATED}, false, -1},
+        {"ack1clean.c", 1, Answer::no, false, false, false, BEAUTIFY_DONE, 0, {}, true, 1},
+        {"ack1all.c", 1, Answer::all, false, false, true, BEAUTIFY_DONE, 1, {NON_MATCHING_AT_LINE_5}, true, 0},
+        {"ack5no.c", 5, Answer::no, false, false, true, BEAUTIFY_DONE, 1, {NON_MATCHING_AT_LINE_5, NOT_UPDATED}, false, 5},
+        {"ro_all.c", 2, Answer::all, true, false, false, BEAUTIFY_FAILED, 1, {ACCESS_ERROR, NOT_UPDATED}, false, 0},
     };
     for (const Case& c : cases) {
         capture.clear();
@@ -120,7 +120,7 @@ TEST_F(ReviewPipelineTest, PromptModesAndAnswersBeforeTheLaterChecks)
 // included) and "\0" stand for nothing, a digit past the old extension for
 // nothing, a final "\" ends the pattern; the extension is the name's last dot
 // on, so a dot in a directory is no extension.
-TEST(ReviewBackupNameTest, PatternRules)
+TEST(BackupNamePatternTest, PatternRules)
 {
     struct Case {
         std::string source;   // "\" separated
@@ -165,9 +165,9 @@ std::string temp_name_of(std::uint32_t counter)
     return "~ve" + digits + ".tmp";
 }
 
-// When all 99 names tried are taken there is no temporary name: R18, the
-// source unchanged, and no further file made.
-TEST_F(ReviewPipelineTest, NinetyNineTakenTemporaryNamesGiveR18)
+// When all 99 names tried are taken there is no temporary name: output not
+// created, the source unchanged, and no further file made.
+TEST_F(PipelineOutcomeTest, NinetyNineTakenTemporaryNamesGiveOutputNotCreated)
 {
     pipeline_state.clock_seconds = [] { return std::uint32_t{1000}; };
     for (std::uint32_t c = 1000; c < 1000 + 99; ++c) tree.file(temp_name_of(c), "taken");
@@ -180,7 +180,7 @@ TEST_F(ReviewPipelineTest, NinetyNineTakenTemporaryNamesGiveR18)
 
     pipeline_state.temp_counter = 0;
     EXPECT_EQ(beautify_file(tree.path("t.c").c_str()), BEAUTIFY_FAILED);
-    EXPECT_EQ(after_name("t.c"), List{R18});
+    EXPECT_EQ(after_name("t.c"), List{OUTPUT_NOT_CREATED});
     EXPECT_EQ(tree.read("t.c"), MESSY);
     EXPECT_EQ(tree.names(), before);
 
@@ -192,11 +192,11 @@ TEST_F(ReviewPipelineTest, NinetyNineTakenTemporaryNamesGiveR18)
     EXPECT_EQ(pipeline_state.temp_counter, 0u) << "found after the first attempt: reseeded next time";
 }
 
-class ReviewBatchRunTest : public ReviewPipelineTest {
+class BatchRunReportTest : public PipelineOutcomeTest {
 protected:
     void SetUp() override
     {
-        ReviewPipelineTest::SetUp();
+        PipelineOutcomeTest::SetUp();
         batch_options.Ack = ACK_NEVER;
         batch_options.Backup = 0;
         state = testing::new_batch_state();
@@ -204,7 +204,7 @@ protected:
     void TearDown() override
     {
         free_batch_state(state);
-        ReviewPipelineTest::TearDown();
+        PipelineOutcomeTest::TearDown();
     }
     int run(const std::string& command)
     {
@@ -221,11 +221,12 @@ protected:
     BatchRunCounts counts;
 };
 
-// B0 names the specification as searched, also when its files were all
-// excluded or its directory is missing; the R3 box comes with the main window
-// brought forward; a specification written relative to no starting directory
-// still reaches the pipeline as an absolute path.
-TEST_F(ReviewBatchRunTest, ReportsOfTheRun)
+// "no files found" names the specification as searched, also when its files
+// were all excluded or its directory is missing; the "some files were not
+// updated" box comes with the main window brought forward; a specification
+// written relative to no starting directory still reaches the pipeline as an
+// absolute path.
+TEST_F(BatchRunReportTest, ReportsOfTheRun)
 {
     tree.file("a.c", MESSY);
     tree.file("sub/b.c", MESSY);
