@@ -5,6 +5,7 @@
 #include "batch/search.h"
 #include "support/fs.h"
 #include "support/memory.h"
+#include "support/scoped_restore.h"
 
 #include <cstdio>
 #include <deque>
@@ -205,6 +206,13 @@ int run_batch(BatchState& state, BatchRunCounts* out)
 {
     // Nothing specified, nothing to do.
     if (state.spec_count == 0) return 0;
+
+    // One run at a time: a window that keeps its messages going while the
+    // workers format may be asked for another, which waits for this one.
+    static bool running = false;
+    if (running) return 0;
+    const support::ScopedRestore<bool> one_run(running);
+    running = true;
 
     // A fresh run: no stop, no search, no error of a file before.
     state.stop = false;
