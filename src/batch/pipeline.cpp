@@ -884,11 +884,12 @@ void format_file(FileJob& job, FormatWorker& w)
     std::optional<ReportMessage> report;
     bool refused = job.refused;
     if (job.log.live && job.formatter && profile_hooks_apply(to_capture)) {
-        job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        // Opened first, which shows nothing, for the identity that lets it in.
+        report = open_source(job, w, to_file);
+        if (report && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
         if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
         name_line(job);
         refused = !choose_profile(job);
-        if (!refused) report = open_source(job, w, to_file);
     } else {
         if (!job.formatter)
             report = ReportMessage::invalid_file_type;
