@@ -39,6 +39,7 @@
 #include "batch/message_sinks.h"
 #include "batch/messages.h"
 #include "batch/pipeline_platform.h"
+#include "batch/proof.h"
 #include "batch/search.h"
 #include "batch/wildcard.h"
 #include "engine/c_format.h"
@@ -110,53 +111,6 @@ const FormatterEntry* formatter_of(int type_index)
         if (std::strcmp(f.type_name, name) == 0) return f.format ? &f : nullptr;
     return nullptr;
 }
-
-// ---- Proof --------------------------------------------------------------------
-
-// A running account of a byte stream: digests of every byte and of the bytes
-// other than space, tab, CR and LF, and the line ends (CR LF, LF and a lone
-// CR each count once).
-struct Proof {
-    static constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ull;
-    static constexpr std::uint64_t FNV_PRIME = 1099511628211ull;
-
-    std::uint64_t essential = FNV_OFFSET;  // bytes other than blanks and line ends
-    std::uint64_t essential_count = 0;
-    std::uint64_t full = FNV_OFFSET;       // every byte
-    std::uint64_t full_count = 0;
-    std::uint64_t line_ends = 0;
-    bool after_cr = false;                 // the last byte was a CR
-
-    void feed(const unsigned char* p, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char c = p[i];
-            full = (full ^ c) * FNV_PRIME;
-            if (c == '\r') {
-                ++line_ends;
-                after_cr = true;
-                continue;
-            }
-            if (c == '\n') {
-                if (!after_cr) ++line_ends;
-                after_cr = false;
-                continue;
-            }
-            after_cr = false;
-            if (c == ' ' || c == '\t') continue;
-            essential = (essential ^ c) * FNV_PRIME;
-            ++essential_count;
-        }
-        full_count += n;
-    }
-
-    bool same_text(const Proof& other) const
-    {
-        return essential == other.essential && essential_count == other.essential_count &&
-               line_ends == other.line_ends;
-    }
-    bool same_bytes(const Proof& other) const { return full == other.full && full_count == other.full_count; }
-};
 
 // ---- Streams of one formatting ------------------------------------------------------
 

@@ -50,8 +50,8 @@ void end_statement(FormatRun& S)
     // The two semicolons of a for header end no statement.
     if (L.depth > 0) {
         Level& p = parent(S);
-        if ((p.flags & PAREN) && (p.flags & FOR) && (p.flags & FOR_CLAUSE_MASK) < 3) {
-            p.flags += 1;
+        if ((p.flags & PAREN) && (p.flags & FOR) && p.for_clause < 3) {
+            ++p.for_clause;
             S.statement_start = true;
             return;
         }
@@ -101,15 +101,22 @@ bool is_brace_initializer(FormatRun& S)
 
 // The word just read, as part of a namespace or linkage head: inline
 // namespace a::b, extern "C". `at_start`: the word began a statement.
+// The word last read is `text`; the length is compared first, since this
+// runs on every word at a statement start and most words are not it.
+template <std::size_t N>
+bool last_word_is(const FormatRun& S, const char (&text)[N])
+{
+    return S.word.length == static_cast<std::int32_t>(N - 1) && std::memcmp(S.word.text, text, N - 1) == 0;
+}
+
 void note_namespace_word(FormatRun& S, bool at_start)
 {
-    const char* t = S.word.text;
     NamespaceHead& head = S.namespace_head;
-    if (at_start && std::strcmp(t, "inline") == 0)
+    if (at_start && last_word_is(S, "inline"))
         head = NamespaceHead::inline_word;
-    else if ((at_start || head == NamespaceHead::inline_word) && std::strcmp(t, "namespace") == 0)
+    else if ((at_start || head == NamespaceHead::inline_word) && last_word_is(S, "namespace"))
         head = NamespaceHead::name;
-    else if (at_start && std::strcmp(t, "extern") == 0)
+    else if (at_start && last_word_is(S, "extern"))
         head = NamespaceHead::extern_word;
     else if (head != NamespaceHead::name)
         head = NamespaceHead::none;
@@ -209,9 +216,9 @@ void open_bracket(FormatRun& S, unsigned char c)
     if (t.flags & EXPECT_CONDITION) {
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks = t.flags & KEYWORD_MARKS;
-        if (marks & FOR) marks |= 1;  // the clause counter
     }
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    if (marks & FOR) bracket.for_clause = 1;
     std::int32_t inner;
     if (aligns_at_brackets(p.IndentStatementCont)) {
         inner = w.output_column;
@@ -310,20 +317,20 @@ void header_line_start(FormatRun& S)
     h = may_begin ? HeaderLine::start : HeaderLine::none;
 }
 
-void header_word(FormatRun& S, int keyword)
+void header_word(FormatRun& S, KeywordClass keyword)
 {
     HeaderLine& h = S.header_line;
     switch (h) {
     case HeaderLine::start:
         if (std::strcmp(S.word.text, "template") == 0)
             h = HeaderLine::template_word;
-        else if (keyword == KW_NONE && !S.csharp && !is_statement_word(S.word.text))
+        else if (keyword == KeywordClass::NONE && !S.csharp && !is_statement_word(S.word.text))
             h = HeaderLine::return_type;
         else
             h = HeaderLine::none;
         break;
     case HeaderLine::return_type:
-        if (keyword != KW_NONE || is_statement_word(S.word.text)) h = HeaderLine::none;
+        if (keyword != KeywordClass::NONE || is_statement_word(S.word.text)) h = HeaderLine::none;
         break;
     case HeaderLine::attribute:
     case HeaderLine::template_args:
@@ -402,16 +409,16 @@ void place_function_name(FormatRun& S, bool& blanks_read)
 // ---- Keywords ---------------------------------------------------------------------------------
 
 // The shared keywords, and __asm: in a define line it does nothing.
-void c_keyword_action(FormatRun& S, int keyword, std::int32_t line, std::int32_t column)
+void c_keyword_action(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column)
 {
-    if (keyword == KW_ASM) {
+    if (keyword == KeywordClass::ASM) {
         if (!in_define(S)) {
             top(S).flags |= ASM;
             S.statement_start = true;
         }
         return;
     }
-    if (keyword == KW_CONDITION_BODY) {
+    if (keyword == KeywordClass::CONDITION_BODY) {
         // A C# foreach, lock, using or fixed: its bracket and body as a while's.
         top(S).flags |= WHILE | EXPECT_CONDITION;
         S.statement_start = false;
@@ -439,7 +446,7 @@ void handle_word(FormatRun& S)
     // (Words inside the parameter list are no part of the body.)
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
         S.macro_body_started = true;
-    int keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
     S.word_end_line = S.reader.line;
     S.word_end_column = S.reader.column;
     note_namespace_word(S, at_start);
@@ -451,48 +458,48 @@ void handle_word(FormatRun& S)
     // A keyword that wants a condition met a word. `if constexpr` still
     // waits for its condition.
     if (top(S).flags & EXPECT_CONDITION) {
-        const bool constexpr_after_if = keyword == KW_NONE && S.keyword_class == KW_IF && (top(S).flags & IF) &&
+        const bool constexpr_after_if = keyword == KeywordClass::NONE && S.keyword_class == KeywordClass::IF && (top(S).flags & IF) &&
                                         std::strcmp(S.word.text, "constexpr") == 0;
         if (!constexpr_after_if) missing_condition(S, line, column);
     }
-    if (top(S).flags & (ASM | ASM_LINE)) keyword = KW_NONE;
-    if (keyword != KW_NONE && before == '.') keyword = KW_NONE;  // a member: date.default, list.do
-    if (keyword == KW_TYPE_DECLARATION) {
+    if (top(S).flags & (ASM | ASM_LINE)) keyword = KeywordClass::NONE;
+    if (keyword != KeywordClass::NONE && before == '.') keyword = KeywordClass::NONE;  // a member: date.default, list.do
+    if (keyword == KeywordClass::TYPE_DECLARATION) {
         top(S).flags |= TYPE_DECLARATION;
-        keyword = KW_NONE;
+        keyword = KeywordClass::NONE;
     }
     take_statement_column(S, keyword);
     join_blanks(S);
     // `default` is a case label only before a colon (not = default;,
     // default(T), default:: or inside _Generic's brackets).
     bool blanks_read = false;
-    if (keyword == KW_CASE && S.word.text[0] == 'd') {
+    if (keyword == KeywordClass::CASE && S.word.text[0] == 'd') {
         if (in_plain_round_bracket(S)) {
-            keyword = KW_NONE;
+            keyword = KeywordClass::NONE;
         } else {
             read_blanks(S, &w.blank_text);
             blanks_read = true;
-            if (!colon_follows(S)) keyword = KW_NONE;
+            if (!colon_follows(S)) keyword = KeywordClass::NONE;
         }
     }
     // A switch after other code on its line and not followed by "(" is a C#
     // switch expression (x switch { ... }): an ordinary word, whose arms,
     // like the elements of an initialiser list, each begin a statement.
-    if (keyword == KW_SWITCH && !S.line_start) {
+    if (keyword == KeywordClass::SWITCH && !S.line_start) {
         read_blanks(S, &w.blank_text);
         blanks_read = true;
         if (S.reader.current != '(') {
-            keyword = KW_NONE;
+            keyword = KeywordClass::NONE;
             top(S).flags |= INITIALIZER;
         }
     }
     // C#: foreach, lock, using and fixed followed by "(" take a condition
     // and a body; using System; and using var x = ...; stay words.
-    if (keyword == KW_NONE && S.csharp && before != '.' && !(top(S).flags & (ASM | ASM_LINE)) &&
-        lookup_word(csharp_keywords, S.word.text) == KW_CONDITION_BODY) {
+    if (keyword == KeywordClass::NONE && S.csharp && before != '.' && !(top(S).flags & (ASM | ASM_LINE)) &&
+        lookup_word(csharp_keywords, S.word.text, static_cast<std::size_t>(S.word.length)) == KeywordClass::CONDITION_BODY) {
         read_blanks(S, &w.blank_text);
         blanks_read = true;
-        if (S.reader.current == '(' && !S.reader.at_end) keyword = KW_CONDITION_BODY;
+        if (S.reader.current == '(' && !S.reader.at_end) keyword = KeywordClass::CONDITION_BODY;
     }
     // A declarator after a comma of a declaration list (unsigned a:1,
     // nohdr:1;) is a bit-field before a colon, never a goto label.
@@ -502,9 +509,9 @@ void handle_word(FormatRun& S)
         const bool after_return_type = S.return_type_line;
         S.return_type_line = false;
         header_word(S, keyword);
-        if (after_return_type && S.line_start && keyword == KW_NONE) place_function_name(S, blanks_read);
+        if (after_return_type && S.line_start && keyword == KeywordClass::NONE) place_function_name(S, blanks_read);
     }
-    if (keyword != KW_NONE) {
+    if (keyword != KeywordClass::NONE) {
         const auto end_before = [&] {
             if (!S.statement_start) end_statement(S);
         };
@@ -737,7 +744,7 @@ void add_continuation_indent(FormatRun& S)
     const Level& p = parent(S);
     if (p.flags & PAREN) {
         if (!(p.flags & FOR)) return;
-        if ((p.flags & FOR_CLAUSE_MASK) == 2) return;
+        if (p.for_clause == 2) return;
     }
     S.current_indent += continuation_indent(cont);
 }

@@ -67,24 +67,23 @@ namespace verno::engine {
 
 namespace {
 
-constexpr WordClass java_keyword_entries[] = {
-    {"if", KW_IF},         {"else", KW_ELSE},       {"do", KW_DO},       {"for", KW_FOR},
-    {"while", KW_WHILE},   {"with", KW_WHILE},      {"switch", KW_SWITCH}, {"case", KW_CASE},
-    {"default", KW_CASE},  {"goto", KW_GOTO},
+constexpr WordEntry<KeywordClass> java_keyword_entries[] = {
+    {"if", KeywordClass::IF},         {"else", KeywordClass::ELSE},       {"do", KeywordClass::DO},       {"for", KeywordClass::FOR},
+    {"while", KeywordClass::WHILE},   {"with", KeywordClass::WHILE},      {"switch", KeywordClass::SWITCH}, {"case", KeywordClass::CASE},
+    {"default", KeywordClass::CASE},  {"goto", KeywordClass::GOTO},
 };
 
-constexpr WordClass java_directive_entries[] = {
-    {"if", DIR_IF},         {"ifdef", DIR_IF},       {"ifndef", DIR_IF},     {"else", DIR_ELSE},
-    {"elif", DIR_ELSE},     {"endif", DIR_ENDIF},    {"define", DIR_DEFINE}, {"undef", DIR_OTHER},
-    {"warning", DIR_OTHER}, {"error", DIR_OTHER},    {"line", DIR_OTHER},    {"region", DIR_REGION},
-    {"endregion", DIR_ENDREGION},
+constexpr WordEntry<DirectiveKind> java_directive_entries[] = {
+    {"if", DirectiveKind::IF},         {"ifdef", DirectiveKind::IF},       {"ifndef", DirectiveKind::IF},     {"else", DirectiveKind::ELSE},
+    {"elif", DirectiveKind::ELSE},     {"endif", DirectiveKind::ENDIF},    {"define", DirectiveKind::DEFINE}, {"undef", DirectiveKind::OTHER},
+    {"warning", DirectiveKind::OTHER}, {"error", DirectiveKind::OTHER},    {"line", DirectiveKind::OTHER},    {"region", DirectiveKind::REGION},
+    {"endregion", DirectiveKind::ENDREGION},
 };
 
 }  // namespace
 
-const WordTable java_keywords = {java_keyword_entries, sizeof java_keyword_entries / sizeof java_keyword_entries[0]};
-const WordTable java_directives = {java_directive_entries,
-                                   sizeof java_directive_entries / sizeof java_directive_entries[0]};
+constexpr KeywordTable java_keywords = make_word_table(java_keyword_entries);
+constexpr DirectiveTable java_directives = make_word_table(java_directive_entries);
 
 namespace {
 
@@ -361,10 +360,10 @@ void handle_word(FormatRun& S)
     const unsigned char before = S.reader.previous;
     if (top(S).flags & EXPECT_CONDITION) missing_condition(S, line, column);
     // A keyword right after "." is a member name (date.with(...)).
-    int keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
-    if (keyword != KW_NONE && before == '.') keyword = KW_NONE;
+    KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    if (keyword != KeywordClass::NONE && before == '.') keyword = KeywordClass::NONE;
     if (S.body_block_closed)
-        settle_body_block(S, keyword == KW_ELSE || word_is(S, "catch") || word_is(S, "finally"));
+        settle_body_block(S, keyword == KeywordClass::ELSE || word_is(S, "catch") || word_is(S, "finally"));
     if (profile(S).DeclarationHeaders) header_word(S);
     // The statement's column is taken after settle_if, which may have
     // closed the braceless bodies that ended with a completed if.
@@ -373,32 +372,32 @@ void handle_word(FormatRun& S)
     // Words whose meaning depends on what follows them, past the blanks.
     bool blanks_read = false;
     bool resources = false;
-    if (keyword == KW_CASE && word_is(S, "default")) {
+    if (keyword == KeywordClass::CASE && word_is(S, "default")) {
         // A case label only before ":" or "->", and not as the value of a
         // label (case null, default ->); else a method modifier or an
         // annotation element's default.
         if (top(S).flags & CASE_LABEL) {
-            keyword = KW_NONE;
+            keyword = KeywordClass::NONE;
         } else {
             read_blanks(S, &w.blank_text);
             blanks_read = true;
-            if (!colon_follows(S) && !arrow_follows(S)) keyword = KW_NONE;
+            if (!colon_follows(S) && !arrow_follows(S)) keyword = KeywordClass::NONE;
         }
-    } else if (keyword == KW_WHILE && word_is(S, "with")) {
+    } else if (keyword == KeywordClass::WHILE && word_is(S, "with")) {
         // with is a keyword only before its condition (int with = 3;).
         read_blanks(S, &w.blank_text);
         blanks_read = true;
-        if (S.reader.current != '(' || S.reader.at_end) keyword = KW_NONE;
-    } else if (keyword == KW_NONE && before != '.' && word_is(S, "try")) {
+        if (S.reader.current != '(' || S.reader.at_end) keyword = KeywordClass::NONE;
+    } else if (keyword == KeywordClass::NONE && before != '.' && word_is(S, "try")) {
         read_blanks(S, &w.blank_text);
         blanks_read = true;
         resources = S.reader.current == '(' && !S.reader.at_end;
     }
-    if (keyword != KW_NONE) {
+    if (keyword != KeywordClass::NONE) {
         // A keyword begins a statement; but a switch inside brackets is a
         // switch expression (f(switch (k) { ... })), which ends nothing.
         const auto end_before = [&S, keyword] {
-            if (S.statement_start || (keyword == KW_SWITCH && (top(S).flags & BRACKET_LEVELS))) return;
+            if (S.statement_start || (keyword == KeywordClass::SWITCH && (top(S).flags & BRACKET_LEVELS))) return;
             // When that closes bodies (else after a braceless body that ended
             // with a block: if (a) try { } catch (E e) { } else), a keyword
             // that begins its line stands at the column left.

@@ -23,8 +23,8 @@
 
 namespace verno::engine {
 
-extern const WordTable java_keywords;     // 10 statement keywords, "with" handled as while
-extern const WordTable java_directives;   // 13 directive names
+extern const KeywordTable java_keywords;     // 10 statement keywords, "with" handled as while
+extern const DirectiveTable java_directives;   // 13 directive names
 
 // Formats the whole input to the output sinks; returns the error count of
 // the file (the number of faults reported).

@@ -49,6 +49,7 @@ Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
     next = s.levels[s.depth];
     next.open_line = line;
     next.open_column = column;
+    next.for_clause = 0;
     ++s.depth;
     return next;
 }

@@ -33,7 +33,7 @@ namespace verno::engine {
 
 // ---- Level flags (fixed values; several checks test them in combination) ----
 
-inline constexpr std::uint32_t IN_STRING = 0x1;            // string level; in a for header bits 0-1 count clauses
+inline constexpr std::uint32_t IN_STRING = 0x1;            // string level
 inline constexpr std::uint32_t LINE_COMMENT = 0x2;         // line comment level
 inline constexpr std::uint32_t BLOCK_COMMENT = 0x4;        // block comment level
 inline constexpr std::uint32_t COMMENT_GOES_ON = 0x8;      // the comment continues on the next line
@@ -62,7 +62,6 @@ inline constexpr std::uint32_t ASM = 0x4000000;            // __asm read
 inline constexpr std::uint32_t ASM_LINE = 0x8000000;       // inside an assembler line or block
 
 // Groups that several operations test together.
-inline constexpr std::uint32_t FOR_CLAUSE_MASK = 0x3;      // clause counter of a for header's bracket
 inline constexpr std::uint32_t BRACKET_LEVELS = PAREN | BRACKET;
 inline constexpr std::uint32_t NESTING_LEVELS = BRACE | PAREN | BRACKET;  // reported when left open
 inline constexpr std::uint32_t KEYWORD_MARKS = IF | FOR | WHILE | DO_WHILE | SWITCH;  // of a condition bracket
@@ -80,6 +79,7 @@ struct Level {
     // its input column, and how far it moved (output column - input column).
     std::int32_t statement_input_column;
     std::int32_t statement_shift;
+    std::int32_t for_clause = 0;  // bracket of a C for header: its clause, 1 to 3; else 0
 };
 
 struct LevelStack {
@@ -99,8 +99,8 @@ void init_levels(LevelStack& s, std::int32_t file_level);
 // Gives the block back; the next init_levels starts at 8 again.
 void release_levels(LevelStack& s);
 
-// A copy of the current level on top, opened at (line, column); the caller
-// then sets its flags and indent. Returns the new current level.
+// A copy of the current level on top, opened at (line, column), in no for
+// clause; the caller then sets its flags and indent. Returns the new current level.
 Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column);
 
 // Discards the current level unless depth is at or below the file level.
@@ -133,8 +133,7 @@ void reset_to_single_level(LevelStack& s, const Level& level);
 // ---- Predicates -----------------------------------------------------------------
 
 // A comment level has flags exactly LINE_COMMENT or BLOCK_COMMENT, plus
-// COMMENT_GOES_ON between lines. (A for header's clause counter also uses
-// bits 0 and 1, so only exact tests tell the kinds apart.)
+// COMMENT_GOES_ON between lines.
 constexpr bool is_comment_level(std::uint32_t flags)
 {
     const std::uint32_t f = flags & ~COMMENT_GOES_ON;

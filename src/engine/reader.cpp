@@ -12,12 +12,13 @@
 //     it will have when read again: column 0 of the next line (advance_slow).
 //  5. push_back undoes exactly one advance, also the one that met the end of
 //     the input, whose synthetic character has no entry (push_back).
+//  6. A span leaves the reader exactly as the same number of advances: the
+//     position, the characters and the last four entries; the entries it
+//     skips would have been overwritten (advance_span, reader.h).
 #include "engine/reader.h"
 
 #include <algorithm>
 #include <cassert>
-
-#include "engine/run.h"
 
 namespace verno::engine {
 
@@ -73,11 +74,10 @@ void move_past(ReaderState& r, unsigned char c)
     }
 }
 
-// Reads up to three bytes; a UTF-8 mark is copied to the output sinks and
-// skipped, anything else is handed back to the next reads unchanged.
-void check_byte_order_mark(FormatRun& run)
+// Reads up to three bytes; a UTF-8 mark is skipped, anything else is handed
+// back to the next reads unchanged.
+void check_byte_order_mark(ReaderState& r)
 {
-    ReaderState& r = run.reader;
     int n = 0;
     while (n < 3) {
         const int b = fetch_byte(r);
@@ -87,7 +87,6 @@ void check_byte_order_mark(FormatRun& run)
     }
     if (n == 3 && std::equal(r.lookahead, r.lookahead + 3, BYTE_ORDER_MARK)) {
         r.byte_order_mark = true;
-        put_raw(run, BYTE_ORDER_MARK, 3);
         return;
     }
     if (n == 0) return;
@@ -110,9 +109,8 @@ void set_input(ReaderState& r, InputStream* input)
     r.input_error = 0;
 }
 
-void reset_reader(FormatRun& run)
+void start_reader(ReaderState& r, std::int32_t tab_step)
 {
-    ReaderState& r = run.reader;
     r.current = NEWLINE;
     r.previous = NEWLINE;
     r.line = 0;
@@ -127,9 +125,8 @@ void reset_reader(FormatRun& run)
     r.history_base = 0;
     r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
     r.byte_order_mark = false;
-    r.tab_step = run.tabs.step;
-    run.writer.write_failed = false;
-    check_byte_order_mark(run);
+    r.tab_step = tab_step;
+    check_byte_order_mark(r);
 }
 
 void advance_slow(ReaderState& r)

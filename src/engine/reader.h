@@ -15,14 +15,14 @@
 // chunks. The reader pulls a block only when the previous one is used up;
 // per character it costs a pointer compare, no call.
 //
-// A UTF-8 byte-order mark at the start of the input is copied to the output
-// sinks by reset_reader and skipped: columns count from after it, and a first
-// line "#if" is still a directive.
+// A UTF-8 byte-order mark at the start of the input is skipped (the run's
+// reset_reader copies it to the output sinks): columns count from after it,
+// and a first line "#if" is still a directive.
 //
 // State record: ReaderState (one per formatting run: FormatRun::reader).
 // Operations:
-//   set_input      names the stream the next reset_reader reads (the pipeline)
-//   reset_reader   start of a file: position, history, write_failed, the mark
+//   set_input      names the stream the next start_reader reads (the pipeline)
+//   start_reader   start of a file: position, history, the mark
 //   advance        moves to the next character (inline fast path)
 //   push_back      steps back one character
 // Stream sources:
@@ -102,17 +102,15 @@ struct ReaderState {
 
 // ---- Operations --------------------------------------------------------------
 
-struct FormatRun;
-
-// The stream the next reset_reader starts to read; null for an empty input.
+// The stream the next start_reader reads; null for an empty input.
 void set_input(ReaderState& r, InputStream* input);
 
 // Start of a file: current NEWLINE, line and column 0, at_end clear, empty
-// history (entry 0 a newline at column 0, line 0), line-end form LF, the
-// writer's write_failed cleared, the run's TabStep taken. A UTF-8 byte-order mark at the start of the
-// input is written to the output sinks and skipped. The first advance then
-// moves to line 1, column 0.
-void reset_reader(FormatRun& run);
+// history (entry 0 a newline at column 0, line 0), line-end form LF, TabStep
+// `tab_step`. A UTF-8 byte-order mark at the start of the input is skipped
+// and byte_order_mark set (the run's reset_reader copies it to the output).
+// The first advance then moves to line 1, column 0.
+void start_reader(ReaderState& r, std::int32_t tab_step);
 
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
@@ -151,6 +149,121 @@ inline void advance(ReaderState& r)
         }
     }
     advance_slow(r);
+}
+
+// ---- Spans ----------------------------------------------------------------------
+// The readers of words, blanks, comments and strings pass runs of ordinary
+// bytes in one step instead of one advance each. A span is taken straight
+// from the current block; only its last entries are written to the history,
+// since push_back never reaches further back than that.
+
+// Bytes at the cursor that advance_span may pass: the rest of the current
+// block while the history is full and nothing is pushed back (the state in
+// which the fast path of advance runs); 0 otherwise.
+inline std::size_t span_room(const ReaderState& r)
+{
+    return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
+}
+
+// The entries of span[kept..n) (the general case of advance_span): `column`
+// is that of span[kept] and becomes that of span[n - 1]; `was` is the
+// character before span[kept].
+inline void write_span_entries(ReaderState& r, const unsigned char* span, std::size_t kept, std::size_t n,
+                               std::int32_t& column, unsigned char was, bool has_tabs)
+{
+    if (!has_tabs) {
+        // Columns one apart: no walk.
+        std::int32_t base = r.history_base;
+        for (std::size_t i = kept; i < n; ++i) {
+            base = (base + 1) & (HISTORY_SIZE - 1);
+            HistoryEntry& e = r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+            e.raw = span[i];
+            e.previous = was;
+            e.mark = MARK_NONE;
+            e.column = column + static_cast<std::int32_t>(i - kept);
+            e.line = r.line;
+            was = span[i];
+        }
+        r.history_base = base;
+        column += static_cast<std::int32_t>(n - 1 - kept);
+        return;
+    }
+    for (std::size_t i = kept; i < n; ++i) {
+        if (i > kept) column = was == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
+        const unsigned char c = span[i];
+        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+        HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+        e.raw = c;
+        e.previous = was;
+        e.mark = MARK_NONE;
+        e.column = column;
+        e.line = r.line;
+        was = c;
+    }
+}
+
+// Exactly `n` calls of advance over the bytes [next, next + n), which must be
+// within span_room and hold no CR or LF: the last of them becomes current.
+// Tabs among them are counted by TabStep; `has_tabs` false promises none,
+// which saves the column walk.
+inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
+{
+    if (n == 0) return;
+    const unsigned char* const span = r.next;
+    const std::int32_t step = r.tab_step;
+    auto past = [step](std::int32_t column, unsigned char c) {
+        return c == '\t' ? next_tab_stop(column, step) : column + 1;
+    };
+    // The column of the first byte whose entry is kept: past the current
+    // character, then past the bytes whose entries would be overwritten.
+    const std::size_t kept = n > HISTORY_SIZE ? n - HISTORY_SIZE : 0;
+    std::int32_t column;
+    if (r.current == NEWLINE) {
+        column = 0;
+        ++r.line;
+    } else {
+        column = past(r.column, r.current);
+    }
+    if (has_tabs) {
+        for (std::size_t i = 0; i < kept; ++i) column = past(column, span[i]);
+    } else {
+        column += static_cast<std::int32_t>(kept);
+    }
+    unsigned char was = kept > 0 ? span[kept - 1] : r.current;
+    // The last entries, as the single advances would have left them. Four
+    // advances turn the ring once: the base stays, entry i is span[kept + i].
+    if (n >= HISTORY_SIZE && !has_tabs) {
+        for (int i = 0; i < HISTORY_SIZE; ++i) {
+            HistoryEntry& e = r.history[(r.history_base + i) & (HISTORY_SIZE - 1)];
+            e.raw = span[kept + i];
+            e.previous = was;
+            e.mark = MARK_NONE;
+            e.column = column + i;
+            e.line = r.line;
+            was = span[kept + i];
+        }
+        column += HISTORY_SIZE - 1;
+    } else {
+        write_span_entries(r, span, kept, n, column, was, has_tabs);
+    }
+    r.previous = n > 1 ? span[n - 2] : r.current;
+    r.current = span[n - 1];
+    r.column = column;
+    r.cr_pending = false;
+    r.next = span + n;
+}
+
+// advance_span over the `n` bytes of a run and then one more advance, onto the
+// byte after the run: in the same step when that byte is in the block and no
+// line end (its own tab moves no column of the run).
+inline void advance_past_span(ReaderState& r, std::size_t n, bool has_tabs)
+{
+    if (n < span_room(r) && r.next[n] != CR && r.next[n] != LF) {
+        advance_span(r, n + 1, has_tabs);
+        return;
+    }
+    advance_span(r, n, has_tabs);
+    advance(r);
 }
 
 // Steps back one character so that the next advance delivers the current one

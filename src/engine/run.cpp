@@ -19,6 +19,14 @@ void release_run(FormatRun& run)
     release_directives(run);
 }
 
+void reset_reader(FormatRun& run)
+{
+    static constexpr unsigned char byte_order_mark[3] = {0xEF, 0xBB, 0xBF};
+    start_reader(run.reader, run.tabs.step);
+    run.writer.write_failed = false;
+    if (run.reader.byte_order_mark) write_raw(run.writer, byte_order_mark, 3);
+}
+
 void report_fault(FormatRun& run, const Report& report)
 {
     ++run.report_count;

@@ -22,15 +22,17 @@
 //   configure_run    profile, tab settings and word characters from the process-wide settings
 //   release_run      gives the run's memory blocks back
 //   report_fault     a fault to the run's sink, counted
+//   reset_reader     the reader at the start of a file, the byte-order mark copied
+//   set_output_stream, finish_output, start_capture, release_capture   the run's sinks
 
 #include <cstdint>
 
+#include "engine/output.h"
 #include "engine/profile.h"
 #include "engine/reader.h"
 #include "engine/report.h"
-#include "engine/scan.h"
+#include "engine/state.h"
 #include "engine/words.h"
-#include "engine/writer.h"
 
 namespace verno::engine {
 
@@ -57,5 +59,17 @@ void release_run(FormatRun& run);
 
 // Counts the fault and hands it to the run's sink.
 void report_fault(FormatRun& run, const Report& report);
+
+// Start of a file: the reader started (start_reader) with the run's TabStep,
+// write_failed cleared, and a UTF-8 byte-order mark at the start of the input
+// written to the output sinks.
+void reset_reader(FormatRun& run);
+
+// The run's sinks (output.h): the stream for the next file, its last drain
+// (write_failed is final after it), the capture buffer of the preview.
+inline void set_output_stream(FormatRun& run, OutputStream* stream) { set_output_stream(run.writer, stream); }
+inline bool finish_output(FormatRun& run) { return finish_output(run.writer); }
+inline void start_capture(FormatRun& run) { start_capture(run.writer); }
+inline void release_capture(FormatRun& run) { release_capture(run.writer); }
 
 }  // namespace verno::engine

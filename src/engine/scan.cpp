@@ -142,6 +142,31 @@ std::int32_t read_comment(FormatRun& s)
             return static_cast<std::int32_t>(text.length);
         }
         ++index;
+        // The ordinary text after it in one step: everything up to the next
+        // line end, backslash or slash, the only characters decided above.
+        if (const std::size_t room = span_room(s.reader)) {
+            const unsigned char* p = s.reader.next;
+            std::size_t k = 0;
+            std::size_t blanks = trailing;  // blanks at the end of the text so far
+            bool tabs = false;
+            for (; k < room; ++k) {
+                const unsigned char b = p[k];
+                if (b == ' ' || b == '\t') {
+                    ++blanks;
+                    tabs |= b == '\t';
+                } else if (b == CR || b == LF || b == '\\' || b == '/') {
+                    break;
+                } else {
+                    blanks = 0;
+                }
+            }
+            if (k > 0) {
+                text_append(text, reinterpret_cast<const char*>(p), k);
+                trailing = blanks;
+                index += k;
+                advance_span(s.reader, k, tabs);
+            }
+        }
         advance(s.reader);
     }
 }
@@ -508,25 +533,6 @@ void report_non_matching(FormatRun& s)
 }
 
 // ---- Directive stack -----------------------------------------------------------------------
-
-void init_directives(FormatRun& s)
-{
-    release_directives(s);
-    s.directives.entries = static_cast<DirectiveEntry*>(
-        support::mem_alloc(sizeof(DirectiveEntry) * DIRECTIVE_STACK_STEP));
-    s.directives.capacity = DIRECTIVE_STACK_STEP;
-    s.directives.count = 0;
-}
-
-void release_directives(FormatRun& s)
-{
-    DirectiveStack& d = s.directives;
-    for (std::int32_t i = 0; i < d.capacity && d.entries; ++i)
-        d.entries[i].saved_levels = support::mem_release(d.entries[i].saved_levels);
-    d.entries = support::mem_release(d.entries);
-    d.count = 0;
-    d.capacity = 0;
-}
 
 namespace {
 

@@ -60,7 +60,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.report_count = 0;
     s.keywords = rules.keywords;
     s.directive_names = rules.directives;
-    s.keyword_class = KW_NONE;
+    s.keyword_class = KeywordClass::NONE;
     s.statement_start = true;
     s.label_candidate = false;
     s.pending_char = false;
@@ -178,11 +178,11 @@ void end_bodies(FormatRun& s)
     s.statement_start = true;
 }
 
-bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t column)
+bool keyword_action(FormatRun& s, KeywordClass keyword, std::int32_t line, std::int32_t column)
 {
     const IndentProfile& p = profile(s);
     switch (keyword) {
-    case KW_IF:
+    case KeywordClass::IF:
         if (s.statement_start && above_file_level(s) && (parent_level(s.levels).flags & ELSE) && p.IndentElsif) {
             // else if: back to the level of the if the else belongs to.
             pop_level(s.levels);
@@ -192,7 +192,7 @@ bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t c
         top_level(s.levels).flags |= IF | EXPECT_CONDITION;
         s.statement_start = false;
         return true;
-    case KW_ELSE:
+    case KeywordClass::ELSE:
         if (top_level(s.levels).flags & IF_DONE) {
             Level& t = top_level(s.levels);
             t.flags = (t.flags & ~(IF | IF_DONE)) | ELSE;
@@ -203,18 +203,18 @@ bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t c
             s.statement_start = false;
         }
         return true;
-    case KW_DO: {
+    case KeywordClass::DO: {
         Level& t = top_level(s.levels);
         t.flags |= DO;
         open_level(s, BODY, t.indent + p.IndentBlock);
         s.statement_start = true;
         return true;
     }
-    case KW_FOR:
+    case KeywordClass::FOR:
         top_level(s.levels).flags |= FOR | EXPECT_CONDITION;
         s.statement_start = false;
         return true;
-    case KW_WHILE: {
+    case KeywordClass::WHILE: {
         Level& t = top_level(s.levels);
         if (t.flags & DO)
             t.flags = (t.flags & ~(DO | DO_BODY_DONE | DO_WHILE)) | DO_WHILE;
@@ -224,20 +224,24 @@ bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t c
         s.statement_start = false;
         return true;
     }
-    case KW_SWITCH:
+    case KeywordClass::SWITCH:
         top_level(s.levels).flags |= SWITCH | EXPECT_CONDITION;
         s.statement_start = false;
         return true;
-    case KW_CASE:
+    case KeywordClass::CASE:
         case_label(s);
         return true;
-    case KW_GOTO:
+    case KeywordClass::GOTO:
         top_level(s.levels).flags |= AFTER_GOTO;
         s.statement_start = false;
         return true;
-    default:
+    case KeywordClass::NONE:
+    case KeywordClass::ASM:
+    case KeywordClass::TYPE_DECLARATION:
+    case KeywordClass::CONDITION_BODY:  // (the C formatter's own: a C# foreach, lock, using or fixed)
         return false;
     }
+    return false;
 }
 
 void case_label(FormatRun& s)
@@ -276,7 +280,7 @@ void place_label(FormatRun& s, std::int32_t column)
         s.line_start = false;
     }
     advance(s.reader);
-    s.keyword_class = KW_NONE;
+    s.keyword_class = KeywordClass::NONE;
     s.after_word = false;
 }
 
@@ -496,16 +500,16 @@ void process_directive(FormatRun& s)
     text_clear(w.blank_text);
     advance(s.reader);
     read_blanks(s, &w.blank_text);
-    const int directive = read_directive_word(s.reader, s.word, *s.directive_names);
+    const DirectiveKind directive = read_directive_word(s.reader, s.word, *s.directive_names);
     if (s.line_start) {
-        w.line_indent = directive >= DIR_REGION ? s.current_indent : 0;
+        w.line_indent = directive == DirectiveKind::REGION || directive == DirectiveKind::ENDREGION ? s.current_indent : 0;
         s.line_start = false;
     }
     s.directive_line = s.reader.line;
     s.directive_column = s.reader.column;
     s.directive_indent = s.word.length + 2;
     // An unknown name: the rest of the line is code.
-    if (directive == DIR_NONE) {
+    if (directive == DirectiveKind::NONE) {
         text_append(w.code_text, w.blank_text);
         text_clear(w.blank_text);
         text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
@@ -517,7 +521,7 @@ void process_directive(FormatRun& s)
     DirectiveEntry* entry = top_directive(s);
     bool matched = true;
     switch (directive) {
-    case DIR_ELSE:
+    case DirectiveKind::ELSE:
         if (entry && (entry->flags & (OPEN_IF | OPEN_ELSE))) {
             s.directive_flags = (entry->flags & ~(OPEN_IF | OPEN_ELSE)) | OPEN_ELSE;
             entry->flags = s.directive_flags;
@@ -526,17 +530,21 @@ void process_directive(FormatRun& s)
             matched = false;
         }
         break;
-    case DIR_ENDIF:
+    case DirectiveKind::ENDIF:
         matched = close_directive(s, entry, OPEN_IF | OPEN_ELSE, ENDIF, at_start, ReportKind::else_without_if);
         break;
-    case DIR_ENDREGION:
+    case DirectiveKind::ENDREGION:
         matched = close_directive(s, entry, OPEN_REGION, ENDREGION, at_start, ReportKind::endregion_without_region);
         break;
-    default:
+    case DirectiveKind::IF:
+    case DirectiveKind::DEFINE:
+    case DirectiveKind::REGION:
+    case DirectiveKind::OTHER:
+    case DirectiveKind::NONE:  // (taken above: the rest of the line is code)
         s.directive_flags = IN_DIRECTIVE | at_start;
-        if (directive == DIR_IF) s.directive_flags |= OPEN_IF;
-        if (directive == DIR_DEFINE) s.directive_flags |= DEFINE;
-        if (directive == DIR_REGION) s.directive_flags |= OPEN_REGION;
+        if (directive == DirectiveKind::IF) s.directive_flags |= OPEN_IF;
+        if (directive == DirectiveKind::DEFINE) s.directive_flags |= DEFINE;
+        if (directive == DirectiveKind::REGION) s.directive_flags |= OPEN_REGION;
         push_directive(s, s.directive_flags);
         break;
     }
@@ -551,7 +559,7 @@ void process_directive(FormatRun& s)
     s.label_candidate = false;
     // With MacroBodies a #define's body lines step in from the directive's
     // own column, and the blocks in them nest from there.
-    const bool macro_body = directive == DIR_DEFINE && profile(s).MacroBodies;
+    const bool macro_body = directive == DirectiveKind::DEFINE && profile(s).MacroBodies;
     const std::int32_t own_indent = macro_body ? w.line_indent + profile(s).IndentBlock : s.directive_indent;
     const Level own = {own_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
     reset_to_single_level(s.levels, own);
@@ -561,7 +569,7 @@ void process_directive(FormatRun& s)
     text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
     // Text after the name (also after a matched #endregion, like #region).
     if (s.rules->directive_text && matched &&
-        (directive == DIR_OTHER || directive == DIR_REGION || directive == DIR_ENDREGION))
+        (directive == DirectiveKind::OTHER || directive == DirectiveKind::REGION || directive == DirectiveKind::ENDREGION))
         read_directive_text(s);
 }
 

@@ -45,8 +45,8 @@ namespace verno::engine {
 // ---- What differs between the formatters (grep tag: LANGUAGE-RULES) -----------------
 
 struct LanguageRules {
-    const WordTable* keywords;       // statement keywords
-    const WordTable* directives;     // directive names
+    const KeywordTable* keywords;    // statement keywords
+    const DirectiveTable* directives;  // directive names
     std::int32_t file_level;         // index of the file level: C 1 (a sentinel below it), Java 0
     bool directive_text;             // C: the rest of an other directive, #region or matched #endregion
                                      // is text placed like a trailing comment; Java: it is code
@@ -103,7 +103,7 @@ void end_bodies(FormatRun& s);
 
 // The action of a shared keyword (if, else, do, for, while, switch, case,
 // goto). Returns false for any other (the formatter's own keywords).
-bool keyword_action(FormatRun& s, int keyword, std::int32_t line, std::int32_t column);
+bool keyword_action(FormatRun& s, KeywordClass keyword, std::int32_t line, std::int32_t column);
 
 void case_label(FormatRun& s);
 
@@ -130,10 +130,10 @@ void record_statement_line(FormatRun& s);
 // A word's statement column: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
 // (Inline, as the other word steps: they run on every word.)
-inline void take_statement_column(FormatRun& s, int keyword)
+inline void take_statement_column(FormatRun& s, KeywordClass keyword)
 {
     if (!s.statement_start) return;
-    if (keyword != KW_ELSE) settle_if(s);
+    if (keyword != KeywordClass::ELSE) settle_if(s);
     s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
 }
 
@@ -150,10 +150,10 @@ inline void join_blanks(FormatRun& s)
 // statement: end_before() (the formatter's) ends the one before it, then
 // action() takes the keyword, or in a plain directive line it is reported.
 template <class EndBefore, class Action>
-void take_keyword(FormatRun& s, int keyword, std::int32_t line, std::int32_t column, EndBefore end_before,
+void take_keyword(FormatRun& s, KeywordClass keyword, std::int32_t line, std::int32_t column, EndBefore end_before,
                   Action action)
 {
-    if (keyword == KW_CASE && (top_level(s.levels).flags & AFTER_GOTO)) {
+    if (keyword == KeywordClass::CASE && (top_level(s.levels).flags & AFTER_GOTO)) {
         top_level(s.levels).flags &= ~AFTER_GOTO;
         return;
     }
@@ -196,7 +196,7 @@ bool plain_word(FormatRun& s, bool blanks_read, std::int32_t column, bool label_
 
 // The word appended: a word that begins its line places the line
 // at the statement's column. `keyword` is the class the word was read as.
-inline void append_word(FormatRun& s, int keyword)
+inline void append_word(FormatRun& s, KeywordClass keyword)
 {
     WriterState& w = s.writer;
     if (s.line_start) {

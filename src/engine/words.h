@@ -3,65 +3,121 @@
 //
 // The formatters know only a handful of words: the statement keywords that
 // change the nesting and the pre-processor directive names. Every other word
-// is copied through. A table is an ordered list of (text, class) pairs,
-// searched in order; class 0 means "not in the table". Each formatter names
-// its own tables; the readers take the table they search.
+// is copied through. Each formatter lists its own words as (text, kind)
+// pairs; make_word_table turns such a list at compile time into a table of
+// 64 slots addressed by a hash of the length and the first and last
+// characters, free of collisions for every list (a collision is a compile
+// error), so a lookup is one slot and one compare. The readers take the
+// table they search.
 //
 // State record: WordBuffer (the word last read; one per formatter state).
 // Tables: c_keywords, c_directives, csharp_keywords (the C formatter's).
 // Operations:
 //   default_word_chars    identifier characters without a file type: letters, digits, underscore
 //   read_word             an identifier (or @identifier) and its keyword class
-//   read_directive_word   a directive name after "#" and its directive class
-//   lookup_word           the class of a text in a table
+//   read_directive_word   a directive name after "#" and its directive kind
+//   lookup_word           the kind of a text in a table
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/reader.h"
 
 namespace verno::engine {
 
-// ---- Classes ------------------------------------------------------------------
+// ---- Kinds ------------------------------------------------------------------------
 
 // Statement keyword classes.
-inline constexpr int KW_NONE = 0;
-inline constexpr int KW_IF = 1;
-inline constexpr int KW_ELSE = 2;
-inline constexpr int KW_DO = 3;
-inline constexpr int KW_FOR = 4;
-inline constexpr int KW_WHILE = 5;
-inline constexpr int KW_SWITCH = 6;
-inline constexpr int KW_CASE = 7;        // case and default
-inline constexpr int KW_GOTO = 8;
-inline constexpr int KW_ASM = 9;
-inline constexpr int KW_TYPE_DECLARATION = 10;  // typedef, struct, union, enum
-inline constexpr int KW_CONDITION_BODY = 11;    // C#: foreach, lock, using, fixed before "(": a condition and a body
+enum class KeywordClass : std::uint8_t {
+    NONE,
+    IF,
+    ELSE,
+    DO,
+    FOR,
+    WHILE,
+    SWITCH,
+    CASE,              // case and default
+    GOTO,
+    ASM,
+    TYPE_DECLARATION,  // typedef, struct, union, enum
+    CONDITION_BODY,    // C#: foreach, lock, using, fixed before "(": a condition and a body
+};
 
-// Directive classes.
-inline constexpr int DIR_NONE = 0;
-inline constexpr int DIR_IF = 1;         // if, ifdef, ifndef
-inline constexpr int DIR_ELSE = 2;       // else, elif
-inline constexpr int DIR_ENDIF = 3;
-inline constexpr int DIR_DEFINE = 4;
-inline constexpr int DIR_OTHER = 5;      // the rest of the line is text
-inline constexpr int DIR_REGION = 6;
-inline constexpr int DIR_ENDREGION = 7;
+// Directive kinds.
+enum class DirectiveKind : std::uint8_t {
+    NONE,
+    IF,         // if, ifdef, ifndef
+    ELSE,       // else, elif
+    ENDIF,
+    DEFINE,
+    OTHER,      // the rest of the line is text
+    REGION,
+    ENDREGION,
+};
 
 // ---- Tables ---------------------------------------------------------------------
 
-struct WordClass {
+template <class Kind>
+struct WordEntry {
     const char* text;   // the word, case-sensitive
-    int word_class;     // its class, never 0
+    Kind kind;          // its kind, never NONE
 };
 
+inline constexpr std::size_t WORD_SLOTS = 64;  // a power of two
+
+// The slot of a word of `length` (>= 1) bytes. The constants are chosen so
+// that no two words of any table share a slot (make_word_table checks it).
+constexpr std::size_t word_slot(const char* text, std::size_t length)
+{
+    return (length + static_cast<unsigned char>(text[0]) * 5u + static_cast<unsigned char>(text[length - 1]) * 11u) &
+           (WORD_SLOTS - 1);
+}
+
+template <class Kind>
+struct WordSlot {
+    const char* text;      // the word; null for an empty slot
+    std::uint8_t length;   // its length; 0 for an empty slot
+    Kind kind;
+};
+
+template <class Kind>
 struct WordTable {
-    const WordClass* entries;
-    int count;
+    WordSlot<Kind> slots[WORD_SLOTS];
 };
 
-extern const WordTable c_keywords;     // 14 statement keywords
-extern const WordTable c_directives;   // the directive names of C, C++ and C#
-extern const WordTable csharp_keywords;  // C# only: the words of KW_CONDITION_BODY
+using KeywordTable = WordTable<KeywordClass>;
+using DirectiveTable = WordTable<DirectiveKind>;
+
+// The table of a list of words. Evaluated at compile time: a word that
+// collides with another is an error there ("word_slot collision").
+template <class Kind, std::size_t N>
+constexpr WordTable<Kind> make_word_table(const WordEntry<Kind> (&entries)[N])
+{
+    WordTable<Kind> table{};
+    for (const WordEntry<Kind>& e : entries) {
+        std::size_t length = 0;
+        while (e.text[length]) ++length;
+        if (length == 0 || length > 255) throw "word_slot: word length out of range";
+        WordSlot<Kind>& slot = table.slots[word_slot(e.text, length)];
+        if (slot.text) throw "word_slot collision: choose other constants";
+        slot = WordSlot<Kind>{e.text, static_cast<std::uint8_t>(length), e.kind};
+    }
+    return table;
+}
+
+// The kind of the `length` bytes at `text` in `table`; NONE when absent.
+template <class Kind>
+inline Kind lookup_word(const WordTable<Kind>& table, const char* text, std::size_t length)
+{
+    if (length == 0) return Kind::NONE;
+    const WordSlot<Kind>& slot = table.slots[word_slot(text, length)];
+    return slot.length == length && std::memcmp(slot.text, text, length) == 0 ? slot.kind : Kind::NONE;
+}
+
+extern const KeywordTable c_keywords;      // 14 statement keywords
+extern const DirectiveTable c_directives;  // the directive names of C, C++ and C#
+extern const KeywordTable csharp_keywords;  // C# only: the words of CONDITION_BODY
 
 // ---- Word buffer ----------------------------------------------------------------
 
@@ -85,15 +141,11 @@ WordChars default_word_chars();
 
 // With the reader on a word start: an at sign (64) is stored and skipped, then
 // identifier characters up to WORD_MAX; the word is looked up in `table`.
-// Result: its class, or 0.
-int read_word(ReaderState& r, WordBuffer& word, const WordChars& chars, const WordTable& table);
+// Result: its class, or NONE.
+KeywordClass read_word(ReaderState& r, WordBuffer& word, const WordChars& chars, const KeywordTable& table);
 
 // With the reader just after "#" and its blanks: ASCII letters, digits and
-// underscores up to WORD_MAX, looked up in `table`. An empty name gives 0.
-int read_directive_word(ReaderState& r, WordBuffer& word, const WordTable& table);
-
-// The class of a zero-terminated text in `table`: entries with the same first
-// character are compared in full; the first equal one wins. 0 when none.
-int lookup_word(const WordTable& table, const char* text);
+// underscores up to WORD_MAX, looked up in `table`. An empty name gives NONE.
+DirectiveKind read_directive_word(ReaderState& r, WordBuffer& word, const DirectiveTable& table);
 
 }  // namespace verno::engine

@@ -6,12 +6,8 @@
 //     spaces (pad_to).
 //  2. output_column is the column after the last character written on the
 //     current output line, tabs expanded by TabStep (put_char, put_bytes).
-//  3. After a write error nothing more reaches the output stream for this
-//     file; the capture buffer goes on receiving everything (emit).
-//  4. The capture text is always zero-terminated: capture_length <
-//     capture_capacity and the bytes after it are zero (grow_capture).
-//  5. Buffers grow geometrically, so that a long line or a large capture
-//     costs linear time (text_reserve, grow_capture).
+//  (The sinks' own invariants, after a write error and for the capture
+//  buffer, are kept in output.cpp.)
 #include "engine/writer.h"
 
 #include <cassert>
@@ -19,120 +15,12 @@
 
 #include "engine/levels.h"
 #include "engine/run.h"
-#include "support/memory.h"
 
 namespace verno::engine {
-
-// ---- Growable texts ----------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t round_up_16(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
-
-}  // namespace
-
-void text_reserve(TextBuffer& t, std::size_t extra)
-{
-    const std::size_t needed = t.length + extra + 1;  // the terminator too
-    if (t.text && needed <= t.capacity) return;
-    std::size_t capacity = t.capacity ? t.capacity : TEXT_FIRST_CAPACITY;
-    while (capacity < needed) {
-        if (capacity > static_cast<std::size_t>(-1) / 2) support::memory_error(support::MEM_ERR_RESIZE);
-        capacity *= 2;
-    }
-    capacity = round_up_16(capacity);
-    t.text = support::mem_resize(t.text, capacity);
-    t.capacity = capacity;
-    t.text[t.length] = 0;
-}
-
-void text_append(TextBuffer& t, const char* bytes, std::size_t n)
-{
-    if (t.length + n >= t.capacity || !t.text) text_reserve(t, n);
-    std::memcpy(t.text + t.length, bytes, n);
-    t.length += n;
-    t.text[t.length] = 0;
-}
-
-void text_append(TextBuffer& t, const char* text)
-{
-    text_append(t, text, std::strlen(text));
-}
-
-void text_release(TextBuffer& t)
-{
-    t.text = support::mem_release(t.text);
-    t.length = 0;
-    t.capacity = 0;
-}
 
 // ---- Sinks -----------------------------------------------------------------------
 
 namespace {
-
-// The stream's buffer is full: hand it on. A failure ends the stream's file.
-void drain_stream(WriterState& w, OutputStream& s)
-{
-    if (!s.drain(s)) {
-        w.write_failed = true;
-        s.next = s.start;  // what was in it is lost either way
-    }
-}
-
-inline void stream_byte(WriterState& w, unsigned char b)
-{
-    OutputStream* s = w.output_stream;
-    if (!s || w.write_failed) return;
-    if (s->next == s->end) {
-        drain_stream(w, *s);
-        if (w.write_failed) return;
-    }
-    *s->next++ = b;
-}
-
-void stream_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
-{
-    OutputStream* s = w.output_stream;
-    while (n > 0 && s && !w.write_failed) {
-        if (s->next == s->end) {
-            drain_stream(w, *s);
-            continue;
-        }
-        const std::size_t room = static_cast<std::size_t>(s->end - s->next);
-        const std::size_t k = n < room ? n : room;
-        std::memcpy(s->next, bytes, k);
-        s->next += k;
-        bytes += k;
-        n -= k;
-    }
-}
-
-// Room for n more bytes and the terminator in the capture buffer.
-void grow_capture(WriterState& w, std::size_t n)
-{
-    std::size_t capacity = w.capture_capacity ? w.capture_capacity : CAPTURE_FIRST_CAPACITY;
-    while (w.capture_length + n >= capacity) {
-        if (capacity > static_cast<std::size_t>(-1) / 2) support::memory_error(support::MEM_ERR_RESIZE);
-        capacity *= 2;
-    }
-    // mem_resize zero-fills the new bytes, which keeps the text terminated.
-    w.capture_text = support::mem_resize(w.capture_text, capacity);
-    w.capture_capacity = capacity;
-}
-
-inline void capture_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
-{
-    if (!w.capture_text) return;
-    if (w.capture_length + n >= w.capture_capacity) grow_capture(w, n);
-    std::memcpy(w.capture_text + w.capture_length, bytes, n);
-    w.capture_length += n;
-}
-
-inline void emit(WriterState& w, unsigned char b)
-{
-    stream_byte(w, b);
-    capture_bytes(w, &b, 1);
-}
 
 void put_tab(FormatRun& run)
 {
@@ -154,47 +42,39 @@ void put_newline(FormatRun& run)
     const ReaderState& r = run.reader;
     WriterState& w = run.writer;
     if (r.line_end_first == CR) {
-        emit(w, CR);
-        if (r.line_end_second == LF) emit(w, LF);
+        emit_byte(w, CR);
+        if (r.line_end_second == LF) emit_byte(w, LF);
     } else {
-        emit(w, LF);
+        emit_byte(w, LF);
     }
     w.output_column = 0;
 }
 
 }  // namespace
 
-void set_output_stream(FormatRun& run, OutputStream* stream)
-{
-    run.writer.output_stream = stream;
-}
-
-bool finish_output(FormatRun& run)
-{
-    WriterState& w = run.writer;
-    OutputStream* s = w.output_stream;
-    if (s && !w.write_failed && s->next != s->start) drain_stream(w, *s);
-    return !w.write_failed;
-}
-
-void start_capture(FormatRun& run)
-{
-    WriterState& w = run.writer;
-    w.capture_text = support::mem_release(w.capture_text);
-    w.capture_text = static_cast<char*>(support::mem_alloc(CAPTURE_FIRST_CAPACITY));
-    w.capture_length = 0;
-    w.capture_capacity = CAPTURE_FIRST_CAPACITY;
-}
-
-void release_capture(FormatRun& run)
-{
-    WriterState& w = run.writer;
-    w.capture_text = support::mem_release(w.capture_text);
-    w.capture_length = 0;
-    w.capture_capacity = 0;
-}
-
 // ---- Writing ---------------------------------------------------------------------
+
+namespace {
+
+// The first tab or newline in [p, end), or end; eight bytes at a time.
+const unsigned char* find_tab_or_newline(const unsigned char* p, const unsigned char* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        // A zero byte in v ^ 9 or in v ^ 10 marks a tab or a newline.
+        const std::uint64_t t = v ^ (ones * '\t');
+        const std::uint64_t n = v ^ (ones * NEWLINE);
+        if (((t - ones) & ~t & highs) | ((n - ones) & ~n & highs)) break;
+        p += 8;
+    }
+    while (p != end && *p != '\t' && *p != NEWLINE) ++p;
+    return p;
+}
+
+}  // namespace
 
 bool put_char(FormatRun& run, unsigned char c)
 {
@@ -204,7 +84,7 @@ bool put_char(FormatRun& run, unsigned char c)
     } else if (c == '\t') {
         put_tab(run);
     } else {
-        emit(w, c);
+        emit_byte(w, c);
         ++w.output_column;
     }
     return !w.write_failed;
@@ -218,7 +98,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     while (p != end) {
         // A run of ordinary characters goes in one piece.
         const unsigned char* plain = p;
-        while (p != end && *p != '\t' && *p != NEWLINE) ++p;
+        p = find_tab_or_newline(p, end);
         if (p != plain) {
             const std::size_t k = static_cast<std::size_t>(p - plain);
             stream_bytes(w, plain, k);
@@ -235,21 +115,31 @@ bool put_text(FormatRun& run, const char* text)
     return put_bytes(run, text, std::strlen(text));
 }
 
-void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n)
-{
-    stream_bytes(run.writer, bytes, n);
-    capture_bytes(run.writer, bytes, n);
-}
+void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n) { write_raw(run.writer, bytes, n); }
 
 bool pad_to(FormatRun& run, std::int32_t column)
 {
     WriterState& w = run.writer;
     const int step = run.tabs.step;
-    // Whole tabs that do not overshoot, then the rest in spaces.
+    // Whole tabs that do not overshoot, then the rest in spaces; the
+    // capture shows each tab as the spaces it stands for.
     if (run.tabs.use_tabs && step >= 1) {
-        while (w.output_column < column && next_tab_stop(w.output_column, step) <= column) put_char(run, '\t');
+        std::int32_t at = w.output_column;
+        std::size_t tabs = 0;
+        while (at < column && next_tab_stop(at, step) <= column) {
+            at = next_tab_stop(at, step);
+            ++tabs;
+        }
+        if (tabs > 0) {
+            fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
+            w.output_column = at;
+        }
     }
-    while (w.output_column < column) put_char(run, ' ');
+    if (w.output_column < column) {
+        const std::size_t spaces = static_cast<std::size_t>(column - w.output_column);
+        fill_sinks(w, ' ', spaces, ' ', spaces);
+        w.output_column = column;
+    }
     return !w.write_failed;
 }
 
@@ -266,6 +156,30 @@ std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
     ReaderState& r = run.reader;
     if (target) text_clear(*target);
     std::int32_t count = 0;
+    // The most common case, one space between two tokens: a single advance.
+    if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
+        if (target) text_push(*target, ' ');
+        advance(r);
+        return 1;
+    }
+    // A run of blanks in the current block in one step, then one at a time
+    // across a block boundary.
+    if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+        const unsigned char* p = r.next;
+        const std::size_t room = span_room(r);
+        std::size_t k = 0;
+        bool tabs = r.current == '\t';
+        while (k < room && (p[k] == ' ' || p[k] == '\t')) {
+            tabs |= p[k] == '\t';
+            ++k;
+        }
+        if (target) {
+            text_push(*target, static_cast<char>(r.current));
+            text_append(*target, reinterpret_cast<const char*>(p), k);
+        }
+        count = static_cast<std::int32_t>(k + 1);
+        advance_past_span(r, k, tabs);
+    }
     while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         if (target) text_push(*target, static_cast<char>(r.current));
         ++count;
@@ -363,52 +277,6 @@ bool flush_line(FormatRun& run)
     const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);
     text_clear(w.comment_text);
     return ok;
-}
-
-// ---- Stream sinks ----------------------------------------------------------------
-
-namespace {
-
-bool drain_to_string(OutputStream& self)
-{
-    StringOutput& out = reinterpret_cast<StringOutput&>(self);
-    out.text.append(reinterpret_cast<const char*>(self.start), static_cast<std::size_t>(self.next - self.start));
-    self.next = self.start;
-    return true;
-}
-
-bool drain_to_stdio(OutputStream& self)
-{
-    StdioOutput& out = reinterpret_cast<StdioOutput&>(self);
-    const std::size_t n = static_cast<std::size_t>(self.next - self.start);
-    self.next = self.start;
-    if (n && std::fwrite(self.start, 1, n, out.file) != n) return false;
-    // Errors of the stream's own buffer show only when it is flushed.
-    return std::fflush(out.file) == 0 && !std::ferror(out.file);
-}
-
-}  // namespace
-
-void open_string_output(StringOutput& out)
-{
-    out.stream.start = out.stream.next = out.buffer;
-    out.stream.end = out.buffer + sizeof out.buffer;
-    out.stream.drain = drain_to_string;
-    out.text.clear();
-}
-
-const std::string& string_output_text(StringOutput& out)
-{
-    drain_to_string(out.stream);
-    return out.text;
-}
-
-void open_stdio_output(StdioOutput& out, std::FILE* file)
-{
-    out.stream.start = out.stream.next = out.buffer;
-    out.stream.end = out.buffer + sizeof out.buffer;
-    out.stream.drain = drain_to_stdio;
-    out.file = file;
 }
 
 }  // namespace verno::engine

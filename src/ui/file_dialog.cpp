@@ -28,11 +28,41 @@ void build_filter_list_once()
     s.filter_list = build_filter_list(live_filter(engine::PROFILE_C), live_filter(engine::PROFILE_JAVA));
 }
 
+bool running_under_wine()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// Wine's dialog converts a custom filter whose first string is empty into a
+// block it never fills, then reads that block as a display text and pattern;
+// when those bytes happen to be zero it refuses the whole filter list and
+// lists every file. There such a buffer is left out of the record while the
+// dialog reads it, and the hook puts it back before anything can be typed, so
+// that the pattern in effect still comes back in it. Elsewhere the record
+// always carries the buffer.
+void hold_back_empty_custom_filter()
+{
+    auto& s = file_dialog_state;
+    s.record.lpstrCustomFilter = s.custom_filter.data();
+    s.custom_filter_held_back = s.custom_filter[0] == '\0' && running_under_wine();
+    if (s.custom_filter_held_back) s.record.lpstrCustomFilter = nullptr;
+}
+
+void hand_back_custom_filter()
+{
+    auto& s = file_dialog_state;
+    if (!s.custom_filter_held_back) return;
+    s.record.lpstrCustomFilter = s.custom_filter.data();
+    s.custom_filter_held_back = false;
+}
+
 // The open-file dialog's hook takes part in the window stack, so that a box
 // opened while it is up belongs to it.
 UINT_PTR CALLBACK file_dialog_hook(HWND dialog, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_INITDIALOG) {
+        hand_back_custom_filter();
         push_window(dialog);
         return TRUE;
     }
@@ -86,7 +116,10 @@ bool run_dialog()
     auto& r = s.record;
     bool grown = false;
     for (;;) {
-        if (GetOpenFileNameA(&r)) return true;
+        hold_back_empty_custom_filter();
+        const BOOL chosen = GetOpenFileNameA(&r);
+        hand_back_custom_filter();  // also when the dialog never started
+        if (chosen) return true;
         const DWORD error = CommDlgExtendedError();
         if (error == CDERR_STRUCTSIZE && r.lStructSize == OPEN_RECORD_SIZE) {
             r.lStructSize = OPEN_RECORD_SIZE_OLD;

@@ -28,6 +28,7 @@ struct FileDialogState {
     OPENFILENAMEA record{};          // kept for the run; lStructSize 88, or 76 once refused
     std::string filter_list;         // display and pattern pairs; empty: build on next use
     std::string custom_filter;       // the dialog's custom filter buffer
+    bool custom_filter_held_back = false;  // the record gets the buffer from the hook (Wine only)
     std::string file_buffer;         // selection; emptied before every use
     std::string initial_directory;   // current directory at first use, then the last folder
 };

@@ -8,7 +8,6 @@
 
 #include "engine/profile.h"
 #include "engine/run.h"
-#include "engine/run.h"
 
 namespace verno::engine {
 namespace {
@@ -450,6 +449,79 @@ TEST_F(ReaderTest, StdioInputReadsAnOpenFile)
     EXPECT_EQ(run.reader.input_error, 0);
     set_input(run.reader, nullptr);
     std::fclose(file);
+}
+
+// ---- Spans ---------------------------------------------------------------------
+
+// Everything of a reader that a step shows or push_back brings back: the
+// position, the characters, the cursor and the history from the oldest entry.
+std::string reader_picture(const ReaderState& r)
+{
+    std::string p = std::to_string(r.line) + ":" + std::to_string(r.column) + " " + std::to_string(r.current) + "/" +
+                    std::to_string(r.previous) + (r.at_end ? " end" : "") + " @" + std::to_string(r.history_position) +
+                    "/" + std::to_string(r.history_count);
+    for (std::int32_t i = 0; i < r.history_count; ++i) {
+        const HistoryEntry& e = r.history[(r.history_base + i) & (HISTORY_SIZE - 1)];
+        p += " [" + std::to_string(e.raw) + " " + std::to_string(e.previous) + " " + std::to_string(e.mark) + " " +
+             std::to_string(e.line) + ":" + std::to_string(e.column) + "]";
+    }
+    return p;
+}
+
+// A span, with or without the byte after it, leaves the reader exactly as
+// the same number of single advances: position, characters, history, and
+// what push_back and the next advances deliver afterwards. Every start and
+// every length the block allows, with tabs at and around the span's ends.
+TEST_F(ReaderTest, ASpanPassesWhatSingleAdvancesPass)
+{
+    const std::string inputs[] = {
+        "abcdefgh ijk\tlm\n  nop",
+        "\t\ta b\t c\r\nxy\t\t z",
+        "x\ty\tz\t\t\tend of line\rnext",
+        "\n\n  \t  word_after_blank_lines",
+    };
+    for (int step : {4, 8, 3}) {
+        run.tabs.step = step;
+        for (const std::string& input : inputs) {
+            for (std::size_t start = 0; start < input.size(); ++start) {
+                for (bool with_next : {false, true}) {
+                    for (std::size_t n = 1;; ++n) {
+                        // The reference: single advances.
+                        std::string single_before, single_after;
+                        {
+                            ReaderInput in(input, 0);
+                            for (std::size_t i = 0; i < start + n + (with_next ? 1 : 0); ++i) advance(run.reader);
+                            single_before = reader_picture(run.reader);
+                            push_back(run.reader);
+                            single_after = reader_picture(run.reader);
+                            for (int i = 0; i < 3; ++i) advance(run.reader);
+                            single_after += " | " + reader_picture(run.reader);
+                        }
+                        ReaderInput in(input, 0);
+                        for (std::size_t i = 0; i < start; ++i) advance(run.reader);
+                        const ReaderState& r = run.reader;
+                        if (r.at_end || n > span_room(r)) break;
+                        const std::string bytes(reinterpret_cast<const char*>(r.next), n);
+                        if (bytes.find_first_of("\r\n") != std::string::npos) break;
+                        const bool tabs = bytes.find('\t') != std::string::npos;
+                        if (with_next)
+                            advance_past_span(run.reader, n, tabs);
+                        else
+                            advance_span(run.reader, n, tabs);
+                        const std::string where = "input " + testing::PrintToString(input) + " start " +
+                                                  std::to_string(start) + " span " + std::to_string(n) + " step " +
+                                                  std::to_string(step) + (with_next ? " and the next byte" : "");
+                        ASSERT_EQ(reader_picture(run.reader), single_before) << where;
+                        push_back(run.reader);
+                        std::string after = reader_picture(run.reader);
+                        for (int i = 0; i < 3; ++i) advance(run.reader);
+                        after += " | " + reader_picture(run.reader);
+                        ASSERT_EQ(after, single_after) << where;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "engine/profile.h"
 #include "engine/run.h"
-#include "engine/run.h"
+#include "engine/writer.h"
 
 namespace verno::engine {
 namespace {

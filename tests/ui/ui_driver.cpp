@@ -682,6 +682,33 @@ void file_selection()
     s.close();
 }
 
+// The first opening offers both language filters and lists only their files,
+// whatever the length of the folder's path: under the emulator an empty custom
+// filter once made the dialog read stale memory that, for some lengths, refused
+// the whole filter list.
+void file_filters_at_first_opening()
+{
+    const std::string base = scenario_folder("first-filters");
+    for (std::size_t extra = 0; extra < 8; ++extra) {
+        const std::string folder = join(base, "f" + std::string(extra, 'x'));
+        make_folder(folder);
+        write_file(join(folder, "a.c"), CLEAN_SOURCE);
+        write_file(join(folder, "notes.txt"), CLEAN_SOURCE);
+        Session s;
+        if (!s.open("", folder)) return finish(s.process);
+        command(s.dialog, IDC_SELECT);
+        HWND dialog = wait_file_dialog(s.process);
+        if (!CHECK(dialog != nullptr)) return finish(s.process);
+        HWND types = GetDlgItem(dialog, 0x470);
+        CHECK_MSG(ask(types, CB_GETCOUNT) == 2, folder + ": " + std::to_string(ask(types, CB_GETCOUNT)) + " filters");
+        CHECK_MSG(text_of(types) == "C/C++/C# Source Files(*.c;*.h;*.cpp;*.hpp;*.cs;*.hs)", folder + ": " + text_of(types));
+        SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        CHECK(gone(dialog));
+        s.close();
+    }
+}
+
 void levels()
 {
     const std::string folder = scenario_folder("levels");
@@ -793,6 +820,7 @@ constexpr Scenario scenarios[] = {
     {"hand-over", handover},
     {"layout growth", layout_growth},
     {"file selection", file_selection},
+    {"file filters at first opening", file_filters_at_first_opening},
     {"levels", levels},
     {"exit question", exit_question},
     {"uninstall", uninstall},
