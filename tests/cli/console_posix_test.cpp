@@ -316,6 +316,28 @@ TEST_F(ConsolePosixTest, SignalsLeaveNoTemporaryFile)
     }
 }
 
+// With workers several files are in hand at once: a signal deletes the
+// temporary file of every one of them, and every source stays whole.
+TEST_F(ConsolePosixTest, SignalsLeaveNoTemporaryFileWithWorkers)
+{
+    const std::string text = big_text(8u << 20);
+    const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.c", "e.c", "f.c"};
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        for (const std::string& n : names) tree.file(n, text);
+        Wiring w = in_tree();
+        w.signal_number = sig;
+        w.signal_when = [&] { return tree.temp_files().size() >= 2; };
+        const Outcome o = run_wired({"-ack:0", "-bak:0", "-j:4", "*.c"}, w);
+        EXPECT_EQ(o.signal_number, sig) << "status " << o.status << ": " << o.err;
+        EXPECT_EQ(tree.temp_files(), std::vector<std::string>{});
+        for (const std::string& n : names) {
+            const std::string now = tree.read(n);
+            EXPECT_TRUE(now == text || now == big_text(8u << 20, true)) << n << " is whole, old or new";
+        }
+    }
+}
+
 // After SIGKILL nothing runs: the next run over the directory removes the
 // leftover of a killed run, and nothing that is not one.
 TEST_F(ConsolePosixTest, NextRunRemovesStaleTemporaryFilesOnly)
