@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "batch/batch_tree.h"
+#include "support/address_sanitizer.h"
 #include "run_tool.h"
 
 namespace verno::cli {
@@ -223,6 +224,7 @@ TEST_F(ConsolePosixTest, FilterOnAFullDisk)
 // the address space still left comes out formatted, from a pipe or a file.
 TEST_F(ConsolePosixTest, FilterStreamsUnderAMemoryLimit)
 {
+    if (verno::testing::under_address_sanitizer) GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow";
     const std::string text = big_text(24u << 20);
     tree.file("big.c", text);
     Wiring w;
@@ -268,7 +270,9 @@ TEST_F(ConsolePosixTest, SettingsFileMustBeARegularFile)
         tree.file("a.c", MESSY);
         Wiring w = in_tree();
         w.time_bound = 20;
-        w.address_limit = 512u << 20;
+        // A bound on a regression that grows without end (none under the
+        // sanitizer, which needs far more address space for itself).
+        if (!verno::testing::under_address_sanitizer) w.address_limit = 512u << 20;
         const Outcome o = run_wired({"-ack:0", "a.c"}, w);
         EXPECT_FALSE(o.hung) << kind;
         EXPECT_EQ(o.status, 0) << kind << ": " << o.err;
