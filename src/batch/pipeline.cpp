@@ -826,8 +826,8 @@ void format_file(FileJob& job, FormatWorker& w)
         job.result = result;
     };
 
-    // 1, 2, 3. A file that cannot be opened still has a name the run may
-    // have met before.
+    // Opening the source. A file that cannot be opened still has a name the
+    // run may have met before.
     if (to_capture)
         engine::start_capture(w.run);
     else
@@ -865,13 +865,13 @@ void format_file(FileJob& job, FormatWorker& w)
         error_line(log, *report);
         return finish(BEAUTIFY_FAILED);
     }
-    // 5.
+    // The temporary file beside the source.
     if (to_file && !create_temp_file(job, w)) {
         error_line(log, ReportMessage::output_not_created);
         return finish(BEAUTIFY_FAILED);
     }
 
-    // 6. Check mode keeps both texts only for an observer of the changes.
+    // Formatting into it. Check mode keeps both texts only for an observer of the changes.
     const bool keep_texts = to_check && pipeline_state.text_changed;
     if (keep_texts) w.input.copy = &job.old_text;
     prepare_output(w, held.temp, keep_texts ? &job.new_text : nullptr);
@@ -884,7 +884,7 @@ void format_file(FileJob& job, FormatWorker& w)
     close_source(job, w);
     if (to_capture && !to_check) return finish(BEAUTIFY_DONE);
 
-    // 7, 8. Without a question the attributes go onto the open file, which
+    // The source's attributes and the proof. Without a question the attributes go onto the open file, which
     // then needs no change by name. With one they wait for the answer: until
     // then the temporary file keeps the private mode by which a later run
     // knows a leftover of a killed one. A file the console leaves needs none.
@@ -917,12 +917,13 @@ void format_file(FileJob& job, FormatWorker& w)
     if (job.tail_ahead) finish(replace_in_order(job));
 }
 
-// Steps 9 to 13, on the caller's thread in the files' order, the log live.
+// The backup, the question and the replacement, on the caller's thread in
+// the files' order, the log live.
 int replace_in_order(FileJob& job)
 {
     FileLog& log = job.log;
     HeldFiles& held = job.held;
-    // 9.
+    // The backup name, and whether it may be taken.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
     if (backups && (!make_backup_name(job.path, batch_options.BackupExtension, backup, sizeof backup) ||
@@ -934,14 +935,15 @@ int replace_in_order(FileJob& job)
         return BEAUTIFY_FAILED;
     }
 
-    // 10, 13.
+    // The question, where the prompt mode asks one.
     const Answer answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path);
     if (answer == Answer::no || answer == Answer::cancel) {
         not_updated(log);
         return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
-    // 11, 12.
+    // The attributes, where the question kept them back, and a last look at the
+    // source: it must still be writable and still the file that was read.
     bool attributes_kept = true;
     if (!held.attributes_carried) attributes_kept = detail::carry_attributes(-1, held.temp_path, held.source_id) == 0;
     detail::SourceNow now;
