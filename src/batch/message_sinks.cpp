@@ -75,7 +75,8 @@ void ConsoleSink::append_log(std::string_view text, LogKind)
   for_each_log_piece(
     text, [this](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), log_out_); },
     [this] { std::fputc('\n', log_out_); });
-  std::fflush(log_out_);
+  // Buffered: a log line costs no system call of its own. It is flushed
+  // before a box and a question, and at the end of the run.
 }
 
 void ConsoleSink::show_message(std::string_view text)

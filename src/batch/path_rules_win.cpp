@@ -2,6 +2,6 @@
 
 namespace verno::batch {
 
-const PathRules path_rules = {'\\', true, true};
+const PathRules path_rules = {'\\', true, true, false};
 
 }  // namespace verno::batch

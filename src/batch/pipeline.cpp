@@ -51,11 +51,24 @@
 #include "support/memory.h"
 #include "support/text.h"
 
+#include <atomic>
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <string>
 
 namespace verno::batch {
@@ -69,7 +82,7 @@ using support::FsHandle;
 // ---- Formatters ---------------------------------------------------------------
 
 // The one place where a file type meets its formatter; a type that is not
-// listed (BASIC) has none and gives the invalid file type.
+// listed (BASIC) has none and gives R11.
 struct FormatterEntry {
     const char* type_name;  // file type name of the table
     int (*format)(engine::FormatRun& run);  // entry of the formatter; null: none
@@ -99,7 +112,7 @@ const FormatterEntry* formatter_of(int type_index)
     return nullptr;
 }
 
-// ---- Streams of one call ----------------------------------------------------------
+// ---- Streams of one formatting ------------------------------------------------------
 
 constexpr std::size_t BLOCK_SIZE = 65536;
 
@@ -111,12 +124,23 @@ struct SourceInput {
     const unsigned char* memory = nullptr;  // bytes in memory (beautify_text)
     std::size_t memory_size = 0;
     std::size_t head = 0;               // bytes read ahead into buffer, not yet handed out
+    bool sized = false;                 // the file's size is known: no read after its last byte
+    std::uint64_t unread = 0;           // with sized: bytes of the file not yet read
     bool ended = false;                 // the end of the input was handed out: all of it was read
     bool failed = false;                // a read failed: the input is incomplete
     std::string* copy = nullptr;        // when set, every byte handed out is appended here
     Proof proof;
     unsigned char buffer[BLOCK_SIZE];
 };
+
+// A file that grows after it was opened ends at its opened size here; the
+// replacement then refuses it, as its size and time no longer match.
+void note_read(SourceInput& in, std::ptrdiff_t n)
+{
+    if (!in.sized || n <= 0) return;
+    const auto got = static_cast<std::uint64_t>(n);
+    in.unread = got < in.unread ? in.unread - got : 0;
+}
 
 std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*& block)
 {
@@ -130,9 +154,10 @@ std::ptrdiff_t read_source_block(engine::InputStream& self, const unsigned char*
         n = static_cast<std::ptrdiff_t>(in.memory_size);
         block = in.memory;
         in.memory = nullptr;
-    } else if (in.handle >= 0) {
+    } else if (in.handle >= 0 && !(in.sized && in.unread == 0)) {
         n = support::fs_read(in.handle, in.buffer, BLOCK_SIZE);
         block = in.buffer;
+        note_read(in, n);
     }
     if (n > 0) in.proof.feed(block, static_cast<std::size_t>(n));
     if (n > 0 && in.copy) in.copy->append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n));
@@ -167,29 +192,47 @@ bool drain_text_output(engine::OutputStream& self)
     return ok;
 }
 
-// One call at a time: the streams are process-wide, as is the run.
-SourceInput source_input;
-TextOutput text_output;
-engine::FormatRun run;
+// ---- Formatting threads ---------------------------------------------------------------
+
+// What one formatting thread holds: its streams, its run and its own
+// temporary-name counter. The calls on the caller's thread (a serial batch,
+// the preview, the filter) use the serial worker, whose counter is the
+// pipeline state's.
+struct FormatWorker {
+    SourceInput input;
+    TextOutput output;
+    engine::FormatRun run;
+    std::uint32_t counter = 0;          // temporary-name counter of a pool worker
+    std::uint32_t counter_offset = 0;   // keeps the workers' names apart when they reseed
+};
+
+FormatWorker serial_worker;
 LogReportSink report_log;
 
-void prepare_input(const unsigned char* memory, std::size_t size)
+std::uint32_t& temp_counter_of(FormatWorker& w)
 {
-    SourceInput& in = source_input;
+    return &w == &serial_worker ? pipeline_state.temp_counter : w.counter;
+}
+
+void prepare_input(FormatWorker& w, const unsigned char* memory, std::size_t size)
+{
+    SourceInput& in = w.input;
     in.stream.read_block = &read_source_block;
     in.handle = -1;
     in.memory = memory;
     in.memory_size = size;
     in.head = 0;
+    in.sized = false;
+    in.unread = 0;
     in.ended = false;
     in.failed = false;
     in.copy = nullptr;
     in.proof = Proof();
 }
 
-void prepare_output(FsHandle handle, std::string* memory)
+void prepare_output(FormatWorker& w, FsHandle handle, std::string* memory)
 {
-    TextOutput& out = text_output;
+    TextOutput& out = w.output;
     out.stream.start = out.stream.next = out.buffer;
     out.stream.end = out.buffer + BLOCK_SIZE;
     out.stream.drain = &drain_text_output;
@@ -198,123 +241,329 @@ void prepare_output(FsHandle handle, std::string* memory)
     out.proof = Proof();
 }
 
+// ---- A file's log -----------------------------------------------------------------------
+
+// One line of a file's log kept while the file is formatted ahead.
+struct LogEvent {
+    enum class Kind { text, error, report, box };
+    Kind kind;
+    std::string text;           // text and error: the formatted text; report: its word
+    engine::Report report{};    // report: the engine's report (word re-pointed at replay)
+    bool has_word = false;
+};
+
+// Where a file's log goes while it is formatted: straight to the message
+// log (on the caller's thread), or kept until the file's turn (a worker).
+struct FileLog {
+    bool live = true;
+    std::vector<LogEvent> events;   // kept lines, in order
+    int errors = 0;                 // error lines of the file so far, kept or not
+};
+
+void file_log_v(FileLog& log, LogEvent::Kind kind, const char* format, va_list args)
+{
+    if (kind == LogEvent::Kind::error) ++log.errors;
+    if (log.live) {
+        if (kind == LogEvent::Kind::error)
+            log_error_v(format, args);
+        else
+            log_text_v(format, args);
+        return;
+    }
+    char text[LOG_TEXT_MAX + 1];  // cut as the log cuts it
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    const std::size_t length = n < 0 ? 0 : static_cast<std::size_t>(n < LOG_TEXT_MAX ? n : LOG_TEXT_MAX);
+    log.events.push_back(LogEvent{kind, std::string(text, length)});
+}
+
+void file_text(FileLog& log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    file_log_v(log, LogEvent::Kind::text, format, args);
+    va_end(args);
+}
+
+void file_error(FileLog& log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    file_log_v(log, LogEvent::Kind::error, format, args);
+    va_end(args);
+}
+
+// The error lines of the file so far (a worker never reads the log's count).
+int file_errors(const FileLog& log) { return log.errors; }
+
+// The engine's reports of one file: error lines of the log, or kept.
+class FileReportSink final : public engine::ReportSink {
+public:
+    FileLog* log = nullptr;
+    void report(const engine::Report& r) override
+    {
+        if (log->live) {
+            ++log->errors;
+            report_log.report(r);
+            return;
+        }
+        LogEvent e{LogEvent::Kind::report, r.word ? r.word : "", r, r.word != nullptr};
+        e.report.word = nullptr;  // valid during the call only
+        ++log->errors;
+        log->events.push_back(std::move(e));
+    }
+};
+
+// The kept lines into the message log, in order and counted as the
+// running file's errors; the log is live afterwards.
+void replay(FileLog& log)
+{
+    for (const LogEvent& e : log.events) {
+        switch (e.kind) {
+        case LogEvent::Kind::text:
+            log_text("%s", e.text.c_str());
+            break;
+        case LogEvent::Kind::error:
+            log_error("%s", e.text.c_str());
+            break;
+        case LogEvent::Kind::box:
+            message_box("%s", e.text.c_str());
+            break;
+        case LogEvent::Kind::report: {
+            engine::Report r = e.report;
+            if (e.has_word) r.word = e.text.c_str();
+            report_log.report(r);
+            break;
+        }
+        }
+    }
+    log.events.clear();
+    log.live = true;  // the count stays: the file's lines so far
+}
+
 // ---- Files of one call, and the cleanup at memory exhaustion ----------------------
 
-// What a call holds open, kept where the memory-exhaustion hook can reach it
-// without allocating.
+// What a file's call holds open, kept where the cleanup of a signal or of
+// memory exhaustion can reach it without allocating.
 struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
     support::FsFileId source_id{};   // the source as it was opened
-    bool temp_exists = false;        // the temporary file is on disk under temp_path
+    std::atomic<bool> temp_exists{false};  // the temporary file is on disk under temp_path
+    bool attributes_carried = false; // the temporary file has the source's attributes
     char temp_path[PATH_BUFFER_SIZE] = {};
-    bool hook_installed = false;
 };
 
-HeldFiles held;
+// One file on its way: set up by the caller, formatted (here or on a
+// worker), finished in order by the caller.
+struct FileJob {
+    char path[PATH_BUFFER_SIZE] = {};       // absolute
+    unsigned mode = OUTPUT_TO_FILE;
+    const FormatterEntry* formatter = nullptr;  // null: the file's type has none
+    engine::WordChars word_chars{};         // of the file's type, taken by the caller
+    FileLog log;
+    FileReportSink reports;
+    HeldFiles held;
+    bool has_id = false;                    // held.source_id names the file
+    bool finished = false;                  // the formatting decided the result
+    int result = BEAUTIFY_DONE;             // with finished
+    bool changed = false;                   // check mode: the text would change
+    bool replaced = false;                  // the new text took the source's place
+    bool admitted = false;                  // the batch run let it in before it was handed to a worker
+    bool tail_ahead = false;                // the worker replaces it too: no question can come, no shared backup name
+    int ack = ACK_NEVER;                    // the prompt mode when it was handed in (a worker never reads the options)
+    bool csharp = false;                    // the name tells the C formatter it reads C#
+    FileProfile profile{};                  // the profile hooks' choice for the file, with `chosen`
+    bool chosen = false;
+    bool refused = false;                   // the profile hooks refused the file
+    std::vector<LogEvent> hook_lines;       // what the hooks said when it was handed in: after the name line
+    std::string old_text, new_text;         // check mode with an observer of the changes
+    std::atomic<bool> ready{false};         // a worker finished formatting it
+    bool in_use = false;                    // the slot holds a submitted file
+};
 
-void close_source()
+// Slot 0 is the serial call's; the others hold files formatted ahead.
+constexpr int JOB_SLOTS = 1 + 2 * MAX_WORKERS;
+FileJob job_slots[JOB_SLOTS];
+bool cleanup_installed = false;
+
+void close_source(FileJob& job, FormatWorker& w)
 {
-    if (held.source >= 0) support::fs_close(held.source);
-    held.source = -1;
-    source_input.handle = -1;
+    if (job.held.source >= 0) support::fs_close(job.held.source);
+    job.held.source = -1;
+    w.input.handle = -1;
 }
 
 // Closes the temporary file; false when closing failed (a lost write).
-bool close_temp()
+bool close_temp(HeldFiles& held)
 {
     bool ok = true;
     if (held.temp >= 0) ok = support::fs_close(held.temp) >= 0;
     held.temp = -1;
-    text_output.handle = -1;
     return ok;
 }
 
-void discard_temp()
+void discard_temp(HeldFiles& held)
 {
-    close_temp();
+    close_temp(held);
     if (held.temp_exists) support::fs_delete(held.temp_path);
     held.temp_exists = false;
 }
 
-// Runs inside memory_error: closes and deletes without allocating.
+// Runs inside memory_error or a signal, on any thread: closes and deletes
+// every file's temporary file without allocating.
 void release_files_at_exit()
 {
-    if (held.source >= 0) support::fs_close(held.source);
-    if (held.temp >= 0) support::fs_close(held.temp);
-    held.source = held.temp = -1;
-    if (held.temp_exists) support::fs_delete(held.temp_path);
-    held.temp_exists = false;
+    for (FileJob& job : job_slots) {
+        HeldFiles& held = job.held;
+        if (held.source >= 0) support::fs_close(held.source);
+        if (held.temp >= 0) support::fs_close(held.temp);
+        held.source = held.temp = -1;
+        if (held.temp_exists) support::fs_delete(held.temp_path);
+        held.temp_exists = false;
+    }
 }
 
-// The files of one beautify_file call; every way out closes them and deletes
-// a temporary file that was not renamed into the source's place.
-struct Job {
-    Job()
-    {
-        if (!held.hook_installed) held.hook_installed = support::memory_at_error(&release_files_at_exit);
-    }
-    ~Job()
-    {
-        close_source();
-        discard_temp();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-};
+void install_cleanup_once()
+{
+    if (!cleanup_installed) cleanup_installed = support::memory_at_error(&release_files_at_exit);
+}
+
+void reset_job(FileJob& job, const char* path, unsigned mode)
+{
+    std::snprintf(job.path, sizeof job.path, "%s", path);
+    job.mode = mode;
+    job.formatter = nullptr;
+    job.log.live = true;
+    job.log.events.clear();
+    job.log.errors = 0;
+    job.reports.log = &job.log;
+    job.held.source = job.held.temp = -1;
+    job.held.source_id = {};
+    job.held.temp_exists = false;
+    job.held.attributes_carried = false;
+    job.held.temp_path[0] = '\0';
+    job.has_id = job.finished = job.changed = job.replaced = job.admitted = job.tail_ahead = false;
+    job.result = BEAUTIFY_DONE;
+    job.ack = batch_options.Ack;
+    job.csharp = false;
+    job.chosen = job.refused = false;
+    job.hook_lines.clear();
+    job.old_text.clear();
+    job.new_text.clear();
+    job.ready = false;
+}
 
 // ---- Messages -------------------------------------------------------------------
 
-void error_line(ReportMessage report) { log_error("%s", message_text(report)); }
-void not_updated() { log_text("%s", message_text(ReportMessage::file_not_updated)); }
+void error_line(FileLog& log, ReportMessage report) { file_error(log, "%s", message_text(report)); }
+void not_updated(FileLog& log) { file_text(log, "%s", message_text(ReportMessage::file_not_updated)); }
 
-// Access error, file not updated: the outcome of every failed step after the
-// temporary file exists.
-int access_failure()
+// R1 and R2: the outcome of every failed step after the temporary file exists.
+int access_failure(FileLog& log)
 {
-    error_line(ReportMessage::access_error);
-    not_updated();
+    error_line(log, ReportMessage::access_error);
+    not_updated(log);
     return BEAUTIFY_FAILED;
+}
+
+// ---- The files a batch run has met -------------------------------------------------
+
+// By volume and index: before formatting and after (the replacement is a
+// new file), so that a second name of one file (another specification, a
+// name differing in case, a hard link) never formats it twice and never
+// turns its backup into formatted text.
+struct SeenKey {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool operator<(const SeenKey& o) const { return std::tie(volume, index) < std::tie(o.volume, o.index); }
+};
+// Plain heap memory, not the pools: a worker adds what the caller's thread frees.
+using SeenFiles = std::set<SeenKey>;
+
+struct BatchFiles {
+    bool active = false;              // between begin_batch_run and end_batch_run
+    SeenFiles seen;                   // under lock: a worker adds the files it puts in place
+    std::set<std::string> backup_names;  // backup names of the files handed in (the caller's thread)
+    std::mutex lock;                  // guards seen and the pipeline state's backups_written
+};
+BatchFiles batch_files;
+
+// False when the batch run met the file before; always true outside a run.
+bool first_meeting(const support::FsFileId& id)
+{
+    if (!batch_files.active) return true;
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    return batch_files.seen.insert(SeenKey{id.volume, id.index}).second;
+}
+
+void remember_new_file(const char* path)
+{
+    support::FsFileId id{};
+    if (batch_files.active && support::fs_file_id(path, &id) == 0) first_meeting(id);
+}
+
+void forget_file(const support::FsFileId& id)
+{
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    batch_files.seen.erase(SeenKey{id.volume, id.index});
+}
+
+// A file formatted on the caller's thread is admitted at once; one formatted
+// ahead is admitted at its turn (finish_job), before anything of it shows.
+bool admitted_now(FileJob& job)
+{
+    if (!job.log.live || !job.has_id) return true;
+    return first_meeting(job.held.source_id);
 }
 
 // ---- Steps --------------------------------------------------------------------------
 
-// The type of the file, or null when it has no formatter.
-const FormatterEntry* classify(const char* path, int* type_index, int* charset)
+// Step 2: the type of the file, or null when it has no formatter; the type
+// and its character set become current.
+const FormatterEntry* classify(const char* path)
 {
     char absolute[SPEC_PART_SIZE];
     if (support::fs_full_path(path, absolute, sizeof absolute) < 0) return nullptr;
     const FileClass c = classify_file(absolute);
     if (c.type == TYPE_NONE) return nullptr;
-    *type_index = c.type;
-    *charset = c.charset;
+    select_file_type(c.type);
+    select_charset(c.charset);
     return formatter_of(c.type);
 }
 
 // Opens the source and reads its first block ahead. Nothing, access_error
-// (cannot be opened or read) or invalid_file_type (wide text).
-std::optional<ReportMessage> open_source(const char* path)
+// (cannot be opened or read) or invalid_file_type (wide text). With
+// `trust_size` the reads stop at the size the open saw (the replacement
+// checks that it still holds).
+std::optional<ReportMessage> open_source(FileJob& job, FormatWorker& w, bool trust_size)
 {
-    prepare_input(nullptr, 0);
-    const FsHandle h = support::fs_open(path, support::FS_READ | support::FS_SHARE_READ);
+    prepare_input(w, nullptr, 0);
+    HeldFiles& held = job.held;
+    const FsHandle h = support::fs_open_read(job.path, support::FS_READ | support::FS_SHARE_READ, &held.source_id);
     if (h < 0) return ReportMessage::access_error;
     held.source = h;
-    source_input.handle = h;
-    if (support::fs_handle_id(h, &held.source_id) < 0) return ReportMessage::access_error;
-    SourceInput& in = source_input;
-    while (in.head < WIDE_TEXT_PROBE) {
+    job.has_id = true;
+    SourceInput& in = w.input;
+    in.handle = h;
+    in.sized = trust_size;
+    in.unread = held.source_id.size;
+    while (in.head < WIDE_TEXT_PROBE && !(in.sized && in.unread == 0)) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
         if (n < 0) return ReportMessage::access_error;
         if (n == 0) break;
+        note_read(in, n);
         in.head += static_cast<std::size_t>(n);
     }
     if (is_wide_text(in.buffer, in.head)) return ReportMessage::invalid_file_type;
     return std::nullopt;  // the reader gets the read-ahead block first (and the proof with it)
 }
 
-// Local date and time as seconds since 1970 (the counter's seed).
+// Local date and time as seconds since 1970 (the counter's seed). The C
+// library's local time is one buffer per process: one caller at a time.
 std::uint32_t local_seconds()
 {
+    static std::mutex clock_lock;
+    const std::lock_guard<std::mutex> guard(clock_lock);
     if (pipeline_state.clock_seconds) return pipeline_state.clock_seconds();
     const std::time_t now = std::time(nullptr);
     const std::tm* t = std::localtime(&now);
@@ -333,7 +582,7 @@ std::uint32_t local_seconds()
 // The temporary names beside `source`, tried in counter order. With
 // `created` set, each free name is created exclusively, and one taken in the
 // meantime counts as taken.
-bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandle* created)
+bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandle* created, FormatWorker& w)
 {
     char full[SPEC_PART_SIZE];
     if (support::fs_full_path(source, full, sizeof full) < 0) {
@@ -343,8 +592,8 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
     const char* last = std::strrchr(full, path_rules.separator);
     const std::string directory(full, last ? static_cast<std::size_t>(last - full) + 1 : 0);
 
-    std::uint32_t& counter = pipeline_state.temp_counter;
-    counter = counter == 0 ? local_seconds() : counter + 1;
+    std::uint32_t& counter = temp_counter_of(w);
+    counter = counter == 0 ? local_seconds() + w.counter_offset : counter + 1;
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (std::uint32_t attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt, ++counter) {
         std::uint32_t n = counter & 0x7FFFFFFF;
@@ -356,9 +605,10 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
         }
         const std::string path = directory + name;
         if (path.size() >= capacity) return false;
-        support::FsStatus st{};
-        if (support::fs_status(path.c_str(), &st) == 0) continue;
-        if (created) {
+        if (!created) {
+            support::FsStatus st{};
+            if (support::fs_status(path.c_str(), &st) == 0) continue;
+        } else {  // the exclusive creation is the probe
             const FsHandle h = detail::create_new_file(path.c_str());
             if (h == -support::FS_EEXIST) continue;
             if (h < 0) return false;
@@ -372,6 +622,7 @@ bool find_temp_name(const char* source, char* out, std::size_t capacity, FsHandl
 }
 
 // Once per directory in a row of files: the leftovers of killed runs go.
+// On the caller's thread only (before a file is handed to a worker).
 void sweep_stale_temp_files(const char* path)
 {
     char full[SPEC_PART_SIZE];
@@ -384,146 +635,133 @@ void sweep_stale_temp_files(const char* path)
     detail::remove_stale_temp_files(full);
 }
 
-// The temporary file, created exclusively beside the source.
-bool create_temp_file(const char* path)
+// Step 5: the temporary file, created exclusively beside the source.
+bool create_temp_file(FileJob& job, FormatWorker& w)
 {
-    sweep_stale_temp_files(path);
+    HeldFiles& held = job.held;
     FsHandle h = -1;
-    if (!find_temp_name(path, held.temp_path, sizeof held.temp_path, &h)) return false;
+    if (!find_temp_name(job.path, held.temp_path, sizeof held.temp_path, &h, w)) return false;
     held.temp = h;
     held.temp_exists = true;
     return true;
 }
 
-// The profile a source was given by the profile hooks; null: the slot's own.
-FileProfile chosen_storage;
-const FileProfile* chosen = nullptr;
-
-// Asks the profile hooks for the profile of `path`; false when the file must
-// not be formatted (the hook has said why).
-bool choose_profile(const char* path, const FormatterEntry& f)
+// Step 6: the formatter from the prepared input into the prepared sinks.
+void run_formatter(FileJob& job, FormatWorker& w)
 {
-    chosen = nullptr;
-    if (!path || !pipeline_state.profiles.for_file) return true;
-    if (!pipeline_state.profiles.for_file(path, f.profile_slot, &chosen_storage)) return false;
-    chosen = &chosen_storage;
-    return true;
-}
-
-// The formatter from the prepared input into the prepared sinks.
-void run_formatter(const FormatterEntry& f)
-{
-    engine::set_input(run.reader, &source_input.stream);
-    run.profile = chosen ? &chosen->profile : &engine::profile_state.profiles[f.profile_slot];
-    run.tabs = chosen ? chosen->tabs : engine::tab_settings();
-    run.word_chars = word_chars_of_current_type();
-    run.reports = &report_log;
-    int (*format)(engine::FormatRun&) = pipeline_state.formatter_override ? pipeline_state.formatter_override : f.format;
+    engine::FormatRun& run = w.run;
+    engine::set_input(run.reader, &w.input.stream);
+    run.profile = job.chosen ? &job.profile.profile : &engine::profile_state.profiles[job.formatter->profile_slot];
+    run.tabs = job.chosen ? job.profile.tabs : engine::tab_settings();
+    run.csharp = job.csharp;
+    run.word_chars = job.word_chars;
+    run.reports = &job.reports;
+    int (*format)(engine::FormatRun&) =
+        pipeline_state.formatter_override ? pipeline_state.formatter_override : job.formatter->format;
     format(run);
     engine::finish_output(run);
     engine::set_input(run.reader, nullptr);
     engine::set_output_stream(run, nullptr);
 }
 
-// Closing the temporary file; a failure counts as a write failure.
-bool finish_temp_file() { return close_temp() && !run.writer.write_failed; }
+// Step 7: closing the temporary file; a failure counts as a write failure.
+bool finish_temp_file(FileJob& job, FormatWorker& w) { return close_temp(job.held) && !w.run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
-bool read_whole_input() { return source_input.ended && !source_input.failed; }
+bool read_whole_input(const FormatWorker& w) { return w.input.ended && !w.input.failed; }
 
 // Invariant 5: the formatted text differs from the input in blanks and line
 // ends only.
-bool prove() { return source_input.proof.same_text(text_output.proof); }
+bool prove(const FormatWorker& w) { return w.input.proof.same_text(w.output.proof); }
 
 bool same_path(const char* a, const char* b)
 {
     return path_rules.drives ? support::text_compare_nocase(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
-// The source exists and may be written.
-bool source_writable(const char* path)
-{
-    support::FsStatus st{};
-    if (support::fs_status(path, &st) < 0) return false;
-    return !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
-}
+// Step 11: the source exists and may be written.
+bool source_writable(const detail::SourceNow& now, bool found) { return found && now.writable; }
 
 // The path still names the file that was read, unchanged since it was
 // opened: a save made while the file was formatted is never overwritten.
-bool still_the_file_read(const char* path)
+bool still_the_file_read(const detail::SourceNow& now, const HeldFiles& held)
 {
-    support::FsFileId now{};
-    return support::fs_file_id(path, &now) == 0 && support::fs_same_version(now, held.source_id);
+    return support::fs_same_version(now.id, held.source_id);
 }
 
 bool written_as_backup(const support::FsFileId& id)
 {
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
     for (const support::FsFileId& b : pipeline_state.backups_written)
         if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
     return false;
 }
 
+// What is under the backup name before the replacement.
+enum class BackupSlot { free, taken, directory };
+
 // An existing file under the backup name may be replaced only when it is
 // no source file and no backup this run made; false after the line that
-// says why.
-bool backup_allowed(const char* backup)
+// says why. `slot` tells the replacement what it will find there.
+bool backup_allowed(FileLog& log, const char* backup, BackupSlot* slot)
 {
     support::FsStatus st{};
+    *slot = BackupSlot::free;
     if (support::fs_status(backup, &st) < 0) return true;
+    *slot = (st.mode & support::FS_MODE_DIRECTORY) ? BackupSlot::directory : BackupSlot::taken;
     support::FsFileId id{};
     if (support::fs_file_id(backup, &id) == 0 && written_as_backup(id)) {
-        log_error(message_text(BatchMessage::backup_taken), backup);
+        file_error(log, message_text(BatchMessage::backup_taken), backup);
         return false;
     }
     char absolute[SPEC_PART_SIZE];
     if (support::fs_full_path(backup, absolute, sizeof absolute) >= 0 &&
         formatter_of(classify_file(absolute).type) != nullptr) {
-        log_error(message_text(BatchMessage::backup_over_source), backup);
+        file_error(log, message_text(BatchMessage::backup_over_source), backup);
         return false;
     }
     return true;
 }
 
-void note_backup_written(const char* backup)
+// The backup is the old file under a second name (a hard link or a rename
+// keeps its identity): what the source path named just before.
+void note_backup_written(const support::FsFileId& old_file)
 {
-    support::FsFileId id{};
-    if (support::fs_file_id(backup, &id) == 0) pipeline_state.backups_written.push_back(id);
+    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    pipeline_state.backups_written.push_back(old_file);
 }
 
-// The temporary file in the source's place, the old text under the
+// Step 12: the temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
-bool replace_source(const char* path, const char* backup)
+bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const detail::SourceNow& now)
 {
+    HeldFiles& held = job.held;
     if (backup) {
-        support::FsStatus st{};
-        if (support::fs_status(backup, &st) == 0) {
-            if (st.mode & support::FS_MODE_DIRECTORY) return false;
-            if (support::fs_delete(backup) < 0) return false;
-        }
-        if (detail::replace_file_with_backup(held.temp_path, path, backup) < 0) return false;
-    } else if (detail::replace_file(held.temp_path, path) < 0) {
+        if (slot == BackupSlot::directory) return false;
+        if (slot == BackupSlot::taken && support::fs_delete(backup) < 0) return false;
+        if (detail::replace_file_with_backup(held.temp_path, job.path, backup, now) < 0) return false;
+    } else if (detail::replace_file(held.temp_path, job.path, now) < 0) {
         return false;
     }
     held.temp_exists = false;  // it is the source now
     return true;
 }
 
-// Whether the prompt mode asks for the current file (its error lines so far).
-bool question_due()
+// Step 10: whether the prompt mode asks about a file with `errors` error lines.
+bool question_due(int ack, int errors)
 {
-    switch (ask_level(batch_options.Ack)) {
+    switch (ask_level(ack)) {
     case AskLevel::never: return false;
-    case AskLevel::on_errors: return error_count() != 0;
+    case AskLevel::on_errors: return errors != 0;
     case AskLevel::always: return true;
     }
     return true;
 }
 
-// The question, when the prompt mode asks for it. The answer, or
-// Answer::yes when no question is due.
-Answer ask_before_replacing(const char* path)
+// The question, when due. The answer, or Answer::yes when no question is due.
+Answer ask_before_replacing(const FileLog& log, int ack, const char* path)
 {
-    if (!question_due()) return Answer::yes;
+    if (!question_due(ack, file_errors(log))) return Answer::yes;
     attention_begin();
     const Answer answer = question_box(BoxKind::question_ynac, message_text(BatchMessage::write_updates), path);
     attention_end();
@@ -531,138 +769,370 @@ Answer ask_before_replacing(const char* path)
     return answer;
 }
 
-// The whole call for one mode; `changed` reports check mode's finding.
-int run_pipeline(const char* path, unsigned mode, bool* changed)
+// The name line that heads a file's part of the log (not in check mode,
+// which names only the files it has something to say about).
+void name_line(FileJob& job)
 {
-    const bool to_file = (mode & OUTPUT_TO_FILE) != 0;
-    const bool to_capture = (mode & OUTPUT_TO_CAPTURE) != 0;
-    const bool to_check = (mode & OUTPUT_TO_CHECK) != 0;
+    if (job.mode & OUTPUT_TO_FILE) file_text(job.log, "%s\n", job.path);
+}
 
-    // A fresh error count and the file's name line.
-    reset_error_count();
-    if (to_file) log_text("%s\n", path);
+int replace_in_order(FileJob& job);
+
+// Whether the profile hooks choose this file's profile (the preview shows
+// the profile being edited, never a project's).
+bool profile_hooks_apply(bool to_capture) { return !to_capture && pipeline_state.profiles.for_file != nullptr; }
+
+// Asks the profile hooks for the file's profile, on the caller's thread;
+// false when the file must not be formatted (the hook has said why).
+bool choose_profile(FileJob& job)
+{
+    job.chosen = false;
+    if (!job.formatter || !pipeline_state.profiles.for_file) return true;
+    if (!pipeline_state.profiles.for_file(job.path, job.formatter->profile_slot, &job.profile)) return false;
+    job.chosen = true;
+    return true;
+}
+
+// The lines a sink receives, as a file's kept log events.
+class EventSink final : public MessageSink {
+public:
+    explicit EventSink(std::vector<LogEvent>& events) : events_(events) {}
+    void append_log(std::string_view text, LogKind kind) override
+    {
+        events_.push_back(
+            LogEvent{kind == LogKind::error ? LogEvent::Kind::error : LogEvent::Kind::text, std::string(text)});
+    }
+    void show_message(std::string_view text) override { events_.push_back(LogEvent{LogEvent::Kind::box, std::string(text)}); }
+    Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }
+
+private:
+    std::vector<LogEvent>& events_;
+};
+
+// Steps 1 to 8, on any thread: everything up to the proof, with the log kept
+// or live. Leaves the job finished with its result, or pending with its
+// temporary file for the steps that must run in order.
+void format_file(FileJob& job, FormatWorker& w)
+{
+    const bool to_file = (job.mode & OUTPUT_TO_FILE) != 0;
+    const bool to_capture = (job.mode & OUTPUT_TO_CAPTURE) != 0;
+    const bool to_check = (job.mode & OUTPUT_TO_CHECK) != 0;
+    FileLog& log = job.log;
+    HeldFiles& held = job.held;
+    auto finish = [&](int result) {
+        close_source(job, w);
+        discard_temp(held);
+        job.finished = true;
+        job.result = result;
+    };
+
+    // Opening the source. A file that cannot be opened still has a name the
+    // run may have met before.
     if (to_capture)
-        engine::start_capture(run);
+        engine::start_capture(w.run);
     else
-        engine::release_capture(run);
+        engine::release_capture(w.run);
+    // The profile hooks speak after the name line, and a file they refuse
+    // is not opened: on this thread they are asked after the name line (the
+    // file let in by its name first), for a worker when it was handed in.
+    std::optional<ReportMessage> report;
+    bool refused = job.refused;
+    if (job.log.live && job.formatter && profile_hooks_apply(to_capture)) {
+        // Opened first, which shows nothing, for the identity that lets it in.
+        report = open_source(job, w, to_file);
+        if (report && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
+        name_line(job);
+        refused = !choose_profile(job);
+    } else {
+        if (!job.formatter)
+            report = ReportMessage::invalid_file_type;
+        else if (!refused)
+            report = open_source(job, w, to_file);
+        if ((refused || report) && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
+        name_line(job);
+        for (LogEvent& e : job.hook_lines) {
+            if (e.kind == LogEvent::Kind::error) ++log.errors;
+            log.events.push_back(std::move(e));
+        }
+    }
+    if (refused) {
+        if (to_file) not_updated(log);
+        return finish(BEAUTIFY_FAILED);
+    }
+    if (report) {
+        error_line(log, *report);
+        return finish(BEAUTIFY_FAILED);
+    }
+    // The temporary file beside the source.
+    if (to_file && !create_temp_file(job, w)) {
+        error_line(log, ReportMessage::output_not_created);
+        return finish(BEAUTIFY_FAILED);
+    }
 
-    // Its type and character set; no formatter, no run.
-    int type_index = TYPE_NONE;
-    int charset = CHARSET_NONE;
-    const FormatterEntry* formatter = classify(path, &type_index, &charset);
-    if (!formatter) {
-        error_line(ReportMessage::invalid_file_type);
-        return BEAUTIFY_FAILED;
-    }
-    select_file_type(type_index);
-    select_charset(charset);
-    run.csharp = is_csharp_name(path);
-    // The preview shows the profile being edited, never a project's.
-    if (!choose_profile(to_capture ? nullptr : path, *formatter)) {
-        if (to_file) not_updated();
-        return BEAUTIFY_FAILED;
-    }
-
-    Job job;
-    if (const auto report = open_source(path)) {
-        error_line(*report);
-        return BEAUTIFY_FAILED;
-    }
-    // The temporary file first: without it nothing is formatted.
-    if (to_file && !create_temp_file(path)) {
-        error_line(ReportMessage::output_not_created);
-        return BEAUTIFY_FAILED;
-    }
-
-    // The formatter run. Check mode keeps both texts only for an observer of the changes.
-    std::string old_text, new_text;
+    // Formatting into it. Check mode keeps both texts only for an observer of the changes.
     const bool keep_texts = to_check && pipeline_state.text_changed;
-    if (keep_texts) source_input.copy = &old_text;
-    prepare_output(held.temp, keep_texts ? &new_text : nullptr);
-    engine::set_output_stream(run, to_file || to_check ? &text_output.stream : nullptr);
-    run_formatter(*formatter);
-    source_input.copy = nullptr;
-    const bool read_failed = source_input.failed;
-    close_source();
-    if (to_capture && !to_check) return BEAUTIFY_DONE;
+    if (keep_texts) w.input.copy = &job.old_text;
+    prepare_output(w, held.temp, keep_texts ? &job.new_text : nullptr);
+    w.output.handle = held.temp;
+    engine::set_output_stream(w.run, to_file || to_check ? &w.output.stream : nullptr);
+    run_formatter(job, w);
+    w.input.copy = nullptr;
+    w.output.handle = -1;
+    const bool read_failed = w.input.failed;
+    close_source(job, w);
+    if (to_capture && !to_check) return finish(BEAUTIFY_DONE);
 
-    // The temporary file closed whole, the input read whole, the proof.
-    if (to_file && !finish_temp_file()) {
-        error_line(ReportMessage::disk_full);
-        not_updated();
-        return BEAUTIFY_FAILED;
+    // The source's attributes and the proof. Without a question the attributes go onto the open file, which
+    // then needs no change by name. With one they wait for the answer: until
+    // then the temporary file keeps the private mode by which a later run
+    // knows a leftover of a killed one. A file the console leaves needs none.
+    const bool unchanged = w.input.proof.same_bytes(w.output.proof);
+    const bool may_replace = to_file && !(pipeline_state.leave_unchanged && unchanged);
+    bool attributes_kept = true;
+    if (may_replace && !question_due(job.ack, file_errors(log))) {
+        attributes_kept = detail::carry_attributes(held.temp, held.temp_path, held.source_id) == 0;
+        held.attributes_carried = true;
     }
-    if (read_failed) return access_failure();
-    if (!read_whole_input() || !prove()) {
-        log_error("%s", PROOF_FAILED_TEXT);
-        not_updated();
-        return BEAUTIFY_FAILED;
+    if (to_file && !finish_temp_file(job, w)) {
+        error_line(log, ReportMessage::disk_full);
+        not_updated(log);
+        return finish(BEAUTIFY_FAILED);
+    }
+    if (read_failed) return finish(access_failure(log));
+    if (!read_whole_input(w) || !prove(w)) {
+        file_error(log, "%s", PROOF_FAILED_TEXT);
+        not_updated(log);
+        return finish(BEAUTIFY_FAILED);
     }
     if (to_check) {
-        *changed = !source_input.proof.same_bytes(text_output.proof);
-        if (*changed && keep_texts) pipeline_state.text_changed({path, old_text, new_text});
-        return BEAUTIFY_DONE;
+        job.changed = !unchanged;
+        return finish(BEAUTIFY_DONE);
     }
-    if (pipeline_state.leave_unchanged && source_input.proof.same_bytes(text_output.proof))
-        return BEAUTIFY_DONE;  // nothing to write: the file keeps its time, inode and no backup
+    if (!may_replace) return finish(BEAUTIFY_DONE);  // nothing to write: the file keeps its time, inode and no backup
+    if (!attributes_kept) return finish(access_failure(log));
+    // Pending: the backup, the question and the replacement come in order,
+    // unless nothing of them depends on the files before this one.
+    if (job.tail_ahead) finish(replace_in_order(job));
+}
 
-    // The backup name, before the question: a bad one is an access error.
+// The backup, the question and the replacement, on the caller's thread in
+// the files' order, the log live.
+int replace_in_order(FileJob& job)
+{
+    FileLog& log = job.log;
+    HeldFiles& held = job.held;
+    // The backup name, and whether it may be taken.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
-    if (backups && (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup) ||
-                    same_path(backup, path)))
-        return access_failure();  // a backup that would be the file itself is no backup
-    if (backups && !backup_allowed(backup)) {
-        not_updated();
+    if (backups && (!make_backup_name(job.path, batch_options.BackupExtension, backup, sizeof backup) ||
+                    same_path(backup, job.path)))
+        return access_failure(log);  // a backup that would be the file itself is no backup
+    BackupSlot slot = BackupSlot::free;
+    if (backups && !backup_allowed(log, backup, &slot)) {
+        not_updated(log);
         return BEAUTIFY_FAILED;
     }
 
-    // The question; No and Cancel leave the file as it is.
-    const Answer answer = ask_before_replacing(path);
+    // The question, where the prompt mode asks one.
+    const Answer answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path);
     if (answer == Answer::no || answer == Answer::cancel) {
-        not_updated();
+        not_updated(log);
         return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
     }
 
-    // The replacement.
-    if (!source_writable(path)) return access_failure();
-    if (!still_the_file_read(path)) {
-        log_error("%s", message_text(BatchMessage::file_changed));
-        not_updated();
+    // The attributes, where the question kept them back, and a last look at the
+    // source: it must still be writable and still the file that was read.
+    bool attributes_kept = true;
+    if (!held.attributes_carried) attributes_kept = detail::carry_attributes(-1, held.temp_path, held.source_id) == 0;
+    detail::SourceNow now;
+    const bool found = detail::examine_source(job.path, &now) == 0;
+    if (!attributes_kept || !source_writable(now, found)) return access_failure(log);
+    if (!still_the_file_read(now, held)) {
+        file_error(log, "%s", message_text(BatchMessage::file_changed));
+        not_updated(log);
         return BEAUTIFY_FAILED;
     }
-    if (!replace_source(path, backups ? backup : nullptr)) return access_failure();
-    if (backups) note_backup_written(backup);
+    // On a worker the new file is a file the run has met before it takes the
+    // name: the caller's thread may look at that name any moment.
+    support::FsFileId new_file{};
+    const bool announce = job.tail_ahead && support::fs_file_id(held.temp_path, &new_file) == 0;
+    if (announce) first_meeting(new_file);
+    if (!replace_source(job, backups ? backup : nullptr, slot, now)) {
+        if (announce) forget_file(new_file);
+        return access_failure(log);
+    }
+    if (backups) note_backup_written(now.id);
+    job.replaced = true;
     return BEAUTIFY_DONE;
 }
 
-// Check mode: the file's reports are held back and shown under its name only
+// Check mode's finish: the file's reports are shown under its name only
 // when there is something to say, so that the listing names just the files
 // that would change or have faults.
-int check_file(const char* path)
+int finish_check(FileJob& job)
 {
-    CaptureSink capture;
-    bool changed = false;
+    if (job.changed && pipeline_state.text_changed)
+        pipeline_state.text_changed({job.path, job.old_text, job.new_text});
+    if (job.changed) ++pipeline_state.check_changed;
+    if (job.changed || !job.log.events.empty()) {
+        log_text("%s\n", job.path);
+        replay(job.log);
+        if (job.changed) log_text("%s", WOULD_CHANGE_TEXT);
+    }
+    return job.result;
+}
+
+// The file a call works on, for the reports' observers; cleared on every way out.
+struct CurrentFile {
+    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
+    ~CurrentFile() { pipeline_state.current_file = nullptr; }
+    CurrentFile(const CurrentFile&) = delete;
+    CurrentFile& operator=(const CurrentFile&) = delete;
+};
+
+// The rest of a formatted file on the caller's thread, in order: its kept
+// log, then the steps that ask and replace. Frees nothing but its files.
+int finish_job(FileJob& job)
+{
+    if (!job.log.live) reset_error_count();  // a live log counted the file's lines as they came
+    const CurrentFile current(job.path);
     int result;
-    {
-        ScopedMessageSink scope(capture);
-        result = run_pipeline(path, OUTPUT_TO_CHECK, &changed);
+    if (job.finished && job.result == BEAUTIFY_SEEN) {
+        result = BEAUTIFY_SEEN;  // refused when it was handed in
+    } else if (!job.log.live && !job.admitted && job.has_id && !first_meeting(job.held.source_id)) {
+        result = BEAUTIFY_SEEN;  // a second name of a file this run has formatted: nothing shows
+    } else if (job.mode & OUTPUT_TO_CHECK) {
+        result = finish_check(job);
+    } else {
+        replay(job.log);
+        result = job.finished ? job.result : replace_in_order(job);
     }
-    reset_error_count();
-    if (changed) ++pipeline_state.check_changed;
-    if (changed || !capture.entries.empty()) {
-        log_text("%s\n", path);
-        for (const CaptureSink::Entry& e : capture.entries) {
-            if (e.kind == LogKind::error)
-                log_error("%s", e.text.c_str());
-            else
-                log_text("%s", e.text.c_str());
-        }
-        if (changed) log_text("%s", WOULD_CHANGE_TEXT);
-    }
-    for (const std::string& box : capture.boxes) message_box("%s", box.c_str());
+    discard_temp(job.held);
+    if (job.replaced && !job.tail_ahead) remember_new_file(job.path);
     return result;
 }
+
+struct WordCharsCache {
+    int type = TYPE_NONE;        // the type they belong to; TYPE_NONE: none kept
+    engine::WordChars chars{};
+};
+WordCharsCache word_chars_cache;
+
+// Takes the file's type on the caller's thread: the type tables and their
+// current type are the process's.
+void classify_job(FileJob& job)
+{
+    job.formatter = classify(job.path);
+    // The word characters of a type, worked out once per batch run (the
+    // type tables do not change during one).
+    WordCharsCache& cache = word_chars_cache;
+    if (!batch_files.active || file_type_state.current_type != cache.type) {
+        cache.chars = word_chars_of_current_type();
+        cache.type = batch_files.active ? file_type_state.current_type : TYPE_NONE;
+    }
+    job.word_chars = cache.chars;
+    job.csharp = is_csharp_name(job.path);
+}
+
+// For a worker: the profile hooks asked now, on the caller's thread, their
+// lines kept for the file's turn.
+void choose_profile_ahead(FileJob& job)
+{
+    if (!job.formatter || !profile_hooks_apply(false)) return;
+    EventSink keep(job.hook_lines);
+    ScopedMessageSink scope(keep);
+    job.refused = !choose_profile(job);
+}
+
+// ---- Worker threads -------------------------------------------------------------------
+
+// Files handed to the workers wait in `queue`; a worker takes the oldest,
+// formats it with its own streams and run, and marks it ready.
+struct WorkerPool {
+    std::mutex lock;
+    std::condition_variable work;    // a file was queued
+    std::condition_variable ready;   // a file was formatted
+    std::deque<FileJob*> queue;
+    std::vector<FormatWorker*> workers;  // never freed: their threads live as long as the process
+};
+
+// Never freed: it outlives every static destructor its threads might race.
+WorkerPool* pool_instance = nullptr;
+
+WorkerPool& pool()
+{
+    if (!pool_instance) {
+        pool_instance = new WorkerPool;
+        // A forked child keeps the pool's memory but none of its threads.
+        detail::on_fork_child([] { pool_instance = new WorkerPool; });
+    }
+    return *pool_instance;
+}
+
+void worker_loop(FormatWorker* w)
+{
+    WorkerPool& p = pool();
+    for (;;) {
+        FileJob* job;
+        {
+            std::unique_lock<std::mutex> guard(p.lock);
+            p.work.wait(guard, [&] { return !p.queue.empty(); });
+            job = p.queue.front();
+            p.queue.pop_front();
+        }
+        try {
+            format_file(*job, *w);
+        } catch (const std::bad_alloc&) {
+            support::memory_error(support::MEM_ERR_ALLOC);  // the standard containers ran out: the same stop
+        }
+        {
+            const std::lock_guard<std::mutex> guard(p.lock);
+            job->ready.store(true, std::memory_order_release);
+        }
+        p.ready.notify_all();
+    }
+}
+
+// Starts threads until `count` exist; they stay for later runs. A system
+// that gives no more threads leaves fewer: the number there is.
+int ensure_workers(int count)
+{
+    WorkerPool& p = pool();
+    while (static_cast<int>(p.workers.size()) < count) {
+        auto* w = new FormatWorker;
+        w->counter_offset = static_cast<std::uint32_t>(p.workers.size() + 1) * 0x10000u;
+        try {
+            std::thread(worker_loop, w).detach();
+        } catch (const std::system_error&) {
+            delete w;
+            break;
+        }
+        p.workers.push_back(w);
+    }
+    return static_cast<int>(p.workers.size());
+}
+
+void wait_until_ready(FileJob& job)
+{
+    WorkerPool& p = pool();
+    std::unique_lock<std::mutex> guard(p.lock);
+    while (!job.ready.load(std::memory_order_acquire)) {
+        if (!pipeline_state.attention.pump) {
+            p.ready.wait(guard);
+            continue;
+        }
+        // The window front end keeps its message loop going while it waits.
+        p.ready.wait_for(guard, std::chrono::milliseconds(30));
+        guard.unlock();
+        pipeline_state.attention.pump();
+        guard.lock();
+    }
+}
+
+int batch_worker_count = 1;  // of the batch run in progress
+int files_in_hand = 0;       // submitted and not yet finished or dropped; at most 2 * batch_worker_count
 
 }  // namespace
 
@@ -674,9 +1144,106 @@ void begin_batch_files()
     pipeline_state.swept_directory[0] = '\0';
 }
 
+void begin_batch_run(int workers)
+{
+    begin_batch_files();
+    batch_files.seen.clear();
+    batch_files.backup_names.clear();
+    word_chars_cache.type = TYPE_NONE;
+    batch_files.active = true;
+    batch_worker_count = workers < 1 ? 1 : workers > MAX_WORKERS ? MAX_WORKERS : workers;
+    install_cleanup_once();
+    if (batch_worker_count > 1) {
+        const int there = ensure_workers(batch_worker_count);
+        if (there < batch_worker_count) batch_worker_count = there < 2 ? 1 : there;
+    }
+}
+
+void end_batch_run()
+{
+    batch_files.active = false;
+    batch_files.seen.clear();
+    batch_files.backup_names.clear();
+    batch_worker_count = 1;
+}
+
+int batch_workers() { return batch_worker_count; }
+
+namespace {
+
+// A backup name no earlier file of the run has: the file's backup step does
+// not depend on the files before it. Without backups there is none to share.
+bool claim_backup_name(const char* path)
+{
+    if (batch_options.Backup == 0) return true;
+    char backup[PATH_BUFFER_SIZE];
+    if (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup)) return false;
+    std::string key = backup;
+    if (path_rules.drives)
+        for (char& c : key) c = static_cast<char>(fold_lower(static_cast<unsigned char>(c)));
+    return batch_files.backup_names.insert(std::move(key)).second;
+}
+
+}  // namespace
+
+int submit_file(const char* path)
+{
+    if (files_in_hand >= 2 * batch_worker_count) return -1;  // bounds the memory and the temporary files in hand
+    int slot = 1;
+    while (slot < JOB_SLOTS && job_slots[slot].in_use) ++slot;
+    if (slot == JOB_SLOTS) return -1;
+    FileJob& job = job_slots[slot];
+    reset_job(job, path, pipeline_state.output_mode);
+    job.in_use = true;
+    ++files_in_hand;
+    job.log.live = false;
+    // Let in here, in order, so that a file the workers put in place is
+    // never handed in again by a second name.
+    job.admitted = true;
+    job.has_id = support::fs_file_id(job.path, &job.held.source_id) == 0;
+    if (job.has_id && !first_meeting(job.held.source_id)) {
+        job.finished = true;
+        job.result = BEAUTIFY_SEEN;
+        job.ready = true;
+        return slot;
+    }
+    job.has_id = false;  // the open takes it again, as the file is then
+    classify_job(job);
+    choose_profile_ahead(job);
+    job.tail_ahead = job.mode == OUTPUT_TO_FILE && ask_level(batch_options.Ack) == AskLevel::never &&
+                     claim_backup_name(job.path);
+    if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path);
+    WorkerPool& p = pool();
+    {
+        const std::lock_guard<std::mutex> guard(p.lock);
+        p.queue.push_back(&job);
+    }
+    p.work.notify_one();
+    return slot;
+}
+
+int finish_submitted(int ticket)
+{
+    FileJob& job = job_slots[ticket];
+    wait_until_ready(job);
+    const int result = finish_job(job);
+    job.in_use = false;
+    --files_in_hand;
+    return result;
+}
+
+void drop_submitted(int ticket)
+{
+    FileJob& job = job_slots[ticket];
+    wait_until_ready(job);
+    discard_temp(job.held);
+    job.in_use = false;
+    --files_in_hand;
+}
+
 void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
 
-engine::FormatRun& pipeline_run() { return run; }
+engine::FormatRun& pipeline_run() { return serial_worker.run; }
 
 engine::WordChars word_chars_of_current_type()
 {
@@ -701,61 +1268,70 @@ void attention_end()
     if (h.resume_busy) h.resume_busy();
 }
 
-namespace {
-
-// The file a call works on, for the reports' observers; cleared on every way out.
-struct CurrentFile {
-    explicit CurrentFile(const char* path) { pipeline_state.current_file = path; }
-    ~CurrentFile() { pipeline_state.current_file = nullptr; }
-    CurrentFile(const CurrentFile&) = delete;
-    CurrentFile& operator=(const CurrentFile&) = delete;
-};
-
-}  // namespace
-
 int beautify_file(const char* path)
 {
     reset_error_count();
     if (!path) return BEAUTIFY_DONE;
+    install_cleanup_once();
     const CurrentFile current(path);
-    const unsigned mode = pipeline_state.output_mode;
-    if (mode & OUTPUT_TO_CHECK) return check_file(path);
-    bool changed = false;
-    return run_pipeline(path, mode, &changed);
+    FileJob& job = job_slots[0];
+    reset_job(job, path, pipeline_state.output_mode);
+    job.log.live = !(job.mode & OUTPUT_TO_CHECK);  // check mode holds a file's lines back
+    classify_job(job);
+    if (job.formatter && (job.mode & OUTPUT_TO_FILE)) sweep_stale_temp_files(job.path);
+    format_file(job, serial_worker);
+    return finish_job(job);
+}
+
+// The calls that format bytes rather than a file (the console filter) use
+// the serial worker and the serial slot, with a live log.
+// `path` (may be null) is the file the bytes stand for: its profile and
+// language as a file's. Null when the profile hooks refuse it.
+FileJob* text_job(int type_index, const FormatterEntry* formatter, const char* path)
+{
+    FileJob& job = job_slots[0];
+    reset_job(job, path ? path : "", 0);
+    job.formatter = formatter;
+    job.csharp = is_csharp_name(path);
+    select_file_type(type_index);
+    select_charset(file_type_state.types[type_index].charset);
+    job.word_chars = word_chars_of_current_type();
+    if (path && !choose_profile(job)) return nullptr;
+    engine::release_capture(serial_worker.run);
+    return &job;
 }
 
 TextResult beautify_text(int type_index, const char* data, std::size_t size, std::string& out, const char* path)
 {
     TextResult result;
     reset_error_count();
+    FileLog log;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(bytes, size < WIDE_TEXT_PROBE ? size : WIDE_TEXT_PROBE)) {
-        error_line(ReportMessage::invalid_file_type);
+        error_line(log, ReportMessage::invalid_file_type);
         out.assign(data, size);
         return result;
     }
-    select_file_type(type_index);
-    select_charset(file_type_state.types[type_index].charset);
-    run.csharp = is_csharp_name(path);
-    if (!choose_profile(path, *formatter)) {
+    FileJob* job = text_job(type_index, formatter, path);
+    if (!job) {
         out.assign(data, size);
         return result;
     }
-    engine::release_capture(run);
+    FormatWorker& w = serial_worker;
 
     std::string formatted;
-    prepare_input(bytes, size);
-    prepare_output(-1, &formatted);
-    engine::set_output_stream(run, &text_output.stream);
-    run_formatter(*formatter);
-    if (run.writer.write_failed || !read_whole_input() || !prove()) {
+    prepare_input(w, bytes, size);
+    prepare_output(w, -1, &formatted);
+    engine::set_output_stream(w.run, &w.output.stream);
+    run_formatter(*job, w);
+    if (w.run.writer.write_failed || !read_whole_input(w) || !prove(w)) {
         log_error("%s", PROOF_FAILED_TEXT);
         out.assign(data, size);
         return result;
     }
     result.formatted = true;
-    result.changed = !source_input.proof.same_bytes(text_output.proof);
+    result.changed = !w.input.proof.same_bytes(w.output.proof);
     out = std::move(formatted);
     return result;
 }
@@ -764,8 +1340,10 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, c
 {
     StreamResult result;
     reset_error_count();
-    prepare_input(nullptr, 0);
-    SourceInput& in = source_input;
+    FileLog log;
+    FormatWorker& w = serial_worker;
+    prepare_input(w, nullptr, 0);
+    SourceInput& in = w.input;
     in.handle = input;
     while (in.head < WIDE_TEXT_PROBE) {
         const int n = support::fs_read(input, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
@@ -779,46 +1357,43 @@ StreamResult beautify_handles(int type_index, FsHandle input, FsHandle output, c
     }
     const FormatterEntry* formatter = formatter_of(type_index);
     if (!formatter || is_wide_text(in.buffer, in.head)) {
-        error_line(ReportMessage::invalid_file_type);
+        error_line(log, ReportMessage::invalid_file_type);
         in.handle = -1;
         return result;
     }
-    select_file_type(type_index);
-    select_charset(file_type_state.types[type_index].charset);
-    run.csharp = is_csharp_name(path);
-    if (!choose_profile(path, *formatter)) {
+    FileJob* job = text_job(type_index, formatter, path);
+    if (!job) {
         in.handle = -1;
         return result;
     }
-    engine::release_capture(run);
 
-    prepare_output(output, nullptr);
-    engine::set_output_stream(run, &text_output.stream);
-    run_formatter(*formatter);
+    prepare_output(w, output, nullptr);
+    engine::set_output_stream(w.run, &w.output.stream);
+    run_formatter(*job, w);
     in.handle = -1;
-    text_output.handle = -1;
+    w.output.handle = -1;
     result.read_failed = in.failed;
-    result.write_failed = run.writer.write_failed;
+    result.write_failed = w.run.writer.write_failed;
     if (result.read_failed || result.write_failed) return result;
-    if (!read_whole_input() || !prove()) {
+    if (!read_whole_input(w) || !prove(w)) {
         log_error("%s", PROOF_FAILED_TEXT);
         return result;
     }
     result.formatted = true;
-    result.changed = !in.proof.same_bytes(text_output.proof);
+    result.changed = !in.proof.same_bytes(w.output.proof);
     return result;
 }
 
 FsHandle create_temp_file_near(const char* near, char* out, std::size_t capacity)
 {
     FsHandle h = -1;
-    if (!find_temp_name(near, out, capacity, &h)) return -support::FS_EACCES;
+    if (!find_temp_name(near, out, capacity, &h, serial_worker)) return -support::FS_EACCES;
     return h;
 }
 
 bool make_temp_name(const char* source, char* out, std::size_t capacity)
 {
-    return find_temp_name(source, out, capacity, nullptr);
+    return find_temp_name(source, out, capacity, nullptr, serial_worker);
 }
 
 bool make_backup_name(const char* source, const char* pattern, char* out, std::size_t capacity)

@@ -13,6 +13,8 @@
 // Operations:
 //   beautify_file       one file; BEAUTIFY_DONE, BEAUTIFY_FAILED, BEAUTIFY_CANCELLED
 //   beautify_text       bytes in memory as a file of a type (the console filter)
+//   begin_batch_run / end_batch_run   a batch run's frame: files met once, workers
+//   submit_file, finish_submitted, drop_submitted   files formatted ahead, finished in order
 //   make_temp_name      a free "~vexxxxx.tmp" name beside a file
 //   make_backup_name    the backup path by the extension pattern
 //   set_attention_hooks how the pipeline and the batch run reach the main window
@@ -28,6 +30,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace verno::batch {
 
@@ -40,6 +43,7 @@ inline constexpr unsigned OUTPUT_TO_CHECK = 4;    // -check: format into memory,
 inline constexpr int BEAUTIFY_DONE = 0;       // replaced, skipped by No, or preview/check done
 inline constexpr int BEAUTIFY_FAILED = 1;     // the file is not updated
 inline constexpr int BEAUTIFY_CANCELLED = 2;  // the user chose Cancel: the batch stops
+inline constexpr int BEAUTIFY_SEEN = 3;       // a batch run met the file before: nothing done, nothing logged
 
 // Our own texts (not in the catalogue: they report the safety checks).
 // The formatted text differs from the input in more than blanks and line ends.
@@ -56,6 +60,7 @@ struct AttentionHooks {
     std::function<void()> bring_forward;   // main window visible, restored, in front
     std::function<void()> suspend_busy;    // normal cursor while the box is open
     std::function<void()> resume_busy;     // busy cursor again
+    std::function<void()> pump;            // while the batch waits for its workers: the message loop
 };
 
 // Check mode's account of a file whose text would change: both texts whole.
@@ -84,6 +89,7 @@ struct ProfileHooks {
 };
 
 inline constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 99;
+inline constexpr int MAX_WORKERS = 64;  // formatting threads of a batch run at most
 inline constexpr std::uint32_t TEMP_NAME_FLOOR = 0x11111111;  // n has at least five base-36 digits
 
 struct PipelineState {
@@ -93,7 +99,8 @@ struct PipelineState {
     ProfileHooks profiles;                   // installed by the front end with project settings
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
     bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
-    PoolVector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced
+    int workers = 1;                         // threads a batch run formats on; 1: the serial run
+    std::vector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced (locked: workers add)
     char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
     // Check mode: when set, both texts of every file that would change are
     // kept in memory and handed here (the console's diff).
@@ -121,12 +128,35 @@ void attention_end();    // resume_busy
 
 // ---- Operations -----------------------------------------------------------------
 
-// Formats the file at `path` (absolute) by the output mode: BEAUTIFY_*.
-// A null path only resets the error count and returns BEAUTIFY_DONE.
+// Formats the file at `path` (absolute) by the output mode on the caller's
+// thread: BEAUTIFY_*. A null path only resets the error count and returns
+// BEAUTIFY_DONE.
 int beautify_file(const char* path);
 
-// Forgets the backups of the previous batch run (the batch run calls it first).
+// Forgets the backups of the previous batch run.
 void begin_batch_files();
+
+// The batch run's frame (the batch run calls begin first and end last):
+// begin_batch_files, and until the end every file reached twice (by another
+// name, a hard link, or again after its replacement) is formatted once, the
+// second time giving BEAUTIFY_SEEN. With `workers` > 1 that many threads (at
+// most MAX_WORKERS; they stay for later runs) format the files handed in by
+// submit_file.
+void begin_batch_run(int workers);
+void end_batch_run();
+int batch_workers();  // of the run in progress; 1 outside a run
+
+// Formatting ahead (workers > 1): hands the file at `path` (absolute) to a
+// worker in the current output mode, which formats it up to the proof with
+// its log held back. -1 when 2 * workers files are in hand already (finish
+// the oldest first). The log, the question and the replacement wait for
+// finish_submitted, which the caller runs in submission order: the log, the
+// questions and the replacements are then those of the serial run.
+int submit_file(const char* path);
+// Waits for the file's formatting and finishes it as beautify_file does: BEAUTIFY_*.
+int finish_submitted(int ticket);
+// After Cancel: waits, deletes its temporary file, logs nothing.
+void drop_submitted(int ticket);
 
 // Makes SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
 // and close events) delete the temporary file of the file in progress before

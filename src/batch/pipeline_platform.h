@@ -31,14 +31,39 @@ bool is_temp_name(const char* name);
 // The cleanup must not allocate.
 void install_termination_cleanup(void (*cleanup)());
 
+// The source path as the replacement step finds it just before it acts,
+// from as few looks as the platform allows (POSIX: one lstat, a stat more
+// behind a link).
+struct SourceNow {
+    support::FsFileId id{};   // the file the path names now, links followed
+    bool writable = false;    // a regular file that is not read-only
+    bool link = false;        // the path is a symbolic link: its target is replaced
+};
+
+// 0 and `now` filled, or a negated error number (gone, or no regular file).
+int examine_source(const char* path, SourceNow* now);
+
+// The temporary file takes the permission bits (and, as root, the owner)
+// that the source had when it was opened, so that the replacement is one
+// rename (POSIX): on the open handle, or by `temp_path` when `temp` is -1.
+// Bits that would make the temporary file read-only to us are not carried:
+// such a source is refused before the replacement, and its temporary file
+// must stay deletable. On Windows the replacement keeps the attributes itself.
+int carry_attributes(support::FsHandle temp, const char* temp_path, const support::FsFileId& source);
+
+// A child made by fork has none of the parent's threads: `reset` runs in
+// it so that the workers are started anew (POSIX; nothing on Windows).
+void on_fork_child(void (*reset)());
+
 // Puts `temp` in the place of `source` in one step; the source keeps its
 // attributes (POSIX: permission bits, owner as root; a symbolic link stays
-// and its target is replaced). On failure the source holds its old text.
-int replace_file(const char* temp, const char* source);
+// and its target is replaced). `now` is what examine_source found. On
+// failure the source holds its old text.
+int replace_file(const char* temp, const char* source, const SourceNow& now);
 
 // The same, keeping the old text under `backup` (which does not exist), with
 // no instant at which `source` is missing. On failure the source holds its
 // old text and no backup is left behind.
-int replace_file_with_backup(const char* temp, const char* source, const char* backup);
+int replace_file_with_backup(const char* temp, const char* source, const char* backup, const SourceNow& now);
 
 }  // namespace verno::batch::detail

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,39 +108,85 @@ void install_termination_cleanup(void (*cleanup)())
     }
 }
 
-int replace_file(const char* temp, const char* source) { return support::fs_replace(temp, source); }
+void on_fork_child(void (*reset)()) { pthread_atfork(nullptr, nullptr, reset); }
 
-int replace_file_with_backup(const char* temp, const char* source, const char* backup)
+int examine_source(const char* path, SourceNow* now)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0) return error_of_errno();
+    now->link = S_ISLNK(st.st_mode);
+    if (now->link && stat(path, &st) != 0) return error_of_errno();
+    if (!S_ISREG(st.st_mode)) {
+        now->writable = false;
+        return -support::FS_EACCES;
+    }
+    now->id.volume = static_cast<std::uint64_t>(st.st_dev);
+    now->id.index = static_cast<std::uint64_t>(st.st_ino);
+    now->id.size = static_cast<std::uint64_t>(st.st_size);
+    now->id.write_time = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                         static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    now->id.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+    now->id.owner = static_cast<std::uint32_t>(st.st_uid);
+    now->id.group = static_cast<std::uint32_t>(st.st_gid);
+    // The same rule as the file layer's: no write bit for the user's class
+    // is read-only, root counting as the owner.
+    static const uid_t user = geteuid();
+    if (user == 0 || user == st.st_uid)
+        now->writable = (st.st_mode & S_IWUSR) != 0;
+    else {
+        support::FsStatus group_view{};  // groups decide: the file layer knows them
+        now->writable = support::fs_status(path, &group_view) == 0 && !(group_view.mode & support::FS_ATTR_READ_ONLY);
+    }
+    return 0;
+}
+
+int carry_attributes(support::FsHandle temp, const char* temp_path, const support::FsFileId& source)
+{
+    static const bool root = geteuid() == 0;
+    if (!(source.permissions & S_IWUSR)) return 0;
+    const auto mode = static_cast<mode_t>(source.permissions);
+    const auto owner = static_cast<uid_t>(source.owner);
+    const auto group = static_cast<gid_t>(source.group);
+    const int fd = static_cast<int>(temp);
+    if ((fd >= 0 ? fchmod(fd, mode) : chmod(temp_path, mode)) != 0) return error_of_errno();
+    if (root && (fd >= 0 ? fchown(fd, owner, group) : chown(temp_path, owner, group)) != 0) return error_of_errno();
+    return 0;
+}
+
+int replace_file(const char* temp, const char* source, const SourceNow& now)
+{
+    // A link, or a rename that cannot stay on one file system: the general
+    // replacement resolves the target and copies if it must.
+    if (now.link) return support::fs_replace(temp, source);
+    if (int fault = support::detail::fs_fault(support::FS_OP_REPLACE, source)) return fault;
+    if (rename(temp, source) == 0) return 0;
+    if (errno != EXDEV) return error_of_errno();
+    return support::fs_replace(temp, source);
+}
+
+int replace_file_with_backup(const char* temp, const char* source, const char* backup, const SourceNow& now)
 {
     if (int fault = support::detail::fs_fault(support::FS_OP_RENAME, source)) return fault;
-    struct stat link_status;
-    if (lstat(source, &link_status) != 0) return error_of_errno();
 
     // The old text gets its second name on the file a link points to.
     std::string target = source;
-    if (S_ISLNK(link_status.st_mode)) {
+    if (now.link) {
         char* real = realpath(source, nullptr);
         if (!real) return error_of_errno();
         target = real;
         std::free(real);
     }
     if (link(target.c_str(), backup) == 0) {
-        const int rc = support::fs_replace(temp, source);
+        const int rc = replace_file(temp, source, now);
         if (rc < 0) unlink(backup);  // the source is unchanged; drop its second name
         return rc;
     }
     // A link keeps its target reachable only through the link: no renames there.
-    if (S_ISLNK(link_status.st_mode)) return error_of_errno();
+    if (now.link) return error_of_errno();
 
     // No hard links on this file system: the two renames, undone on failure.
-    struct stat st;
-    if (stat(source, &st) != 0) return error_of_errno();
+    // The temporary file carries the source's bits already.
     if (rename(source, backup) != 0) return error_of_errno();
-    if (chmod(temp, st.st_mode & 07777) != 0 || (geteuid() == 0 && chown(temp, st.st_uid, st.st_gid) != 0)) {
-        const int rc = error_of_errno();
-        rename(backup, source);
-        return rc;
-    }
     int rc = support::detail::fs_fault(support::FS_OP_REPLACE, source);
     if (rc == 0 && rename(temp, source) != 0) rc = error_of_errno();
     if (rc < 0) rename(backup, source);

@@ -89,7 +89,20 @@ void install_termination_cleanup(void (*cleanup)())
     SetConsoleCtrlHandler(&on_console_event, TRUE);
 }
 
-int replace_file(const char* temp, const char* source)
+void on_fork_child(void (*)()) {}
+
+int examine_source(const char* path, SourceNow* now)
+{
+    support::FsStatus st{};
+    if (support::fs_status(path, &st) < 0) return -support::FS_ENOENT;
+    now->writable = !(st.mode & support::FS_MODE_DIRECTORY) && !(st.mode & support::FS_ATTR_READ_ONLY);
+    now->link = false;
+    return support::fs_file_id(path, &now->id);
+}
+
+int carry_attributes(support::FsHandle, const char*, const support::FsFileId&) { return 0; }
+
+int replace_file(const char* temp, const char* source, const SourceNow&)
 {
     if (int fault = support::detail::fs_fault(support::FS_OP_REPLACE, source)) return fault;
     const DWORD attributes = GetFileAttributesA(source);
@@ -105,7 +118,7 @@ int replace_file(const char* temp, const char* source)
     return 0;
 }
 
-int replace_file_with_backup(const char* temp, const char* source, const char* backup)
+int replace_file_with_backup(const char* temp, const char* source, const char* backup, const SourceNow&)
 {
     if (int fault = support::detail::fs_fault(support::FS_OP_RENAME, source)) return fault;
     if (int fault = support::detail::fs_fault(support::FS_OP_REPLACE, source)) return fault;

@@ -420,6 +420,10 @@ bool long_path(const char* path, char* out, std::size_t capacity)
         out[0] = '\0';
         return false;
     }
+    if (path_rules.exact_names) {  // no lookups: every component is spelled as stored
+        std::memcpy(out, path, length + 1);
+        return true;
+    }
     std::string result;
     std::size_t i = 0;
     if (path_rules.drives && support::is_ascii_letter(static_cast<unsigned char>(path[0])) && path[1] == ':') {

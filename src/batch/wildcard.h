@@ -24,6 +24,7 @@ struct PathRules {
   char separator;      // "\" on Windows, "/" elsewhere
   bool drives;         // "X:" drive prefixes exist
   bool network_paths;  // a leading doubled separator names a server and share
+  bool exact_names;    // a name is stored as it is spelled: a path is its own long form
 };
 
 extern const PathRules path_rules;  // the build platform's rules

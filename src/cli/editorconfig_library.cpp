@@ -5,7 +5,10 @@
 
 #include <editorconfig/editorconfig.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace verno::cli {
@@ -25,8 +28,40 @@ private:
     editorconfig_handle h_;
 };
 
+// The directories of a run known to hold no .editorconfig, nor any directory
+// above them: their files need no lookup (the library would probe every
+// directory up to the root for each file). Asked on the batch's thread only.
+struct BareDirectories {
+    std::set<std::string> bare;      // directories without one, themselves and above
+    std::set<std::string> holding;   // directories with one, or below one
+};
+BareDirectories directories;
+
+std::string parent_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether `directory` or one above it holds a .editorconfig (each
+// directory looked at once per process).
+bool editorconfig_above(const std::string& directory)
+{
+    if (directory.empty()) return true;  // not a full path: the library decides
+    if (directories.bare.count(directory)) return false;
+    if (directories.holding.count(directory)) return true;
+    const std::string file = (directory == "/" ? std::string() : directory) + "/.editorconfig";
+    struct stat st;
+    const bool here = stat(file.c_str(), &st) == 0;
+    const bool above = here || (directory != "/" && editorconfig_above(parent_of(directory)));
+    (above ? directories.holding : directories.bare).insert(directory);
+    return above;
+}
+
 bool lookup(const char* path, settings::EditorConfigValues* values)
 {
+    if (path[0] == '/' && !editorconfig_above(parent_of(path))) return true;  // no file, no values
     Handle handle;
     if (!handle.get()) return false;
     const int error = editorconfig_parse(path, handle.get());

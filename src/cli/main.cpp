@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace verno::cli {
@@ -70,6 +71,8 @@ constexpr const char* USAGE =
     "  -diff         change nothing; write a unified diff of every file that would\n"
     "                change to standard output, the log to standard error (exit 1)\n"
     "  -diag:gcc     also every fault as \"path:line:column: error: text\" on standard error\n"
+    "  -j:N          format on N threads (1 to 64; default: one per core, or [General]\n"
+    "                Jobs=N of VERNO.ini); the log and the questions keep the files' order\n"
     "  -uninst       remove the Explorer entries that the install log names, and end\n"
     "  -style:NAME   format with a named style preset instead of VERNO.ini's profile;\n"
     "                -style alone lists the presets with their values\n"
@@ -97,6 +100,7 @@ struct ConsoleRequest {
     bool diff = false;                 // -diff: check mode, the changes as unified diffs
     bool diag_gcc = false;             // -diag:gcc: the faults as compiler lines on standard error
     std::string bad_diag;              // the value of a -diag: that names no known format
+    int jobs = 0;                      // -j:N; 0: the settings file's Jobs, else one per core
     bool uninstall = false;            // -uninst: remove the logged registry keys and end
     bool filter = false;
     std::string filter_name;           // the NAME of -filter:NAME
@@ -116,6 +120,18 @@ std::string native(const std::string& argument)
     const std::size_t colon = argument.find(':');
     if (colon == std::string::npos) return argument;
     return argument.substr(0, colon + 1) + native_argument(argument.c_str() + colon + 1);
+}
+
+// A thread count from 1 to MAX_WORKERS in decimal, or 0.
+int thread_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 3) return 0;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= batch::MAX_WORKERS ? n : 0;
 }
 
 bool set_flag(bool& flag)
@@ -140,6 +156,10 @@ const batch::OptionRow<ConsoleRequest> CONSOLE_OPTION_ROWS[] = {
          else
              r.bad_diag = format.empty() ? "(none)" : format;
          return true;
+     }},
+    {"j", batch::OptionMatch::value, [](ConsoleRequest& r, Value n) {
+         r.jobs = thread_count(n);
+         return r.jobs != 0;
      }},
     {"uninst", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.uninstall); }},
     {"filter", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
@@ -197,6 +217,24 @@ bool rewrite_unchanged()
                                       file.c_str()) == 0)
         return false;
     return settings::read_settings_integer(value) != 0;
+}
+
+// Threads of the batch run: -j:N, else "[General] Jobs=N" of VERNO.ini,
+// else one per core. One thread is the serial run, file after file.
+constexpr const char* JOBS_KEY = "Jobs";
+
+int batch_threads(int requested)
+{
+    if (requested > 0) return requested;
+    char value[8];
+    const std::string file = settings::settings_file_path();
+    if (settings::read_profile_string(settings::SECTION_GENERAL, JOBS_KEY, value, sizeof value, file.c_str()) > 0) {
+        const int n = thread_count(value);
+        if (n > 0) return n;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores == 0) return 1;
+    return cores < static_cast<unsigned>(batch::MAX_WORKERS) ? static_cast<int>(cores) : batch::MAX_WORKERS;
 }
 
 // Where the command runs: diff and diagnostic paths are relative to it
@@ -297,6 +335,7 @@ int run_files(batch::BatchState& state, const ConsoleRequest& request)
         start_diff_output(current_directory(), stdout);
         batch::pipeline_state.text_changed = &write_changed_text;
     }
+    batch::pipeline_state.workers = batch_threads(request.jobs);
     batch::BatchRunCounts counts;
     const int result = batch::run_batch(state, &counts);
     batch::pipeline_state.text_changed = nullptr;

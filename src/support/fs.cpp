@@ -2,7 +2,9 @@
 // long-names switch, the fault seam, and the operations built on others.
 #include "support/fs.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace verno::support {
 
@@ -23,6 +25,11 @@ struct FsState {
 };
 
 FsState state = {true, nullptr, nullptr, {0, 0, 0}};
+
+// The batch's workers ask the seam at once: a hook sees one operation at a
+// time, so that "the nth operation" stays one operation. Set only in tests.
+std::atomic<bool> hook_set{false};
+std::mutex hook_lock;
 
 // Platform code -> error number, first match winning.
 struct ErrorPair {
@@ -84,23 +91,31 @@ void fs_set_long_names(bool on) { state.long_names = on; }
 bool fs_long_names() { return state.long_names; }
 
 void fs_set_fault_hook(FsFaultHook hook, void* context) {
+  const std::lock_guard<std::mutex> guard(hook_lock);
   state.hook = hook;
   state.context = context;
+  hook_set.store(hook != nullptr, std::memory_order_release);
 }
 
 void fs_fail_nth(unsigned ops, int nth, int error) {
-  state.nth = NthFault{ops, nth, error};
+  {
+    const std::lock_guard<std::mutex> guard(hook_lock);
+    state.nth = NthFault{ops, nth, error};
+  }
   fs_set_fault_hook(nth_hook, &state.nth);
 }
 
 void fs_clear_faults() {
-  state.nth = NthFault{0, 0, 0};
   fs_set_fault_hook(nullptr, nullptr);
+  const std::lock_guard<std::mutex> guard(hook_lock);
+  state.nth = NthFault{0, 0, 0};
 }
 
 namespace detail {
 
 int fs_fault(unsigned op, const char* path) {
+  if (!hook_set.load(std::memory_order_acquire)) return 0;
+  const std::lock_guard<std::mutex> guard(hook_lock);
   if (!state.hook) return 0;
   int result = state.hook(op, path, state.context);
   return result < 0 ? result : 0;

@@ -18,7 +18,7 @@
 //   fs_status, fs_find_first, fs_find_next, fs_find_close        listings
 //   fs_name_limits, fs_set_long_names, fs_long_names, fs_current_drive
 //   fs_full_path, fs_current_directory, fs_real_path    paths
-//   fs_file_id, fs_handle_id, fs_same_file              identity
+//   fs_file_id, fs_handle_id, fs_open_read, fs_same_file identity
 //   fs_set_fault_hook, fs_fail_nth, fs_clear_faults     the test seam
 //
 // Not on Windows: no drives, "/" separates; read-only means not writable by
@@ -177,12 +177,18 @@ struct FsFileId {
   std::uint64_t index;
   std::uint64_t size;         // bytes
   std::uint64_t write_time;   // platform units; equal times mean no write between
+  std::uint32_t permissions;  // what a replacement keeps: POSIX permission bits; 0 on Windows
+  std::uint32_t owner;        // POSIX user and group ids; 0 on Windows
+  std::uint32_t group;
 };
 
 // The identity of the file a path names, links followed (0, or a negated
 // error number); a path that names no regular file gives -FS_EACCES.
 int fs_file_id(const char* path, FsFileId* id);
 int fs_handle_id(FsHandle handle, FsFileId* id);
+// fs_open for reading that also gives the opened file's identity, from the
+// one status the open takes anyway.
+FsHandle fs_open_read(const char* path, unsigned mode, FsFileId* id);
 // The same file on the same volume (size and time not compared).
 inline bool fs_same_file(const FsFileId& a, const FsFileId& b) { return a.volume == b.volume && a.index == b.index; }
 // The same file, unchanged since `a` was taken.

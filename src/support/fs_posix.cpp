@@ -36,7 +36,7 @@ int last_error() { return -detail::fs_map_errno(errno); }
 // Whether the write bit of the class the effective user falls in is clear.
 // Root counts as the owner, so that read-only behaves as on Windows.
 bool is_read_only(const struct stat& st) {
-  uid_t user = geteuid();
+  static const uid_t user = geteuid();  // the process never changes its user
   if (user == 0 || user == st.st_uid) return !(st.st_mode & S_IWUSR);
   if (getegid() == st.st_gid) return !(st.st_mode & S_IWGRP);
   gid_t groups[64];
@@ -45,6 +45,11 @@ bool is_read_only(const struct stat& st) {
     if (groups[i] == st.st_gid) return !(st.st_mode & S_IWGRP);
   }
   return !(st.st_mode & S_IWOTH);
+}
+
+bool effective_root() {
+  static const bool root = geteuid() == 0;
+  return root;
 }
 
 // Seconds since 1970 -> 100-ns units since 1601.
@@ -178,7 +183,7 @@ int replace_across(const char* from, const char* target, const struct stat* kept
     }
     if (result == 0 && kept) {
       if (fchmod(out, kept->st_mode & 07777) != 0) result = last_error();
-      if (result == 0 && geteuid() == 0 && fchown(out, kept->st_uid, kept->st_gid) != 0)
+      if (result == 0 && effective_root() && fchown(out, kept->st_uid, kept->st_gid) != 0)
         result = last_error();
     }
     if (result == 0 && fsync(out) != 0) result = last_error();
@@ -219,17 +224,48 @@ int fs_map_errno(int error) {
 
 }  // namespace detail
 
+namespace {
+
+int id_of(const struct stat& st, FsFileId* id);
+
+// Opens without waiting (a FIFO never blocks the open) and keeps the handle
+// only for a regular file; O_NONBLOCK means nothing for those, so it stays.
+FsHandle open_for_reading(const char* path, FsFileId* id) {
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -FS_EACCES;
+  }
+  if (id) id_of(st, id);
+  return fd;
+}
+
+}  // namespace
+
+FsHandle fs_open_read(const char* path, unsigned mode, FsFileId* id) {
+  if ((mode & FS_ACCESS_MASK) != FS_READ || (mode & FS_CREATE)) return -FS_EINVAL;
+  if (int fault = detail::fs_fault(FS_OP_OPEN, path)) return fault;
+  return open_for_reading(path, id);
+}
+
 FsHandle fs_open(const char* path, unsigned mode) {
   static constexpr int access_of[] = {O_RDONLY, O_WRONLY, O_RDWR};
   unsigned access = mode & FS_ACCESS_MASK;
   if (access == 3) return -1;
   if (int fault = detail::fs_fault(FS_OP_OPEN, path)) return fault;
+  bool writes = (mode & FS_CREATE) || access != FS_READ;
+  if (!writes) return open_for_reading(path, nullptr);
   // Sharing modes have no mandatory form here; every opener may read and write.
+  // A writer looks first: a read-only file is never truncated, even by root.
   struct stat st;
   bool exists = stat(path, &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return -FS_EACCES;
-  bool writes = (mode & FS_CREATE) || access != FS_READ;
-  if (exists && writes && is_read_only(st)) return -FS_EACCES;
+  if (exists && is_read_only(st)) return -FS_EACCES;
   int flags = O_CLOEXEC;
   mode_t permission = 0666;
   if (mode & FS_CREATE) {
@@ -249,8 +285,7 @@ FsHandle fs_open(const char* path, unsigned mode) {
     close(fd);
     return -FS_EACCES;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return fd;  // O_NONBLOCK has no effect on a regular file
 }
 
 int fs_close(FsHandle handle) {
@@ -357,7 +392,7 @@ int fs_replace(const char* replacement, const char* target) {
     result = -FS_EACCES;
   } else if (exists && chmod(replacement, st.st_mode & 07777) != 0) {
     result = last_error();
-  } else if (exists && geteuid() == 0 && chown(replacement, st.st_uid, st.st_gid) != 0) {
+  } else if (exists && effective_root() && chown(replacement, st.st_uid, st.st_gid) != 0) {
     result = last_error();
   } else if (rename(replacement, resolved) != 0) {
     result = errno == EXDEV ? replace_across(replacement, resolved, exists ? &st : nullptr)
@@ -468,6 +503,9 @@ int id_of(const struct stat& st, FsFileId* id) {
   id->size = static_cast<std::uint64_t>(st.st_size);
   id->write_time = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
                    static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  id->permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  id->owner = static_cast<std::uint32_t>(st.st_uid);
+  id->group = static_cast<std::uint32_t>(st.st_gid);
   return 0;
 }
 

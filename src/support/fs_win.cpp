@@ -273,7 +273,20 @@ int fs_handle_id(FsHandle handle, FsFileId* id) {
   id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   id->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   id->write_time = time_of(info.ftLastWriteTime);
+  id->permissions = id->owner = id->group = 0;  // ReplaceFileA keeps the attributes itself
   return 0;
+}
+
+FsHandle fs_open_read(const char* path, unsigned mode, FsFileId* id) {
+  if ((mode & FS_ACCESS_MASK) != FS_READ || (mode & FS_CREATE)) return -FS_EINVAL;
+  const FsHandle h = fs_open(path, mode);
+  if (h < 0 || !id) return h;
+  const int rc = fs_handle_id(h, id);
+  if (rc < 0) {
+    CloseHandle(to_handle(h));
+    return rc;
+  }
+  return h;
 }
 
 int fs_file_id(const char* path, FsFileId* id) {

@@ -19,6 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <atomic>
+#include <chrono>
 
 #include "support/memory_platform.h"
 
@@ -47,14 +51,24 @@ struct MemoryState {
   void** objects;                     // object table: pointer array of slots; slot 0 unused
   std::int16_t object_capacity;       // slots of the table
   std::uint16_t use_counter;          // g: the latest use stamp handed out
+};
 
+// Each thread has pools of its own (the batch's workers), so that no lock
+// is taken per block; a block is only ever released by the thread that
+// took it, and a thread's pools live as long as the process.
+thread_local MemoryState state = {nullptr, 0, 0, 0, nullptr, 0, nullptr, 0, 1};
+
+// The fatal stop is one per process, whichever thread runs out.
+struct StopState {
   MemoryCleanup cleanups[CLEANUP_LIMIT];  // run by memory_error, newest first
   int cleanup_count;
   MemoryReporter reporter;            // null: the platform's default
-  bool stopping;                      // memory_error is running
+  std::atomic<bool> stopping;         // memory_error is running
 };
 
-MemoryState state = {nullptr, 0, 0, 0, nullptr, 0, nullptr, 0, 1, {}, 0, nullptr, false};
+StopState stop = {{}, 0, nullptr, {false}};
+std::mutex cleanup_lock;              // guards the cleanup table against a stop while it changes
+thread_local bool stopping_here = false;  // this thread runs memory_error
 
 BlockHeader* header_of(const void* block) {
   return const_cast<BlockHeader*>(static_cast<const BlockHeader*>(block) - 1);
@@ -366,15 +380,19 @@ int mem_release_array(void* array) {
 // ---- The fatal stop ------------------------------------------------------------------
 
 void memory_error(int code) {
-  // A cleanup that itself runs out of memory must not loop back into the hooks.
-  if (!state.stopping) {
-    state.stopping = true;
-    for (int i = state.cleanup_count - 1; i >= 0; --i) state.cleanups[i]();
+  // A cleanup that itself runs out of memory must not loop back into the
+  // hooks; another thread that runs out meanwhile waits for the end the
+  // first one brings, so that every cleanup finishes.
+  if (!stop.stopping.exchange(true)) {
+    stopping_here = true;
+    for (int i = stop.cleanup_count - 1; i >= 0; --i) stop.cleanups[i]();
+  } else if (!stopping_here) {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   char text[64];
   std::snprintf(text, sizeof text, "Memory request error (%d)", code);
-  if (state.reporter) {
-    state.reporter(text);
+  if (stop.reporter) {
+    stop.reporter(text);
   } else {
     memory_platform::report(text);
   }
@@ -385,25 +403,27 @@ void memory_error(int code) {
 
 bool memory_at_error(MemoryCleanup hook) {
   if (!hook) return false;
-  for (int i = 0; i < state.cleanup_count; ++i)
-    if (state.cleanups[i] == hook) return true;
-  if (state.cleanup_count == CLEANUP_LIMIT) return false;
-  state.cleanups[state.cleanup_count++] = hook;
+  const std::lock_guard<std::mutex> guard(cleanup_lock);
+  for (int i = 0; i < stop.cleanup_count; ++i)
+    if (stop.cleanups[i] == hook) return true;
+  if (stop.cleanup_count == CLEANUP_LIMIT) return false;
+  stop.cleanups[stop.cleanup_count++] = hook;
   return true;
 }
 
 void memory_remove_at_error(MemoryCleanup hook) {
-  for (int i = 0; i < state.cleanup_count; ++i) {
-    if (state.cleanups[i] == hook) {
-      std::memmove(&state.cleanups[i], &state.cleanups[i + 1],
-                   sizeof(MemoryCleanup) * static_cast<std::size_t>(state.cleanup_count - i - 1));
-      --state.cleanup_count;
+  const std::lock_guard<std::mutex> guard(cleanup_lock);
+  for (int i = 0; i < stop.cleanup_count; ++i) {
+    if (stop.cleanups[i] == hook) {
+      std::memmove(&stop.cleanups[i], &stop.cleanups[i + 1],
+                   sizeof(MemoryCleanup) * static_cast<std::size_t>(stop.cleanup_count - i - 1));
+      --stop.cleanup_count;
       return;
     }
   }
 }
 
-void memory_set_reporter(MemoryReporter reporter) { state.reporter = reporter; }
+void memory_set_reporter(MemoryReporter reporter) { stop.reporter = reporter; }
 
 void memory_report_stderr(const char* text) {
   std::fputs(text, stderr);

@@ -15,7 +15,8 @@
 // everywhere. Allocation never fails towards the caller: exhaustion ends the
 // process in memory_error (exit code 3) after the registered cleanups ran.
 //
-// State record: MemoryState (one process-wide instance, memory.cpp).
+// State record: MemoryState (one per thread, memory.cpp: the pools and the
+// object table) and StopState (one per process: the cleanups, the reporter).
 // Operations:
 //   mem_alloc, mem_resize, mem_add_ref, mem_release, mem_length    blocks
 //   mem_dup, mem_dup_string, mem_release_array                     strings, arrays
@@ -26,7 +27,9 @@
 //   buffer_alloc, buffer_free, buffer_lock, buffer_unlock          stream buffers
 //   MemRef, PoolAllocator                                          C++ holders
 //
-// Single-threaded: nothing here is locked.
+// No lock per block: every thread allocates from pools of its own, and a
+// block must be released by the thread that allocated it. Only the cleanup
+// table is shared (and locked while it changes).
 
 #include <cstddef>
 #include <cstdint>

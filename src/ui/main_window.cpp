@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "settings/location.h"
+#include "settings/profile_io.h"
 #include "settings/settings_file.h"
 #include "shell/install_log.h"
 #include "support/memory.h"
@@ -517,6 +519,34 @@ int parse_file_list(batch::BatchState& state)
     return result;
 }
 
+// Threads of the window's batch: "[General] Jobs=N" (1 to MAX_WORKERS) of
+// VERNO.ini; one, the serial run, when the key is absent or out of range.
+int window_batch_threads()
+{
+    char value[8];
+    const std::string file = settings::settings_file_path();
+    if (settings::read_profile_string(settings::SECTION_GENERAL, "Jobs", value, sizeof value, file.c_str()) <= 0)
+        return 1;
+    const int n = std::atoi(value);
+    return n >= 1 && n <= batch::MAX_WORKERS ? n : 1;
+}
+
+// While the batch waits for its workers the window keeps answering: the
+// messages that came meanwhile are dispatched (a quit is put back for the
+// message loop).
+void pump_messages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
 // One Beautify: the batch starts from a copy of the general options, and
 // what the command line and the dialog change for this batch (Backup and Ack
 // of the copy, SearchDir and SearchDirMax of the general options) comes back
@@ -553,6 +583,7 @@ void run_batch_from_window(MainWindowState& s, batch::BatchState& state)
     } else {
         begin_busy(s);
         if (state.spec_count != 0) {
+            batch::pipeline_state.workers = window_batch_threads();
             if (batch::run_batch(state) == 1) s.stay_open = true;
         } else {
             s.stay_open = true;
@@ -629,6 +660,7 @@ void install_main_window_hooks(MainWindowState& s)
     hooks.bring_forward = [&s] { bring_main_window_up(s); };
     hooks.suspend_busy = [&s] { suspend_busy(s); };
     hooks.resume_busy = [&s] { resume_busy(s); };
+    hooks.pump = &pump_messages;
     batch::set_attention_hooks(hooks);
     settings::window_frames.main_frame = [&s](settings::WindowPosition* frame) { return main_frame(s, frame); };
 }

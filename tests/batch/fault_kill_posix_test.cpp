@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
+#include <tuple>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,13 +118,16 @@ std::string format_text(const std::string& text)
     return out;
 }
 
-class KillTest : public ::testing::TestWithParam<bool> {
+class KillTest : public ::testing::TestWithParam<std::tuple<bool, int>> {
 protected:
+    bool backups() const { return std::get<0>(GetParam()); }
+    int workers() const { return std::get<1>(GetParam()); }
+
     void SetUp() override
     {
         testing::reset_batch_globals();
         batch_options.Ack = ACK_NEVER;
-        batch_options.Backup = GetParam() ? 1 : 0;
+        batch_options.Backup = backups() ? 1 : 0;
         for (int i = 0; i < FILES; ++i) {
             names.push_back("d" + std::to_string(i % FOLDERS) + "/f" + std::to_string(i) + ".c");
             paths.push_back(tree.path(names.back()));
@@ -158,7 +163,39 @@ protected:
     {
         QuietSink quiet;
         ScopedMessageSink scope(quiet);
-        for (const std::string& p : paths) beautify_file(p.c_str());
+        run_files([](int) {});
+    }
+
+    // The files in order, on this thread or formatted ahead by workers;
+    // `finished(i)` after the turn of file i.
+    template <class Finished>
+    void run_files(Finished&& finished)
+    {
+        if (workers() == 1) {
+            for (int i = 0; i < FILES; ++i) {
+                beautify_file(paths[i].c_str());
+                finished(i);
+            }
+            return;
+        }
+        begin_batch_run(workers());
+        std::deque<int> tickets;
+        int next = 0;
+        for (int i = 0; i < FILES; ++i) {
+            int t = submit_file(paths[i].c_str());
+            while (t < 0) {
+                finish_submitted(tickets.front());
+                tickets.pop_front();
+                finished(next++);
+                t = submit_file(paths[i].c_str());
+            }
+            tickets.push_back(t);
+        }
+        for (int t : tickets) {
+            finish_submitted(t);
+            finished(next++);
+        }
+        end_batch_run();
     }
 
     // The batch in a child process, killed `delay` after it finished `done`
@@ -173,11 +210,10 @@ protected:
             close(progress[0]);
             QuietSink quiet;
             install_message_sink(&quiet);
-            for (const std::string& p : paths) {
-                beautify_file(p.c_str());
+            run_files([&](int) {
                 const char tick = 1;
                 if (write(progress[1], &tick, 1) != 1) _exit(1);
-            }
+            });
             _exit(0);
         }
         close(progress[1]);
@@ -204,7 +240,7 @@ protected:
             const bool is_old = now[i] == old_text(i);
             const bool is_new = now[i] == new_text(i);
             EXPECT_TRUE(is_old || is_new) << "round " << round << ": " << names[i] << " is cut or mixed";
-            if (GetParam() && is_new && !is_old) {
+            if (backups() && is_new && !is_old) {
                 const std::string backup = backup_of(i).substr(tree.root().size());
                 EXPECT_TRUE(tree.exists(backup) && tree.read(backup) == old_text(i))
                     << "round " << round << ": " << names[i] << " replaced without its backup";
@@ -232,7 +268,7 @@ TEST_P(KillTest, EveryFileWholeAfterSigkill)
         (std::chrono::steady_clock::now() - begin) / FILES);
     for (int i = 0; i < FILES; ++i) ASSERT_EQ(tree.read(names[i]), new_text(i)) << names[i];
 
-    std::mt19937 random(GetParam() ? 8101 : 8102);
+    std::mt19937 random((backups() ? 8101 : 8102) + 10 * workers());
     std::uniform_int_distribution<int> file(0, FILES - 1);
     std::uniform_int_distribution<long long> within(0, 2 * per_file.count() + 1);
     for (int round = 0; round < KILLS_PER_MODE; ++round) {
@@ -251,12 +287,18 @@ TEST_P(KillTest, EveryFileWholeAfterSigkill)
             const std::string& expected = before[i] == old_text(i) ? once[t] : twice[t];
             ASSERT_EQ(tree.read(names[i]), expected) << "round " << round << ": next run, " << names[i];
         }
-        EXPECT_LE(tree.temp_files().size(), 1u) << "round " << round << ": one kill leaves one temporary file at most";
+        // One temporary file per file in hand: one, or as many as the workers format ahead.
+        const std::size_t in_hand = workers() == 1 ? 1 : 2 * static_cast<std::size_t>(workers());
+        EXPECT_LE(tree.temp_files().size(), in_hand) << "round " << round << ": a kill leaves the files in hand at most";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backups, KillTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Backups, KillTest,
+                         ::testing::Combine(::testing::Values(true, false), ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "On" : "Off") +
+                                    (std::get<1>(info.param) == 1 ? "" : "Workers");
+                         });
 
 }  // namespace
 }  // namespace verno::batch

@@ -117,9 +117,21 @@ protected:
         return std::string(out).substr(tree.root().size());
     }
 
-    void run_batch_of_files()
+    // One thread, or `workers` formatting ahead of the files' turns.
+    void run_batch_of_files(int workers = 1)
     {
-        for (const auto& entry : SOURCES) beautify_file(tree.path(entry.first).c_str());
+        if (workers == 1) {
+            for (const auto& entry : SOURCES) beautify_file(tree.path(entry.first).c_str());
+            return;
+        }
+        begin_batch_run(workers);
+        std::vector<int> tickets;
+        for (const auto& entry : SOURCES) tickets.push_back(submit_file(tree.path(entry.first).c_str()));
+        for (int t : tickets) {
+            ASSERT_GE(t, 0);
+            finish_submitted(t);
+        }
+        end_batch_run();
     }
 
     // The invariants after a run; `label` names the fault.
@@ -142,13 +154,22 @@ protected:
         EXPECT_EQ(tree.temp_files(), std::vector<std::string>{}) << label;
     }
 
+    // Every kind, every n until no operation of the kind is left to fail;
+    // on workers the nth operation falls on whichever file a thread reaches
+    // first, and every invariant must hold all the same.
+    void sweep(int workers);
+
     BatchTree tree;
     CaptureSink capture;
     ScopedMessageSink scope{capture};
     std::map<std::string, std::string> formatted;  // the new text of each source
 };
 
-TEST_P(FaultSeamTest, EveryNthOperationOfEveryKind)
+TEST_P(FaultSeamTest, EveryNthOperationOfEveryKind) { sweep(1); }
+
+TEST_P(FaultSeamTest, EveryNthOperationOfEveryKindWithWorkers) { sweep(3); }
+
+void FaultSeamTest::sweep(int workers)
 {
     constexpr int SWEEP_LIMIT = 1000;  // far beyond the operations a batch of four files makes
     int faults_hit = 0;
@@ -160,7 +181,7 @@ TEST_P(FaultSeamTest, EveryNthOperationOfEveryKind)
             lay_out_tree();
             Sweep sweep{kind.ops, n, error};
             support::fs_set_fault_hook(&sweep_hook, &sweep);
-            run_batch_of_files();
+            run_batch_of_files(workers);
             support::fs_set_fault_hook(nullptr, nullptr);
             const std::string label = std::string(kind.name) + " #" + std::to_string(n);
             expect_whole_files(label);
@@ -174,7 +195,7 @@ TEST_P(FaultSeamTest, EveryNthOperationOfEveryKind)
 
     // After all that, a run without faults formats every file.
     lay_out_tree();
-    run_batch_of_files();
+    run_batch_of_files(workers);
     for (const auto& entry : SOURCES) EXPECT_EQ(tree.read(entry.first), formatted.at(entry.first)) << entry.first;
     EXPECT_EQ(tree.temp_files(), std::vector<std::string>{});
 }

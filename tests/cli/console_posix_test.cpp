@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "batch/batch_tree.h"
+#include "support/address_sanitizer.h"
 #include "run_tool.h"
 
 namespace verno::cli {
@@ -223,6 +224,7 @@ TEST_F(ConsolePosixTest, FilterOnAFullDisk)
 // the address space still left comes out formatted, from a pipe or a file.
 TEST_F(ConsolePosixTest, FilterStreamsUnderAMemoryLimit)
 {
+    if (verno::testing::under_address_sanitizer) GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow";
     const std::string text = big_text(24u << 20);
     tree.file("big.c", text);
     Wiring w;
@@ -268,7 +270,9 @@ TEST_F(ConsolePosixTest, SettingsFileMustBeARegularFile)
         tree.file("a.c", MESSY);
         Wiring w = in_tree();
         w.time_bound = 20;
-        w.address_limit = 512u << 20;
+        // A bound on a regression that grows without end (none under the
+        // sanitizer, which needs far more address space for itself).
+        if (!verno::testing::under_address_sanitizer) w.address_limit = 512u << 20;
         const Outcome o = run_wired({"-ack:0", "a.c"}, w);
         EXPECT_FALSE(o.hung) << kind;
         EXPECT_EQ(o.status, 0) << kind << ": " << o.err;
@@ -313,6 +317,28 @@ TEST_F(ConsolePosixTest, SignalsLeaveNoTemporaryFile)
         EXPECT_EQ(tree.temp_files(), std::vector<std::string>{});
         const std::string now = tree.read("big.c");
         EXPECT_TRUE(now == text || now.size() > text.size()) << "the source is whole, old or new";
+    }
+}
+
+// With workers several files are in hand at once: a signal deletes the
+// temporary file of every one of them, and every source stays whole.
+TEST_F(ConsolePosixTest, SignalsLeaveNoTemporaryFileWithWorkers)
+{
+    const std::string text = big_text(8u << 20);
+    const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.c", "e.c", "f.c"};
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        for (const std::string& n : names) tree.file(n, text);
+        Wiring w = in_tree();
+        w.signal_number = sig;
+        w.signal_when = [&] { return tree.temp_files().size() >= 2; };
+        const Outcome o = run_wired({"-ack:0", "-bak:0", "-j:4", "*.c"}, w);
+        EXPECT_EQ(o.signal_number, sig) << "status " << o.status << ": " << o.err;
+        EXPECT_EQ(tree.temp_files(), std::vector<std::string>{});
+        for (const std::string& n : names) {
+            const std::string now = tree.read(n);
+            EXPECT_TRUE(now == text || now == big_text(8u << 20, true)) << n << " is whole, old or new";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "support/memory.h"
+#include "support/address_sanitizer.h"
 
 using namespace verno::support;
 
@@ -30,6 +31,7 @@ void exhaust_under_limit() {
 }  // namespace
 
 TEST(MemoryErrorDeathTest, OnlyRealExhaustionEndsWithCodeThreeAfterTheCleanup) {
+  if (verno::testing::under_address_sanitizer) GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exhaust_under_limit(), testing::ExitedWithCode(MEMORY_EXIT_CODE),
               "cleanup ran\nMemory request error \\([12]\\)");
