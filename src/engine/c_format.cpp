@@ -56,6 +56,12 @@ void end_statement(FormatRun& S)
             S.statement_start = true;
             return;
         }
+        // Nor does the semicolon after the init-statement of a C++17
+        // `if (init; condition)` or `switch (init; value)`.
+        if ((p.flags & PAREN) && (p.flags & (IF | SWITCH))) {
+            S.statement_start = true;
+            return;
+        }
     }
     // Brackets still open are reported and cut. The walk stops at the
     // nearest brace block: a statement inside a block inside brackets (a

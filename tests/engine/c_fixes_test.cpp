@@ -1,6 +1,7 @@
 // C formatter: constructs of valid C, C++ and C# that an older reading
 // placed wrongly: C# loop-like statements, a conditional's colon after a
-// bracket, bit-fields after a comma, verbatim strings nested in holes. Each
+// bracket, bit-fields after a comma, verbatim strings nested in holes, the
+// init-statement of a C++17 if or switch. Each
 // case runs whole and in small blocks; spaces only.
 #include <gtest/gtest.h>
 
@@ -77,6 +78,12 @@ const Case statement_cases[] = {
             "}"}),
      lines({"struct s {", "   unsigned a:1,", "   nohdr:1;", "   int b;", "};", "void h() {", "   x = 1;", "again:",
             "   y();", "}"}),
+     ""},
+    {"the init-statement of an if or a switch ends no statement and leaves its bracket open",
+     lines({"void f()", "{", "for (int i = 0; i < n; ++i)", "if (const auto v = g(i); v)", "h(v);",
+            "switch (auto k = key(); k) {", "case 1:", "break;", "}", "done();", "}"}),
+     lines({"void f()", "{", "   for (int i = 0; i < n; ++i)", "      if (const auto v = g(i); v)", "         h(v);",
+            "   switch (auto k = key(); k) {", "   case 1:", "      break;", "   }", "   done();", "}"}),
      ""},
 };
 
