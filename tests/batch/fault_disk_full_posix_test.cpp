@@ -22,57 +22,12 @@
 #include "batch/messages.h"
 #include "batch/pipeline.h"
 #include "engine/profile.h"
+#include "support/small_disk_posix.h"
 
 namespace verno::batch {
 namespace {
 
-constexpr const char* TMPFS_SIZE = "size=64k";  // 16 pages: the source takes 10 of them
-
-// A tmpfs on a fresh folder for the test's lifetime; mounted() is false when
-// the system refused it (why() says why).
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        char templ[] = "/tmp/verno-full-XXXXXX";
-        if (!mkdtemp(templ)) {
-            why_ = std::strerror(errno);
-            return;
-        }
-        dir_ = templ;
-        if (geteuid() != 0) {
-            why_ = "not running as root";
-            return;
-        }
-        if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, TMPFS_SIZE) != 0) {
-            why_ = std::string("mount refused: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-        if (!dir_.empty()) rmdir(dir_.c_str());
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-        return out;
-    }
-
-private:
-    std::string dir_;
-    std::string why_;
-    bool mounted_ = false;
-};
+using verno::testing::SmallDisk;
 
 std::string read_file(const std::string& path)
 {
@@ -86,7 +41,7 @@ class DiskFullTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DiskFullTest, ReportedAndSourceKept)
 {
-    SmallDisk disk;
+    SmallDisk disk("size=64k");  // 16 pages: the source takes 10 of them
     if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs for the disk-full test (" << disk.why() << ")";
 
     select_message_tables();

@@ -19,15 +19,6 @@ inline const std::string TIDY = "int main()\n{\n   if (x)\n      y();\n   return
 inline const std::string FAULTY = "int f()\n{\nreturn 0;\n}\n}\n";
 inline const std::string FAULTY_TIDY = "int f()\n{\n   return 0;\n}\n}\n";
 
-// Text streams on Windows end lines with CR LF; compare with "\n".
-inline std::string plain(std::string text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out.push_back(c);
-    return out;
-}
-
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,16 +30,6 @@ protected:
     }
 
     void TearDown() override { set_config_home(nullptr); }
-
-    static void set_config_home(const char* folder)
-    {
-#ifdef _WIN32
-        _putenv_s("XDG_CONFIG_HOME", folder != nullptr ? folder : "");
-#else
-        if (folder != nullptr) setenv("XDG_CONFIG_HOME", folder, 1);
-        else unsetenv("XDG_CONFIG_HOME");
-#endif
-    }
 
     BatchTree config;  // the settings home, apart from the tree the runs work on
 

@@ -25,6 +25,7 @@
 
 #include "batch/batch_tree.h"
 #include "support/address_sanitizer.h"
+#include "support/small_disk_posix.h"
 #include "run_tool.h"
 
 namespace verno::cli {
@@ -169,31 +170,7 @@ TEST_F(ConsolePosixTest, FilterReportsEveryFailedReadOrWrite)
     EXPECT_EQ(tree.read("valid.c"), MESSY);
 }
 
-// A small file system of its own for a test, mounted when the system lets
-// the test mount (root and the right to mount); else the test is skipped.
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        char templ[] = "/tmp/verno-small-XXXXXX";
-        if (!mkdtemp(templ)) return;
-        dir_ = templ;
-        mounted_ = geteuid() == 0 && mount("tmpfs", templ, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-        if (!dir_.empty()) rmdir(dir_.c_str());
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-    bool mounted_ = false;
-};
+using verno::testing::SmallDisk;
 
 // A full disk cut the output short with status 0. Output on the full disk
 // is an error; temporary files on it give the input back unchanged.

@@ -15,7 +15,9 @@ namespace verno::cli {
 namespace {
 
 using batch::testing::BatchTree;
+using testing::plain;
 using testing::run_tool;
+using testing::set_config_home;
 using testing::ToolRun;
 
 // Two levels deep, so that tabs and spaces show: 2 * block columns.
@@ -27,14 +29,6 @@ std::string indented(const std::string& inner, const std::string& outer)
 }
 
 const std::string BUILT_IN = indented("      ", "   ");  // 3 and 6 columns: no whole tab of 8
-
-std::string plain(std::string text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out.push_back(c);
-    return out;
-}
 
 std::string fixture(const std::string& name)
 {
@@ -50,16 +44,6 @@ protected:
         set_config_home(config.root().c_str());
     }
     void TearDown() override { set_config_home(nullptr); }
-
-    static void set_config_home(const char* folder)
-    {
-#ifdef _WIN32
-        _putenv_s("XDG_CONFIG_HOME", folder != nullptr ? folder : "");
-#else
-        if (folder != nullptr) setenv("XDG_CONFIG_HOME", folder, 1);
-        else unsetenv("XDG_CONFIG_HOME");
-#endif
-    }
 
     ToolRun verno(const std::vector<std::string>& args, const std::string& cwd = "", const std::string& input = "")
     {
