@@ -19,9 +19,10 @@ namespace {
 using batch::testing::BatchTree;
 
 constexpr const char* MODERN_C_KEYS[] = {"FlatNamespaces", "DeclarationHeaders", "KeepContinuation",
-                                         "BlocksFromStatement", "MacroBodies", "KeepCommentShape"};
+                                         "BlocksFromStatement", "MacroBodies", "KeepCommentShape",
+                                         "KeepTrailingGaps"};
 constexpr const char* MODERN_JAVA_KEYS[] = {"DeclarationHeaders", "KeepContinuation", "BlocksFromStatement",
-                                            "KeepCommentShape"};
+                                            "KeepCommentShape", "KeepTrailingGaps"};
 
 bool same_set(const ProfileSet& a, const ProfileSet& b)
 {

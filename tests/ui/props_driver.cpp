@@ -503,15 +503,17 @@ void scrolling_and_preview()
     finish(s.process);
 }
 
-// The choices for well-formatted code: all six on the C page, the four that
+// The choices for well-formatted code: all seven on the C page, the five that
 // apply on the Java page; Apply moves the preview, Save stores only what is
 // on, the next opening shows them again.
 void well_formatted_choices()
 {
     const int c_choices[] = {IDP_FLAT_NAMESPACES,       IDP_DECLARATION_HEADERS, IDP_KEEP_CONTINUATION,
-                             IDP_BLOCKS_FROM_STATEMENT, IDP_MACRO_BODIES,        IDP_KEEP_COMMENT_SHAPE};
+                             IDP_BLOCKS_FROM_STATEMENT, IDP_MACRO_BODIES,        IDP_KEEP_COMMENT_SHAPE,
+                             IDP_KEEP_TRAILING_GAPS};
     const char* const c_keys[] = {"FlatNamespaces",      "DeclarationHeaders", "KeepContinuation",
-                                  "BlocksFromStatement", "MacroBodies",        "KeepCommentShape"};
+                                  "BlocksFromStatement", "MacroBodies",        "KeepCommentShape",
+                                  "KeepTrailingGaps"};
     Session s;
     if (!fresh_start(s, "choices")) return;
     Properties p;
@@ -526,12 +528,15 @@ void well_formatted_choices()
         CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 6,
                   std::to_string(indent_of(text_of(pane), "first_key(void)")));
         CHECK(indent_of(text_of(pane), "(a) = (b);") == 11);
+        // A header comment above them sets the column of the trailing comments.
+        CHECK(text_of(pane).find("MODE_PLAIN, /* as written */") != std::string::npos);
         for (int id : c_choices) set_check(p.c(id), true);
         p.press(IDP_APPLY);
         CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 0,
                   std::to_string(indent_of(text_of(pane), "first_key(void)")));
         CHECK(indent_of(text_of(pane), "(a) = (b);") == 6);
         CHECK(indent_of(text_of(pane), ": -1;") == 20);
+        CHECK(text_of(pane).find("MODE_PLAIN,     /* as written */") != std::string::npos);
         // The page scrolled down to the choices, the preview to its end.
         HWND bar = p.c(IDP_PAGE_SCROLL);
         for (int i = 0; i < 3; ++i) ask(p.window, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
