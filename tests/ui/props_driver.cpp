@@ -87,7 +87,8 @@ struct Properties {
     {
         command(s.main, IDM_PROPERTIES);
         window = wait_window(s.process.pid(), DIALOG_CLASS, PROPERTIES_TITLE);
-        if (!CHECK(window != nullptr)) return false;
+        if (!window) screenshot("properties-not-opened");
+        if (!CHECK_MSG(window != nullptr, "the program's windows:" + describe_windows(s.process.pid()))) return false;
         wait_idle(window);
         tab = item(window, IDP_TAB_CONTROL);
         for (HWND child = FindWindowExA(window, nullptr, DIALOG_CLASS, nullptr); child;
