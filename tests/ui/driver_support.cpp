@@ -289,7 +289,7 @@ HWND wait_box(const Process& p, const char* title, const std::string& part, DWOR
 
 bool gone(HWND window)
 {
-    return wait_for([&] { return !IsWindow(window) || !IsWindowVisible(window); }, WINDOW_TIMEOUT);
+    return wait_for([&] { return !IsWindow(window); }, WINDOW_TIMEOUT);
 }
 
 HWND item(HWND dialog, int id)

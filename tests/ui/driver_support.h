@@ -120,7 +120,11 @@ HWND main_dialog(HWND main);  // the dialog that fills the main window
 HWND find_box(const Process& p, const char* title);
 // The box of `title` whose text holds `part`.
 HWND wait_box(const Process& p, const char* title, const std::string& part, DWORD timeout = WINDOW_TIMEOUT);
-// The window is destroyed or hidden within the bound.
+// The window is destroyed within the bound. Hidden is not enough: a modal
+// window is hidden when it is ended but destroyed only once its own message
+// loop has returned, and a command sent in between is handled inside that
+// loop, where the program may refuse it (the properties window, for one,
+// does not open while it is still open).
 bool gone(HWND window);
 
 HWND item(HWND dialog, int id);
