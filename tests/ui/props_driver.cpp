@@ -87,7 +87,8 @@ struct Properties {
     {
         command(s.main, IDM_PROPERTIES);
         window = wait_window(s.process.pid(), DIALOG_CLASS, PROPERTIES_TITLE);
-        if (!CHECK(window != nullptr)) return false;
+        if (!window) screenshot("properties-not-opened");
+        if (!CHECK_MSG(window != nullptr, "the program's windows:" + describe_windows(s.process.pid()))) return false;
         wait_idle(window);
         tab = item(window, IDP_TAB_CONTROL);
         for (HWND child = FindWindowExA(window, nullptr, DIALOG_CLASS, nullptr); child;
@@ -200,6 +201,34 @@ void pages_and_tabs()
         CHECK(p.current_tab() == 2);
         p.close();
     }
+    s.close();  // nothing was changed: no question
+}
+
+// Every way of closing the window gives the main window back, ready to open
+// it again at once: OK, Cancel, Escape and the close box.
+void closing_ways()
+{
+    struct Way {
+        const char* name;
+        UINT message;
+        WPARAM wparam;
+    };
+    const Way ways[] = {{"OK", WM_COMMAND, IDP_OK},
+                        {"Cancel", WM_COMMAND, IDP_CANCEL},
+                        {"Escape", WM_COMMAND, IDCANCEL},
+                        {"close box", WM_SYSCOMMAND, SC_CLOSE}};
+    Session s;
+    if (!fresh_start(s, "closing")) return;
+    for (const Way& way : ways) {
+        Properties p;
+        if (!p.open(s)) break;
+        CHECK_MSG(!IsWindowEnabled(s.main), way.name);  // modal
+        SendNotifyMessageA(p.window, way.message, way.wparam, 0);
+        CHECK_MSG(gone(p.window), way.name);
+        CHECK_MSG(IsWindowEnabled(s.main), way.name);
+    }
+    Properties last;
+    if (last.open(s)) last.close();
     s.close();  // nothing was changed: no question
 }
 
@@ -763,6 +792,7 @@ void presets_and_project_file()
 
 constexpr Scenario scenarios[] = {
     {"pages_and_tabs", pages_and_tabs},
+    {"closing_ways", closing_ways},
     {"tab_stops", tab_stops},
     {"indentation_fields", indentation_fields},
     {"file_selection", file_selection},
