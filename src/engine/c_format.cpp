@@ -646,12 +646,23 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
     return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
 }
 
+// A character that can begin a statement (*p = 0;, ++i;, (void)f();, ::g();):
+// not one that closes or separates, nor a line continuation or form feed.
+bool may_begin_statement(unsigned char c)
+{
+    return std::strchr("});,]=:?\\\f", c) == nullptr;
+}
+
 // The line loop's step for every character that is no word start, blank
 // or comment.
 void handle_character(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
+    // A statement that begins with a character settles a completed if as one
+    // that begins with a word does: after a braceless body whose statement was
+    // an if without else (for (;;) if (c) return; *n = 1;) the body has ended.
+    if (S.statement_start && may_begin_statement(c)) take_statement_column(S, KeywordClass::NONE);
     if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
     const std::int32_t depth_before = S.levels.depth;
