@@ -286,6 +286,38 @@ void continue_conditional_line(FormatRun& S)
     continue_statement_line(S);
 }
 
+// A line that begins with an operator no statement begins with (<<, ||, &&,
+// ==, ->, |, ^, %, <, >, /) after a line ending in a bracket (f(x, "s") /
+// << y;): the bracket left a statement start, but the line goes on with the
+// statement. Not inside brackets and lists, whose elements begin
+// statements, nor in a pre-processor line.
+bool only_binary_operator(FormatRun& S, unsigned char c)
+{
+    switch (c) {
+    case '<':
+    case '>':
+    case '|':
+    case '^':
+    case '%':
+    case '/':
+    case '=':
+        return true;
+    case '&':
+        return peek_next(S) == '&';
+    case '-':
+        return peek_next(S) == '>';
+    default:
+        return false;
+    }
+}
+
+void continue_operator_line(FormatRun& S, unsigned char c)
+{
+    if (!S.line_start || !S.statement_start || (S.directive_flags & IN_DIRECTIVE)) return;
+    if (parent(S).flags & (BRACKET_LEVELS | INITIALIZER | TYPE_DECLARATION | INIT_LIST)) return;
+    if (only_binary_operator(S, c)) continue_conditional_line(S);
+}
+
 // ---- Line continuation and assembler ----------------------------------------------------------
 
 // On a backslash: when a line end follows, the backslash goes to the column
@@ -716,6 +748,11 @@ void handle_character(FormatRun& S, unsigned char c)
                 S.after_comma = true;
             } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
                 S.statement_start = true;
+            } else if (S.reader.previous == ')' || S.reader.previous == ']') {
+                // Outside a list a comma right after a bracket goes on with
+                // its statement, though the bracket left a statement start
+                // (std::string a = x.s(), b = y.s(),).
+                S.statement_start = false;
             }
             S.pending_char = true;
             break;
@@ -749,6 +786,10 @@ void handle_character(FormatRun& S, unsigned char c)
             S.pending_char = true;
             break;
         case '=':
+            // No statement begins with "=": after a bracket that left a
+            // statement start (f() ==), the statement goes on.
+            continue_operator_line(S, c);
+            S.statement_start = false;
             top(S).flags |= INITIALIZER;
             S.list_may_open = true;
             S.pending_char = true;
@@ -781,6 +822,7 @@ void handle_character(FormatRun& S, unsigned char c)
             S.statement_start = false;
             break;
         default:
+            continue_operator_line(S, c);
             S.pending_char = true;
             S.statement_start = false;
             break;
