@@ -145,13 +145,20 @@ void begin_batch_files();
 void begin_batch_run(int workers);
 void end_batch_run();
 int batch_workers();  // of the run in progress; 1 outside a run
+// The files a run may have in hand at once (submitted, not yet finished):
+// a number per worker, never depending on the files' sizes.
+int batch_files_ahead();
 
 // Formatting ahead (workers > 1): hands the file at `path` (absolute) to a
 // worker in the current output mode, which formats it up to the proof with
-// its log held back. -1 when 2 * workers files are in hand already (finish
-// the oldest first). The log, the question and the replacement wait for
-// finish_submitted, which the caller runs in submission order: the log, the
-// questions and the replacements are then those of the serial run.
+// its log held back, and, when no question can come and its backup name is
+// its own, replaces it too. -1 when no more may be in hand (finish the
+// oldest first): batch_files_ahead files, of them 2 * workers with a
+// temporary file waiting for their turn. The log, the question and the
+// replacement wait for finish_submitted, which the caller runs in
+// submission order: the log, the questions and the replacements are then
+// those of the serial run. Files of one directory handed in one after the
+// other go to one worker where others are free.
 int submit_file(const char* path);
 // Waits for the file's formatting and finishes it as beautify_file does: BEAUTIFY_*.
 int finish_submitted(int ticket);
