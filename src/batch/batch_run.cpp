@@ -166,7 +166,7 @@ void run_ahead(BatchState& state, BatchRunCounts& counts)
             }
             make_room();
             int ticket = -1;
-            while (!state.cancelled && (ticket = submit_file(spelled)) < 0 && !order.empty())
+            while (!state.cancelled && (ticket = submit_file(spelled, state.search.found)) < 0 && !order.empty())
                 finish_oldest(state, counts, order);
             if (state.cancelled) {
                 if (ticket >= 0) drop_submitted(ticket);

@@ -1365,7 +1365,7 @@ std::uint64_t directory_run_of(const char* path)
 
 }  // namespace
 
-int submit_file(const char* path)
+int submit_file(const char* path, const ListedId& listed)
 {
     // Bounds the memory and the temporary files in hand; the checks change
     // nothing, so that the same file may be handed in again after a refusal.
@@ -1384,7 +1384,13 @@ int submit_file(const char* path)
     // Let in here, in order, so that a file the workers put in place is
     // never handed in again by a second name.
     job.admitted = true;
-    job.has_id = support::fs_file_id(job.path.c_str(), &job.source_id) == 0;
+    if (listed.known) {
+        job.source_id.volume = listed.volume;
+        job.source_id.index = listed.index;
+        job.has_id = true;
+    } else {
+        job.has_id = support::fs_file_id(job.path.c_str(), &job.source_id) == 0;
+    }
     if (job.has_id && !first_meeting(job.source_id)) {
         job.finished = true;
         job.result = BEAUTIFY_SEEN;

@@ -158,8 +158,9 @@ int batch_files_ahead();
 // replacement wait for finish_submitted, which the caller runs in
 // submission order: the log, the questions and the replacements are then
 // those of the serial run. Files of one directory handed in one after the
-// other go to one worker where others are free.
-int submit_file(const char* path);
+// other go to one worker where others are free. `listed`: the identity the
+// search's listing gave the file, if any (else it is looked up).
+int submit_file(const char* path, const ListedId& listed = ListedId{});
 // Waits for the file's formatting and finishes it as beautify_file does: BEAUTIFY_*.
 int finish_submitted(int ticket);
 // After Cancel: waits, deletes its temporary file, logs nothing.

@@ -89,6 +89,11 @@ void fill_entry(const struct stat& st, bool link, const char* name, FsFind* find
   e.access_time = file_time(st.st_atime);
   e.write_time = file_time(st.st_mtime);
   e.size = directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+  // The status is the target's behind a link that leads somewhere: the
+  // identity fs_file_id would give, which the listing has for free.
+  e.has_id = S_ISREG(st.st_mode);
+  e.volume = static_cast<std::uint64_t>(st.st_dev);
+  e.index = static_cast<std::uint64_t>(st.st_ino);
   std::snprintf(e.name, sizeof e.name, "%s", name);
   detail::fs_finish_entry(find);
 }
