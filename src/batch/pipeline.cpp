@@ -516,7 +516,8 @@ struct BatchFiles {
     std::set<std::string> backup_names;  // backup names of the files handed in (the caller's thread)
     std::string last_directory;       // of the file handed in last (the caller's thread)
     std::uint64_t directory_runs = 0; // runs of files from one directory handed in so far
-    std::mutex lock;                  // guards seen and the pipeline state's backups_written
+    std::mutex lock;                  // guards seen
+    std::mutex backups_lock;          // guards the pipeline state's backups_written
 };
 BatchFiles batch_files;
 
@@ -723,7 +724,7 @@ bool still_the_file_read(const detail::SourceNow& now, const support::FsFileId& 
 
 bool written_as_backup(const support::FsFileId& id)
 {
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    const std::lock_guard<std::mutex> guard(batch_files.backups_lock);
     for (const support::FsFileId& b : pipeline_state.backups_written)
         if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
     return false;
@@ -759,7 +760,7 @@ bool backup_allowed(FileLog& log, const char* backup, BackupSlot* slot)
 // keeps its identity): what the source path named just before.
 void note_backup_written(const support::FsFileId& old_file)
 {
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    const std::lock_guard<std::mutex> guard(batch_files.backups_lock);
     pipeline_state.backups_written.push_back(old_file);
 }
 
@@ -1147,21 +1148,20 @@ void queue_job(FileJob& job)
     p.work.notify_one();
 }
 
+// One look at the pool per file: the file formatted is marked ready and
+// the next one taken under the same lock.
 void worker_loop(FormatWorker* w)
 {
     WorkerPool& p = pool();
+    std::unique_lock<std::mutex> guard(p.lock);
     for (;;) {
-        FileJob* job;
-        std::list<DirectoryRun>::iterator run;
-        {
-            std::unique_lock<std::mutex> guard(p.lock);
-            p.work.wait(guard, [&] { return p.waiting > 0; });
-            run = run_to_take(p);
-            job = run->files.front();
-            run->files.pop_front();
-            --p.waiting;
-            ++run->formatting;  // keeps the run while this worker is in it
-        }
+        p.work.wait(guard, [&] { return p.waiting > 0; });
+        const auto run = run_to_take(p);
+        FileJob* job = run->files.front();
+        run->files.pop_front();
+        --p.waiting;
+        ++run->formatting;  // keeps the run while this worker is in it
+        guard.unlock();
         // A file without a slot of its own is finished here, its files
         // closed: the worker's record serves its next file.
         const bool own_held = job->held == nullptr;
@@ -1178,14 +1178,14 @@ void worker_loop(FormatWorker* w)
             assert(job->finished);
             job->held = nullptr;
         }
-        bool wake;
-        {
-            const std::lock_guard<std::mutex> guard(p.lock);
-            if (--run->formatting == 0 && run->files.empty()) p.runs.erase(run);
-            job->ready.store(true, std::memory_order_release);
-            wake = p.awaited == job;
+        guard.lock();
+        if (--run->formatting == 0 && run->files.empty()) p.runs.erase(run);
+        job->ready.store(true, std::memory_order_release);
+        if (p.awaited == job) {
+            guard.unlock();  // the caller's thread wakes to a free lock
+            p.ready.notify_one();
+            guard.lock();
         }
-        if (wake) p.ready.notify_one();
     }
 }
 
@@ -1208,6 +1208,21 @@ int ensure_workers(int count)
         p.workers.push_back(w);
     }
     return static_cast<int>(p.workers.size());
+}
+
+// The counters of workers that have none yet, from one look at the clock
+// here rather than one by each worker at its first file (the clock is one
+// caller at a time).
+void seed_worker_counters(int count)
+{
+    WorkerPool& p = pool();
+    std::uint32_t seed = 0;
+    for (int i = 0; i < count; ++i) {
+        FormatWorker& w = *p.workers[static_cast<std::size_t>(i)];
+        if (w.counter != 0) continue;
+        if (seed == 0) seed = local_seconds();
+        w.counter = seed + w.counter_offset - 1;  // the next name is seed + offset, as the worker would take
+    }
 }
 
 // Only the file awaited wakes this thread: one wake per wait, not per file.
@@ -1306,6 +1321,7 @@ void begin_batch_run(int workers)
     if (batch_worker_count > 1) {
         const int there = ensure_workers(batch_worker_count);
         if (there < batch_worker_count) batch_worker_count = there < 2 ? 1 : there;
+        if (batch_worker_count > 1) seed_worker_counters(batch_worker_count);
     }
 }
 
