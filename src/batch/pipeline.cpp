@@ -1247,10 +1247,10 @@ void wait_until_ready(FileJob& job)
 }
 
 // Files formatted ahead: a file finished by its worker keeps only its log
-// until its turn, so many may be in hand; one whose temporary file waits for
-// its turn takes a held slot, of which 2 * workers are in use at most.
-constexpr int FILES_AHEAD_PER_WORKER = 128;
-
+// until its turn, so many may be in hand (pipeline_state.files_ahead_per_worker
+// per worker: enough that the workers find directories of their own); one
+// whose temporary file waits for its turn takes a held slot, of which
+// 2 * workers are in use at most.
 int batch_worker_count = 1;  // of the batch run in progress
 int files_in_hand = 0;       // submitted and not yet finished or dropped
 int held_in_hand = 0;        // of them, with a held slot
@@ -1259,7 +1259,11 @@ int held_in_hand = 0;        // of them, with a held slot
 std::vector<std::unique_ptr<FileJob>> ahead_jobs;
 std::vector<int> free_tickets;
 
-int files_ahead_bound() { return FILES_AHEAD_PER_WORKER * batch_worker_count; }
+int files_ahead_bound()
+{
+    const int per_worker = pipeline_state.files_ahead_per_worker < 1 ? 1 : pipeline_state.files_ahead_per_worker;
+    return per_worker * batch_worker_count;
+}
 
 int take_ticket()
 {

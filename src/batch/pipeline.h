@@ -100,6 +100,7 @@ struct PipelineState {
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
     bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
     int workers = 1;                         // threads a batch run formats on; 1: the serial run
+    int files_ahead_per_worker = 128;        // files a run may have in hand per worker (batch_files_ahead)
     std::vector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced (locked: workers add)
     char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
     // Check mode: when set, both texts of every file that would change are
