@@ -435,8 +435,7 @@ void discard_temp(HeldFiles& held)
     held.temp_exists = false;
 }
 
-// Runs inside memory_error or a signal, on any thread: closes and deletes
-// every file's temporary file without allocating.
+// Closes one record's files and deletes its temporary file, without allocating.
 void release_held_at_exit(HeldFiles& held)
 {
     if (held.source >= 0) support::fs_close(held.source);
@@ -446,6 +445,8 @@ void release_held_at_exit(HeldFiles& held)
     held.temp_exists = false;
 }
 
+// Runs inside memory_error or a signal, on any thread: closes and deletes
+// every file's temporary file without allocating.
 void release_files_at_exit()
 {
     release_held_at_exit(serial_worker.held);
