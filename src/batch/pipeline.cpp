@@ -511,23 +511,47 @@ struct SeenKey {
 // Plain heap memory, not the pools: a worker adds what the caller's thread frees.
 using SeenFiles = std::set<SeenKey>;
 
+// The files met, in parts by identity, each part under a lock of its own:
+// the caller's thread and every worker meet files all the time.
+struct SeenPart {
+    std::mutex lock;
+    SeenFiles files;
+};
+constexpr std::size_t SEEN_PARTS = 64;
+
 struct BatchFiles {
     bool active = false;              // between begin_batch_run and end_batch_run
-    SeenFiles seen;                   // under lock: a worker adds the files it puts in place
+    SeenPart seen[SEEN_PARTS];        // a worker adds the files it puts in place
     std::set<std::string> backup_names;  // backup names of the files handed in (the caller's thread)
     std::string last_directory;       // of the file handed in last (the caller's thread)
     std::uint64_t directory_runs = 0; // runs of files from one directory handed in so far
-    std::mutex lock;                  // guards seen
     std::mutex backups_lock;          // guards the pipeline state's backups_written
 };
 BatchFiles batch_files;
+
+SeenPart& seen_part(const SeenKey& key)
+{
+    const std::uint64_t mixed = (key.index ^ (key.volume << 17)) * 0x9E3779B97F4A7C15ull;
+    return batch_files.seen[mixed >> 58];  // the top six bits: one of 64
+}
+static_assert(SEEN_PARTS == 64);
+
+void forget_all_files()
+{
+    for (SeenPart& part : batch_files.seen) {
+        const std::lock_guard<std::mutex> guard(part.lock);
+        part.files.clear();
+    }
+}
 
 // False when the batch run met the file before; always true outside a run.
 bool first_meeting(const support::FsFileId& id)
 {
     if (!batch_files.active) return true;
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
-    return batch_files.seen.insert(SeenKey{id.volume, id.index}).second;
+    const SeenKey key{id.volume, id.index};
+    SeenPart& part = seen_part(key);
+    const std::lock_guard<std::mutex> guard(part.lock);
+    return part.files.insert(key).second;
 }
 
 void remember_new_file(const char* path)
@@ -538,8 +562,10 @@ void remember_new_file(const char* path)
 
 void forget_file(const support::FsFileId& id)
 {
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
-    batch_files.seen.erase(SeenKey{id.volume, id.index});
+    const SeenKey key{id.volume, id.index};
+    SeenPart& part = seen_part(key);
+    const std::lock_guard<std::mutex> guard(part.lock);
+    part.files.erase(key);
 }
 
 // A file formatted on the caller's thread is admitted at once; one formatted
@@ -1316,7 +1342,7 @@ void begin_batch_files()
 void begin_batch_run(int workers)
 {
     begin_batch_files();
-    batch_files.seen.clear();
+    forget_all_files();
     batch_files.backup_names.clear();
     batch_files.last_directory.clear();
     word_chars_cache.type = TYPE_NONE;
@@ -1333,7 +1359,7 @@ void begin_batch_run(int workers)
 void end_batch_run()
 {
     batch_files.active = false;
-    batch_files.seen.clear();
+    forget_all_files();
     batch_files.backup_names.clear();
     batch_worker_count = 1;
 }
