@@ -143,12 +143,13 @@ bool kept_step(BatchRunCounts& counts, std::deque<InOrder>& order, Step&& step)
     return more;
 }
 
-// Workers format up to 2 * workers files ahead of the one whose turn it
-// is; everything the user sees comes in the serial run's order.
+// Workers format files ahead of the one whose turn it is, as many as the
+// pipeline lets in hand; everything the user sees comes in the serial run's
+// order.
 void run_ahead(BatchState& state, BatchRunCounts& counts)
 {
     std::deque<InOrder> order;
-    const std::size_t ahead = 2 * static_cast<std::size_t>(batch_workers());
+    const std::size_t ahead = static_cast<std::size_t>(batch_files_ahead());
     auto make_room = [&] {
         while (!state.cancelled && !order.empty() && order.size() >= ahead) finish_oldest(state, counts, order);
     };
@@ -165,7 +166,7 @@ void run_ahead(BatchState& state, BatchRunCounts& counts)
             }
             make_room();
             int ticket = -1;
-            while (!state.cancelled && (ticket = submit_file(spelled)) < 0 && !order.empty())
+            while (!state.cancelled && (ticket = submit_file(spelled, state.search.found)) < 0 && !order.empty())
                 finish_oldest(state, counts, order);
             if (state.cancelled) {
                 if (ticket >= 0) drop_submitted(ticket);

@@ -58,6 +58,8 @@
 #include <cstdarg>
 #include <deque>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -194,6 +196,26 @@ bool drain_text_output(engine::OutputStream& self)
 
 // ---- Formatting threads ---------------------------------------------------------------
 
+// What a file's call holds open, kept where the cleanup of a signal or of
+// memory exhaustion can reach it without allocating: in the worker that
+// formats the file, or in a slot of its own when the temporary file waits
+// for the file's turn.
+struct HeldFiles {
+    FsHandle source = -1;            // the source file, open for reading
+    FsHandle temp = -1;              // the temporary file, open for writing
+    std::atomic<bool> temp_exists{false};  // the temporary file is on disk under temp_path
+    bool attributes_carried = false; // the temporary file has the source's attributes
+    char temp_path[PATH_BUFFER_SIZE] = {};
+};
+
+void clear_held(HeldFiles& held)
+{
+    held.source = held.temp = -1;
+    held.temp_exists = false;
+    held.attributes_carried = false;
+    held.temp_path[0] = '\0';
+}
+
 // What one formatting thread holds: its streams, its run and its own
 // temporary-name counter. The calls on the caller's thread (a serial batch,
 // the preview, the filter) use the serial worker, whose counter is the
@@ -202,6 +224,7 @@ struct FormatWorker {
     SourceInput input;
     TextOutput output;
     engine::FormatRun run;
+    HeldFiles held;                     // the files of the file it formats, unless that file has a slot of its own
     std::uint32_t counter = 0;          // temporary-name counter of a pool worker
     std::uint32_t counter_offset = 0;   // keeps the workers' names apart when they reseed
 };
@@ -342,28 +365,18 @@ void replay(FileLog& log)
 
 // ---- Files of one call, and the cleanup at memory exhaustion ----------------------
 
-// What a file's call holds open, kept where the cleanup of a signal or of
-// memory exhaustion can reach it without allocating.
-struct HeldFiles {
-    FsHandle source = -1;            // the source file, open for reading
-    FsHandle temp = -1;              // the temporary file, open for writing
-    support::FsFileId source_id{};   // the source as it was opened
-    std::atomic<bool> temp_exists{false};  // the temporary file is on disk under temp_path
-    bool attributes_carried = false; // the temporary file has the source's attributes
-    char temp_path[PATH_BUFFER_SIZE] = {};
-};
-
 // One file on its way: set up by the caller, formatted (here or on a
 // worker), finished in order by the caller.
 struct FileJob {
-    char path[PATH_BUFFER_SIZE] = {};       // absolute
+    std::string path;                       // absolute
     unsigned mode = OUTPUT_TO_FILE;
     const FormatterEntry* formatter = nullptr;  // null: the file's type has none
     engine::WordChars word_chars{};         // of the file's type, taken by the caller
     FileLog log;
     FileReportSink reports;
-    HeldFiles held;
-    bool has_id = false;                    // held.source_id names the file
+    HeldFiles* held = nullptr;              // its open files; null while no one formats it
+    support::FsFileId source_id{};          // the source as it was opened (or met, when handed in)
+    bool has_id = false;                    // source_id names the file
     bool finished = false;                  // the formatting decided the result
     int result = BEAUTIFY_DONE;             // with finished
     bool changed = false;                   // check mode: the text would change
@@ -377,19 +390,32 @@ struct FileJob {
     bool refused = false;                   // the profile hooks refused the file
     std::vector<LogEvent> hook_lines;       // what the hooks said when it was handed in: after the name line
     std::string old_text, new_text;         // check mode with an observer of the changes
+    std::uint64_t directory_run = 0;        // files handed in one after the other from one directory share it
     std::atomic<bool> ready{false};         // a worker finished formatting it
     bool in_use = false;                    // the slot holds a submitted file
+    int held_slot = -1;                     // its slot of held_slots, or -1
 };
 
-// Slot 0 is the serial call's; the others hold files formatted ahead.
-constexpr int JOB_SLOTS = 1 + 2 * MAX_WORKERS;
-FileJob job_slots[JOB_SLOTS];
+// The serial call's job; the files formatted ahead have theirs in the
+// ahead-jobs table.
+FileJob serial_job;
 bool cleanup_installed = false;
+
+// The files of jobs whose temporary file waits for the file's turn (a
+// question, a backup name shared with an earlier file): 2 * workers at most,
+// which bounds the temporary files in hand.
+constexpr int HELD_SLOTS = 2 * MAX_WORKERS;
+HeldFiles held_slots[HELD_SLOTS];
+bool held_slot_used[HELD_SLOTS] = {};  // the caller's thread only
+
+// The pool workers, where the cleanup finds their files; filled once each.
+FormatWorker* worker_table[MAX_WORKERS] = {};
+std::atomic<int> worker_table_size{0};
 
 void close_source(FileJob& job, FormatWorker& w)
 {
-    if (job.held.source >= 0) support::fs_close(job.held.source);
-    job.held.source = -1;
+    if (job.held->source >= 0) support::fs_close(job.held->source);
+    job.held->source = -1;
     w.input.handle = -1;
 }
 
@@ -409,18 +435,24 @@ void discard_temp(HeldFiles& held)
     held.temp_exists = false;
 }
 
+// Closes one record's files and deletes its temporary file, without allocating.
+void release_held_at_exit(HeldFiles& held)
+{
+    if (held.source >= 0) support::fs_close(held.source);
+    if (held.temp >= 0) support::fs_close(held.temp);
+    held.source = held.temp = -1;
+    if (held.temp_exists) support::fs_delete(held.temp_path);
+    held.temp_exists = false;
+}
+
 // Runs inside memory_error or a signal, on any thread: closes and deletes
 // every file's temporary file without allocating.
 void release_files_at_exit()
 {
-    for (FileJob& job : job_slots) {
-        HeldFiles& held = job.held;
-        if (held.source >= 0) support::fs_close(held.source);
-        if (held.temp >= 0) support::fs_close(held.temp);
-        held.source = held.temp = -1;
-        if (held.temp_exists) support::fs_delete(held.temp_path);
-        held.temp_exists = false;
-    }
+    release_held_at_exit(serial_worker.held);
+    for (HeldFiles& held : held_slots) release_held_at_exit(held);
+    const int workers = worker_table_size.load(std::memory_order_acquire);
+    for (int i = 0; i < workers; ++i) release_held_at_exit(worker_table[i]->held);
 }
 
 void install_cleanup_once()
@@ -428,20 +460,19 @@ void install_cleanup_once()
     if (!cleanup_installed) cleanup_installed = support::memory_at_error(&release_files_at_exit);
 }
 
-void reset_job(FileJob& job, const char* path, unsigned mode)
+// `held`: where its open files are kept, or null until a worker takes it.
+void reset_job(FileJob& job, const char* path, unsigned mode, HeldFiles* held)
 {
-    std::snprintf(job.path, sizeof job.path, "%s", path);
+    job.path.assign(path);
     job.mode = mode;
     job.formatter = nullptr;
     job.log.live = true;
     job.log.events.clear();
     job.log.errors = 0;
     job.reports.log = &job.log;
-    job.held.source = job.held.temp = -1;
-    job.held.source_id = {};
-    job.held.temp_exists = false;
-    job.held.attributes_carried = false;
-    job.held.temp_path[0] = '\0';
+    job.held = held;
+    if (held) clear_held(*held);
+    job.source_id = {};
     job.has_id = job.finished = job.changed = job.replaced = job.admitted = job.tail_ahead = false;
     job.result = BEAUTIFY_DONE;
     job.ack = batch_options.Ack;
@@ -480,20 +511,47 @@ struct SeenKey {
 // Plain heap memory, not the pools: a worker adds what the caller's thread frees.
 using SeenFiles = std::set<SeenKey>;
 
+// The files met, in parts by identity, each part under a lock of its own:
+// the caller's thread and every worker meet files all the time.
+struct SeenPart {
+    std::mutex lock;
+    SeenFiles files;
+};
+constexpr std::size_t SEEN_PARTS = 64;
+
 struct BatchFiles {
     bool active = false;              // between begin_batch_run and end_batch_run
-    SeenFiles seen;                   // under lock: a worker adds the files it puts in place
+    SeenPart seen[SEEN_PARTS];        // a worker adds the files it puts in place
     std::set<std::string> backup_names;  // backup names of the files handed in (the caller's thread)
-    std::mutex lock;                  // guards seen and the pipeline state's backups_written
+    std::string last_directory;       // of the file handed in last (the caller's thread)
+    std::uint64_t directory_runs = 0; // runs of files from one directory handed in so far
+    std::mutex backups_lock;          // guards the pipeline state's backups_written
 };
 BatchFiles batch_files;
+
+SeenPart& seen_part(const SeenKey& key)
+{
+    const std::uint64_t mixed = (key.index ^ (key.volume << 17)) * 0x9E3779B97F4A7C15ull;
+    return batch_files.seen[mixed >> 58];  // the top six bits: one of 64
+}
+static_assert(SEEN_PARTS == 64);
+
+void forget_all_files()
+{
+    for (SeenPart& part : batch_files.seen) {
+        const std::lock_guard<std::mutex> guard(part.lock);
+        part.files.clear();
+    }
+}
 
 // False when the batch run met the file before; always true outside a run.
 bool first_meeting(const support::FsFileId& id)
 {
     if (!batch_files.active) return true;
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
-    return batch_files.seen.insert(SeenKey{id.volume, id.index}).second;
+    const SeenKey key{id.volume, id.index};
+    SeenPart& part = seen_part(key);
+    const std::lock_guard<std::mutex> guard(part.lock);
+    return part.files.insert(key).second;
 }
 
 void remember_new_file(const char* path)
@@ -504,8 +562,10 @@ void remember_new_file(const char* path)
 
 void forget_file(const support::FsFileId& id)
 {
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
-    batch_files.seen.erase(SeenKey{id.volume, id.index});
+    const SeenKey key{id.volume, id.index};
+    SeenPart& part = seen_part(key);
+    const std::lock_guard<std::mutex> guard(part.lock);
+    part.files.erase(key);
 }
 
 // A file formatted on the caller's thread is admitted at once; one formatted
@@ -513,7 +573,7 @@ void forget_file(const support::FsFileId& id)
 bool admitted_now(FileJob& job)
 {
     if (!job.log.live || !job.has_id) return true;
-    return first_meeting(job.held.source_id);
+    return first_meeting(job.source_id);
 }
 
 // ---- Steps --------------------------------------------------------------------------
@@ -538,15 +598,15 @@ const FormatterEntry* classify(const char* path)
 std::optional<ReportMessage> open_source(FileJob& job, FormatWorker& w, bool trust_size)
 {
     prepare_input(w, nullptr, 0);
-    HeldFiles& held = job.held;
-    const FsHandle h = support::fs_open_read(job.path, support::FS_READ | support::FS_SHARE_READ, &held.source_id);
+    HeldFiles& held = *job.held;
+    const FsHandle h = support::fs_open_read(job.path.c_str(), support::FS_READ | support::FS_SHARE_READ, &job.source_id);
     if (h < 0) return ReportMessage::access_error;
     held.source = h;
     job.has_id = true;
     SourceInput& in = w.input;
     in.handle = h;
     in.sized = trust_size;
-    in.unread = held.source_id.size;
+    in.unread = job.source_id.size;
     while (in.head < WIDE_TEXT_PROBE && !(in.sized && in.unread == 0)) {
         const int n = support::fs_read(h, in.buffer + in.head, static_cast<std::uint32_t>(BLOCK_SIZE - in.head));
         if (n < 0) return ReportMessage::access_error;
@@ -638,9 +698,9 @@ void sweep_stale_temp_files(const char* path)
 // Step 5: the temporary file, created exclusively beside the source.
 bool create_temp_file(FileJob& job, FormatWorker& w)
 {
-    HeldFiles& held = job.held;
+    HeldFiles& held = *job.held;
     FsHandle h = -1;
-    if (!find_temp_name(job.path, held.temp_path, sizeof held.temp_path, &h, w)) return false;
+    if (!find_temp_name(job.path.c_str(), held.temp_path, sizeof held.temp_path, &h, w)) return false;
     held.temp = h;
     held.temp_exists = true;
     return true;
@@ -665,7 +725,7 @@ void run_formatter(FileJob& job, FormatWorker& w)
 }
 
 // Step 7: closing the temporary file; a failure counts as a write failure.
-bool finish_temp_file(FileJob& job, FormatWorker& w) { return close_temp(job.held) && !w.run.writer.write_failed; }
+bool finish_temp_file(FileJob& job, FormatWorker& w) { return close_temp(*job.held) && !w.run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
 bool read_whole_input(const FormatWorker& w) { return w.input.ended && !w.input.failed; }
@@ -684,14 +744,14 @@ bool source_writable(const detail::SourceNow& now, bool found) { return found &&
 
 // The path still names the file that was read, unchanged since it was
 // opened: a save made while the file was formatted is never overwritten.
-bool still_the_file_read(const detail::SourceNow& now, const HeldFiles& held)
+bool still_the_file_read(const detail::SourceNow& now, const support::FsFileId& read)
 {
-    return support::fs_same_version(now.id, held.source_id);
+    return support::fs_same_version(now.id, read);
 }
 
 bool written_as_backup(const support::FsFileId& id)
 {
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    const std::lock_guard<std::mutex> guard(batch_files.backups_lock);
     for (const support::FsFileId& b : pipeline_state.backups_written)
         if (support::fs_same_version(b, id)) return true;  // an inode used again is another file
     return false;
@@ -727,7 +787,7 @@ bool backup_allowed(FileLog& log, const char* backup, BackupSlot* slot)
 // keeps its identity): what the source path named just before.
 void note_backup_written(const support::FsFileId& old_file)
 {
-    const std::lock_guard<std::mutex> guard(batch_files.lock);
+    const std::lock_guard<std::mutex> guard(batch_files.backups_lock);
     pipeline_state.backups_written.push_back(old_file);
 }
 
@@ -735,12 +795,12 @@ void note_backup_written(const support::FsFileId& old_file)
 // backup name when one is given. False on failure; the source is unchanged.
 bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const detail::SourceNow& now)
 {
-    HeldFiles& held = job.held;
+    HeldFiles& held = *job.held;
     if (backup) {
         if (slot == BackupSlot::directory) return false;
         if (slot == BackupSlot::taken && support::fs_delete(backup) < 0) return false;
-        if (detail::replace_file_with_backup(held.temp_path, job.path, backup, now) < 0) return false;
-    } else if (detail::replace_file(held.temp_path, job.path, now) < 0) {
+        if (detail::replace_file_with_backup(held.temp_path, job.path.c_str(), backup, now) < 0) return false;
+    } else if (detail::replace_file(held.temp_path, job.path.c_str(), now) < 0) {
         return false;
     }
     held.temp_exists = false;  // it is the source now
@@ -773,7 +833,7 @@ Answer ask_before_replacing(const FileLog& log, int ack, const char* path)
 // which names only the files it has something to say about).
 void name_line(FileJob& job)
 {
-    if (job.mode & OUTPUT_TO_FILE) file_text(job.log, "%s\n", job.path);
+    if (job.mode & OUTPUT_TO_FILE) file_text(job.log, "%s\n", job.path.c_str());
 }
 
 int replace_in_order(FileJob& job);
@@ -788,7 +848,7 @@ bool choose_profile(FileJob& job)
 {
     job.chosen = false;
     if (!job.formatter || !pipeline_state.profiles.for_file) return true;
-    if (!pipeline_state.profiles.for_file(job.path, job.formatter->profile_slot, &job.profile)) return false;
+    if (!pipeline_state.profiles.for_file(job.path.c_str(), job.formatter->profile_slot, &job.profile)) return false;
     job.chosen = true;
     return true;
 }
@@ -818,7 +878,7 @@ void format_file(FileJob& job, FormatWorker& w)
     const bool to_capture = (job.mode & OUTPUT_TO_CAPTURE) != 0;
     const bool to_check = (job.mode & OUTPUT_TO_CHECK) != 0;
     FileLog& log = job.log;
-    HeldFiles& held = job.held;
+    HeldFiles& held = *job.held;
     auto finish = [&](int result) {
         close_source(job, w);
         discard_temp(held);
@@ -840,7 +900,7 @@ void format_file(FileJob& job, FormatWorker& w)
     if (job.log.live && job.formatter && profile_hooks_apply(to_capture)) {
         // Opened first, which shows nothing, for the identity that lets it in.
         report = open_source(job, w, to_file);
-        if (report && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        if (report && !job.has_id) job.has_id = support::fs_file_id(job.path.c_str(), &job.source_id) == 0;
         if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
         name_line(job);
         refused = !choose_profile(job);
@@ -849,7 +909,7 @@ void format_file(FileJob& job, FormatWorker& w)
             report = ReportMessage::invalid_file_type;
         else if (!refused)
             report = open_source(job, w, to_file);
-        if ((refused || report) && !job.has_id) job.has_id = support::fs_file_id(job.path, &held.source_id) == 0;
+        if ((refused || report) && !job.has_id) job.has_id = support::fs_file_id(job.path.c_str(), &job.source_id) == 0;
         if (!admitted_now(job)) return finish(BEAUTIFY_SEEN);
         name_line(job);
         for (LogEvent& e : job.hook_lines) {
@@ -892,7 +952,7 @@ void format_file(FileJob& job, FormatWorker& w)
     const bool may_replace = to_file && !(pipeline_state.leave_unchanged && unchanged);
     bool attributes_kept = true;
     if (may_replace && !question_due(job.ack, file_errors(log))) {
-        attributes_kept = detail::carry_attributes(held.temp, held.temp_path, held.source_id) == 0;
+        attributes_kept = detail::carry_attributes(held.temp, held.temp_path, job.source_id) == 0;
         held.attributes_carried = true;
     }
     if (to_file && !finish_temp_file(job, w)) {
@@ -922,12 +982,12 @@ void format_file(FileJob& job, FormatWorker& w)
 int replace_in_order(FileJob& job)
 {
     FileLog& log = job.log;
-    HeldFiles& held = job.held;
+    HeldFiles& held = *job.held;
     // The backup name, and whether it may be taken.
     char backup[PATH_BUFFER_SIZE];
     const bool backups = batch_options.Backup != 0;
-    if (backups && (!make_backup_name(job.path, batch_options.BackupExtension, backup, sizeof backup) ||
-                    same_path(backup, job.path)))
+    if (backups && (!make_backup_name(job.path.c_str(), batch_options.BackupExtension, backup, sizeof backup) ||
+                    same_path(backup, job.path.c_str())))
         return access_failure(log);  // a backup that would be the file itself is no backup
     BackupSlot slot = BackupSlot::free;
     if (backups && !backup_allowed(log, backup, &slot)) {
@@ -936,7 +996,7 @@ int replace_in_order(FileJob& job)
     }
 
     // The question, where the prompt mode asks one.
-    const Answer answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path);
+    const Answer answer = ask_before_replacing(log, job.tail_ahead ? job.ack : batch_options.Ack, job.path.c_str());
     if (answer == Answer::no || answer == Answer::cancel) {
         not_updated(log);
         return answer == Answer::cancel ? BEAUTIFY_CANCELLED : BEAUTIFY_DONE;
@@ -945,11 +1005,11 @@ int replace_in_order(FileJob& job)
     // The attributes, where the question kept them back, and a last look at the
     // source: it must still be writable and still the file that was read.
     bool attributes_kept = true;
-    if (!held.attributes_carried) attributes_kept = detail::carry_attributes(-1, held.temp_path, held.source_id) == 0;
+    if (!held.attributes_carried) attributes_kept = detail::carry_attributes(-1, held.temp_path, job.source_id) == 0;
     detail::SourceNow now;
-    const bool found = detail::examine_source(job.path, &now) == 0;
+    const bool found = detail::examine_source(job.path.c_str(), &now) == 0;
     if (!attributes_kept || !source_writable(now, found)) return access_failure(log);
-    if (!still_the_file_read(now, held)) {
+    if (!still_the_file_read(now, job.source_id)) {
         file_error(log, "%s", message_text(BatchMessage::file_changed));
         not_updated(log);
         return BEAUTIFY_FAILED;
@@ -974,10 +1034,10 @@ int replace_in_order(FileJob& job)
 int finish_check(FileJob& job)
 {
     if (job.changed && pipeline_state.text_changed)
-        pipeline_state.text_changed({job.path, job.old_text, job.new_text});
+        pipeline_state.text_changed({job.path.c_str(), job.old_text, job.new_text});
     if (job.changed) ++pipeline_state.check_changed;
     if (job.changed || !job.log.events.empty()) {
-        log_text("%s\n", job.path);
+        log_text("%s\n", job.path.c_str());
         replay(job.log);
         if (job.changed) log_text("%s", WOULD_CHANGE_TEXT);
     }
@@ -997,11 +1057,11 @@ struct CurrentFile {
 int finish_job(FileJob& job)
 {
     if (!job.log.live) reset_error_count();  // a live log counted the file's lines as they came
-    const CurrentFile current(job.path);
+    const CurrentFile current(job.path.c_str());
     int result;
     if (job.finished && job.result == BEAUTIFY_SEEN) {
         result = BEAUTIFY_SEEN;  // refused when it was handed in
-    } else if (!job.log.live && !job.admitted && job.has_id && !first_meeting(job.held.source_id)) {
+    } else if (!job.log.live && !job.admitted && job.has_id && !first_meeting(job.source_id)) {
         result = BEAUTIFY_SEEN;  // a second name of a file this run has formatted: nothing shows
     } else if (job.mode & OUTPUT_TO_CHECK) {
         result = finish_check(job);
@@ -1009,8 +1069,8 @@ int finish_job(FileJob& job)
         replay(job.log);
         result = job.finished ? job.result : replace_in_order(job);
     }
-    discard_temp(job.held);
-    if (job.replaced && !job.tail_ahead) remember_new_file(job.path);
+    if (job.held) discard_temp(*job.held);
+    if (job.replaced && !job.tail_ahead) remember_new_file(job.path.c_str());
     return result;
 }
 
@@ -1024,7 +1084,7 @@ WordCharsCache word_chars_cache;
 // current type are the process's.
 void classify_job(FileJob& job)
 {
-    job.formatter = classify(job.path);
+    job.formatter = classify(job.path.c_str());
     // The word characters of a type, worked out once per batch run (the
     // type tables do not change during one).
     WordCharsCache& cache = word_chars_cache;
@@ -1033,7 +1093,7 @@ void classify_job(FileJob& job)
         cache.type = batch_files.active ? file_type_state.current_type : TYPE_NONE;
     }
     job.word_chars = cache.chars;
-    job.csharp = is_csharp_name(job.path);
+    job.csharp = is_csharp_name(job.path.c_str());
 }
 
 // For a worker: the profile hooks asked now, on the caller's thread, their
@@ -1048,13 +1108,25 @@ void choose_profile_ahead(FileJob& job)
 
 // ---- Worker threads -------------------------------------------------------------------
 
-// Files handed to the workers wait in `queue`; a worker takes the oldest,
-// formats it with its own streams and run, and marks it ready.
+// Files handed to the workers wait in runs, a run being the files of one
+// directory handed in one after the other. A worker takes the oldest file
+// of the oldest run no other worker is in, else the oldest file waiting: so
+// the workers spread over directories, each creating, linking and renaming
+// where no other one does (the kernel locks a directory for each of these),
+// and a file whose turn comes soon never waits behind later ones.
+struct DirectoryRun {
+    std::uint64_t id = 0;
+    std::deque<FileJob*> files;   // handed in and not yet taken, oldest first
+    int formatting = 0;           // workers on a file of it now
+};
+
 struct WorkerPool {
     std::mutex lock;
     std::condition_variable work;    // a file was queued
-    std::condition_variable ready;   // a file was formatted
-    std::deque<FileJob*> queue;
+    std::condition_variable ready;   // the file the caller's thread waits for was formatted
+    std::list<DirectoryRun> runs;    // oldest first; a run goes when it has no file left and no worker in it
+    std::size_t waiting = 0;         // files in the runs
+    const FileJob* awaited = nullptr;  // the file the caller's thread waits for, or null
     std::vector<FormatWorker*> workers;  // never freed: their threads live as long as the process
 };
 
@@ -1066,32 +1138,81 @@ WorkerPool& pool()
     if (!pool_instance) {
         pool_instance = new WorkerPool;
         // A forked child keeps the pool's memory but none of its threads.
-        detail::on_fork_child([] { pool_instance = new WorkerPool; });
+        detail::on_fork_child([] {
+            pool_instance = new WorkerPool;
+            worker_table_size.store(0, std::memory_order_release);
+        });
     }
     return *pool_instance;
 }
 
+// The run a worker takes its next file from; under the pool's lock, with a
+// file waiting. Runs with a worker in them are at most one per worker, so
+// the look stops early.
+std::list<DirectoryRun>::iterator run_to_take(WorkerPool& p)
+{
+    auto oldest = p.runs.end();
+    for (auto it = p.runs.begin(); it != p.runs.end(); ++it) {
+        if (it->files.empty()) continue;
+        if (it->formatting == 0) return it;
+        if (oldest == p.runs.end()) oldest = it;
+    }
+    return oldest;
+}
+
+void queue_job(FileJob& job)
+{
+    WorkerPool& p = pool();
+    {
+        const std::lock_guard<std::mutex> guard(p.lock);
+        if (p.runs.empty() || p.runs.back().id != job.directory_run) {
+            p.runs.emplace_back();
+            p.runs.back().id = job.directory_run;
+        }
+        p.runs.back().files.push_back(&job);
+        ++p.waiting;
+    }
+    p.work.notify_one();
+}
+
+// One look at the pool per file: the file formatted is marked ready and
+// the next one taken under the same lock.
 void worker_loop(FormatWorker* w)
 {
     WorkerPool& p = pool();
+    std::unique_lock<std::mutex> guard(p.lock);
     for (;;) {
-        FileJob* job;
-        {
-            std::unique_lock<std::mutex> guard(p.lock);
-            p.work.wait(guard, [&] { return !p.queue.empty(); });
-            job = p.queue.front();
-            p.queue.pop_front();
+        p.work.wait(guard, [&] { return p.waiting > 0; });
+        const auto run = run_to_take(p);
+        FileJob* job = run->files.front();
+        run->files.pop_front();
+        --p.waiting;
+        ++run->formatting;  // keeps the run while this worker is in it
+        guard.unlock();
+        // A file without a slot of its own is finished here, its files
+        // closed: the worker's record serves its next file.
+        const bool own_held = job->held == nullptr;
+        if (own_held) {
+            clear_held(w->held);
+            job->held = &w->held;
         }
         try {
             format_file(*job, *w);
         } catch (const std::bad_alloc&) {
             support::memory_error(support::MEM_ERR_ALLOC);  // the standard containers ran out: the same stop
         }
-        {
-            const std::lock_guard<std::mutex> guard(p.lock);
-            job->ready.store(true, std::memory_order_release);
+        if (own_held) {
+            assert(job->finished);
+            job->held = nullptr;
         }
-        p.ready.notify_all();
+        guard.lock();
+        if (--run->formatting == 0 && run->files.empty()) p.runs.erase(run);
+        job->ready.store(true, std::memory_order_release);
+        if (p.awaited == job) {
+            guard.unlock();  // the caller's thread wakes to a free lock
+            p.ready.notify_one();
+            guard.lock();
+        }
     }
 }
 
@@ -1109,15 +1230,35 @@ int ensure_workers(int count)
             delete w;
             break;
         }
+        worker_table[p.workers.size()] = w;
+        worker_table_size.store(static_cast<int>(p.workers.size() + 1), std::memory_order_release);
         p.workers.push_back(w);
     }
     return static_cast<int>(p.workers.size());
 }
 
-void wait_until_ready(FileJob& job)
+// The counters of workers that have none yet, from one look at the clock
+// here rather than one by each worker at its first file (the clock is one
+// caller at a time).
+void seed_worker_counters(int count)
 {
     WorkerPool& p = pool();
+    std::uint32_t seed = 0;
+    for (int i = 0; i < count; ++i) {
+        FormatWorker& w = *p.workers[static_cast<std::size_t>(i)];
+        if (w.counter != 0) continue;
+        if (seed == 0) seed = local_seconds();
+        w.counter = seed + w.counter_offset - 1;  // the next name is seed + offset, as the worker would take
+    }
+}
+
+// Only the file awaited wakes this thread: one wake per wait, not per file.
+void wait_until_ready(FileJob& job)
+{
+    if (job.ready.load(std::memory_order_acquire)) return;
+    WorkerPool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
+    p.awaited = &job;
     while (!job.ready.load(std::memory_order_acquire)) {
         if (!pipeline_state.attention.pump) {
             p.ready.wait(guard);
@@ -1129,10 +1270,64 @@ void wait_until_ready(FileJob& job)
         pipeline_state.attention.pump();
         guard.lock();
     }
+    p.awaited = nullptr;
 }
 
+// Files formatted ahead: a file finished by its worker keeps only its log
+// until its turn, so many may be in hand (pipeline_state.files_ahead_per_worker
+// per worker: enough that the workers find directories of their own); one
+// whose temporary file waits for its turn takes a held slot, of which
+// 2 * workers are in use at most.
 int batch_worker_count = 1;  // of the batch run in progress
-int files_in_hand = 0;       // submitted and not yet finished or dropped; at most 2 * batch_worker_count
+int files_in_hand = 0;       // submitted and not yet finished or dropped
+int held_in_hand = 0;        // of them, with a held slot
+
+// The jobs of files in hand, by ticket; made when first needed, kept for later runs.
+std::vector<std::unique_ptr<FileJob>> ahead_jobs;
+std::vector<int> free_tickets;
+
+int files_ahead_bound()
+{
+    const int per_worker = pipeline_state.files_ahead_per_worker < 1 ? 1 : pipeline_state.files_ahead_per_worker;
+    return per_worker * batch_worker_count;
+}
+
+int take_ticket()
+{
+    if (free_tickets.empty()) {
+        ahead_jobs.push_back(std::make_unique<FileJob>());
+        return static_cast<int>(ahead_jobs.size() - 1);
+    }
+    const int ticket = free_tickets.back();
+    free_tickets.pop_back();
+    return ticket;
+}
+
+HeldFiles* take_held_slot(FileJob& job)
+{
+    for (int i = 0; i < HELD_SLOTS; ++i) {
+        if (held_slot_used[i]) continue;
+        held_slot_used[i] = true;
+        job.held_slot = i;
+        ++held_in_hand;
+        return &held_slots[i];
+    }
+    return nullptr;  // not reached: held_in_hand stays below HELD_SLOTS
+}
+
+void give_back(int ticket)
+{
+    FileJob& job = *ahead_jobs[static_cast<std::size_t>(ticket)];
+    if (job.held_slot >= 0) {
+        held_slot_used[job.held_slot] = false;
+        job.held_slot = -1;
+        --held_in_hand;
+    }
+    job.held = nullptr;
+    job.in_use = false;
+    --files_in_hand;
+    free_tickets.push_back(ticket);
+}
 
 }  // namespace
 
@@ -1147,8 +1342,9 @@ void begin_batch_files()
 void begin_batch_run(int workers)
 {
     begin_batch_files();
-    batch_files.seen.clear();
+    forget_all_files();
     batch_files.backup_names.clear();
+    batch_files.last_directory.clear();
     word_chars_cache.type = TYPE_NONE;
     batch_files.active = true;
     batch_worker_count = workers < 1 ? 1 : workers > MAX_WORKERS ? MAX_WORKERS : workers;
@@ -1156,89 +1352,124 @@ void begin_batch_run(int workers)
     if (batch_worker_count > 1) {
         const int there = ensure_workers(batch_worker_count);
         if (there < batch_worker_count) batch_worker_count = there < 2 ? 1 : there;
+        if (batch_worker_count > 1) seed_worker_counters(batch_worker_count);
     }
 }
 
 void end_batch_run()
 {
     batch_files.active = false;
-    batch_files.seen.clear();
+    forget_all_files();
     batch_files.backup_names.clear();
     batch_worker_count = 1;
 }
 
 int batch_workers() { return batch_worker_count; }
 
+int batch_files_ahead() { return batch_worker_count > 1 ? files_ahead_bound() : 1; }
+
 namespace {
 
-// A backup name no earlier file of the run has: the file's backup step does
-// not depend on the files before it. Without backups there is none to share.
-bool claim_backup_name(const char* path)
+// The key of the backup name of `path` among the run's backup names; false
+// when the name cannot be made. Without backups there is none to share.
+bool backup_key(const char* path, std::string& key)
 {
-    if (batch_options.Backup == 0) return true;
     char backup[PATH_BUFFER_SIZE];
     if (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup)) return false;
-    std::string key = backup;
+    key = backup;
     if (path_rules.drives)
         for (char& c : key) c = static_cast<char>(fold_lower(static_cast<unsigned char>(c)));
-    return batch_files.backup_names.insert(std::move(key)).second;
+    return true;
+}
+
+// Whether a worker may finish the file whole, replacement included: no
+// question can come, and its backup name is not one an earlier file of the
+// run has (the backup step then does not depend on the files before it).
+// Looks only; `key` is the backup name to claim.
+bool may_finish_ahead(const char* path, unsigned mode, std::string& key)
+{
+    key.clear();
+    if (mode != OUTPUT_TO_FILE || ask_level(batch_options.Ack) != AskLevel::never) return false;
+    if (batch_options.Backup == 0) return true;
+    return backup_key(path, key) && batch_files.backup_names.count(key) == 0;
+}
+
+// Check mode without an observer of the changes keeps nothing of a file but its log.
+bool keeps_only_its_log(unsigned mode) { return mode == OUTPUT_TO_CHECK && !pipeline_state.text_changed; }
+
+// The run of files from one directory that `path` belongs to, in the order handed in.
+std::uint64_t directory_run_of(const char* path)
+{
+    const char* last = std::strrchr(path, path_rules.separator);
+    const std::size_t length = last ? static_cast<std::size_t>(last - path) : 0;
+    std::string& directory = batch_files.last_directory;
+    if (directory.size() != length || directory.compare(0, length, path, length) != 0) {
+        directory.assign(path, length);
+        ++batch_files.directory_runs;
+    }
+    return batch_files.directory_runs;
 }
 
 }  // namespace
 
-int submit_file(const char* path)
+int submit_file(const char* path, const ListedId& listed)
 {
-    if (files_in_hand >= 2 * batch_worker_count) return -1;  // bounds the memory and the temporary files in hand
-    int slot = 1;
-    while (slot < JOB_SLOTS && job_slots[slot].in_use) ++slot;
-    if (slot == JOB_SLOTS) return -1;
-    FileJob& job = job_slots[slot];
-    reset_job(job, path, pipeline_state.output_mode);
+    // Bounds the memory and the temporary files in hand; the checks change
+    // nothing, so that the same file may be handed in again after a refusal.
+    const unsigned mode = pipeline_state.output_mode;
+    std::string backup;
+    const bool finish_ahead = may_finish_ahead(path, mode, backup);
+    const bool needs_held = !finish_ahead && !keeps_only_its_log(mode);
+    if (files_in_hand >= files_ahead_bound()) return -1;
+    if (needs_held && held_in_hand >= 2 * batch_worker_count) return -1;
+    const int ticket = take_ticket();
+    FileJob& job = *ahead_jobs[static_cast<std::size_t>(ticket)];
+    reset_job(job, path, mode, needs_held ? take_held_slot(job) : nullptr);
     job.in_use = true;
     ++files_in_hand;
     job.log.live = false;
     // Let in here, in order, so that a file the workers put in place is
     // never handed in again by a second name.
     job.admitted = true;
-    job.has_id = support::fs_file_id(job.path, &job.held.source_id) == 0;
-    if (job.has_id && !first_meeting(job.held.source_id)) {
+    if (listed.known) {
+        job.source_id.volume = listed.volume;
+        job.source_id.index = listed.index;
+        job.has_id = true;
+    } else {
+        job.has_id = support::fs_file_id(job.path.c_str(), &job.source_id) == 0;
+    }
+    if (job.has_id && !first_meeting(job.source_id)) {
         job.finished = true;
         job.result = BEAUTIFY_SEEN;
         job.ready = true;
-        return slot;
+        return ticket;
     }
     job.has_id = false;  // the open takes it again, as the file is then
     classify_job(job);
     choose_profile_ahead(job);
-    job.tail_ahead = job.mode == OUTPUT_TO_FILE && ask_level(batch_options.Ack) == AskLevel::never &&
-                     claim_backup_name(job.path);
-    if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path);
-    WorkerPool& p = pool();
-    {
-        const std::lock_guard<std::mutex> guard(p.lock);
-        p.queue.push_back(&job);
-    }
-    p.work.notify_one();
-    return slot;
+    job.tail_ahead = finish_ahead;
+    if (finish_ahead && !backup.empty()) batch_files.backup_names.insert(std::move(backup));
+    if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path.c_str());
+    job.directory_run = directory_run_of(job.path.c_str());
+    queue_job(job);
+    return ticket;
 }
 
 int finish_submitted(int ticket)
 {
-    FileJob& job = job_slots[ticket];
+    FileJob& job = *ahead_jobs[static_cast<std::size_t>(ticket)];
     wait_until_ready(job);
     const int result = finish_job(job);
-    job.in_use = false;
-    --files_in_hand;
+    give_back(ticket);
     return result;
 }
 
 void drop_submitted(int ticket)
 {
-    FileJob& job = job_slots[ticket];
+    FileJob& job = *ahead_jobs[static_cast<std::size_t>(ticket)];
     wait_until_ready(job);
-    discard_temp(job.held);
-    job.in_use = false;
-    --files_in_hand;
+    if (job.held) discard_temp(*job.held);
+    give_back(ticket);
 }
 
 void install_termination_cleanup() { detail::install_termination_cleanup(&release_files_at_exit); }
@@ -1274,11 +1505,11 @@ int beautify_file(const char* path)
     if (!path) return BEAUTIFY_DONE;
     install_cleanup_once();
     const CurrentFile current(path);
-    FileJob& job = job_slots[0];
-    reset_job(job, path, pipeline_state.output_mode);
+    FileJob& job = serial_job;
+    reset_job(job, path, pipeline_state.output_mode, &serial_worker.held);
     job.log.live = !(job.mode & OUTPUT_TO_CHECK);  // check mode holds a file's lines back
     classify_job(job);
-    if (job.formatter && (job.mode & OUTPUT_TO_FILE)) sweep_stale_temp_files(job.path);
+    if (job.formatter && (job.mode & OUTPUT_TO_FILE)) sweep_stale_temp_files(job.path.c_str());
     format_file(job, serial_worker);
     return finish_job(job);
 }
@@ -1289,8 +1520,8 @@ int beautify_file(const char* path)
 // language as a file's. Null when the profile hooks refuse it.
 FileJob* text_job(int type_index, const FormatterEntry* formatter, const char* path)
 {
-    FileJob& job = job_slots[0];
-    reset_job(job, path ? path : "", 0);
+    FileJob& job = serial_job;
+    reset_job(job, path ? path : "", 0, &serial_worker.held);
     job.formatter = formatter;
     job.csharp = is_csharp_name(path);
     select_file_type(type_index);

@@ -100,6 +100,7 @@ struct PipelineState {
     std::uint32_t check_changed = 0;         // check mode: files whose text would change
     bool leave_unchanged = false;            // a file whose text would not change is not touched (console)
     int workers = 1;                         // threads a batch run formats on; 1: the serial run
+    int files_ahead_per_worker = 128;        // files a run may have in hand per worker (batch_files_ahead)
     std::vector<support::FsFileId> backups_written;  // backups this batch run made; none is ever replaced (locked: workers add)
     char swept_directory[PATH_BUFFER_SIZE] = {};    // the last directory cleared of stale temporary files
     // Check mode: when set, both texts of every file that would change are
@@ -145,14 +146,22 @@ void begin_batch_files();
 void begin_batch_run(int workers);
 void end_batch_run();
 int batch_workers();  // of the run in progress; 1 outside a run
+// The files a run may have in hand at once (submitted, not yet finished):
+// a number per worker, never depending on the files' sizes.
+int batch_files_ahead();
 
 // Formatting ahead (workers > 1): hands the file at `path` (absolute) to a
 // worker in the current output mode, which formats it up to the proof with
-// its log held back. -1 when 2 * workers files are in hand already (finish
-// the oldest first). The log, the question and the replacement wait for
-// finish_submitted, which the caller runs in submission order: the log, the
-// questions and the replacements are then those of the serial run.
-int submit_file(const char* path);
+// its log held back, and, when no question can come and its backup name is
+// its own, replaces it too. -1 when no more may be in hand (finish the
+// oldest first): batch_files_ahead files, of them 2 * workers with a
+// temporary file waiting for their turn. The log, the question and the
+// replacement wait for finish_submitted, which the caller runs in
+// submission order: the log, the questions and the replacements are then
+// those of the serial run. Files of one directory handed in one after the
+// other go to one worker where others are free. `listed`: the identity the
+// search's listing gave the file, if any (else it is looked up).
+int submit_file(const char* path, const ListedId& listed = ListedId{});
 // Waits for the file's formatting and finishes it as beautify_file does: BEAUTIFY_*.
 int finish_submitted(int ticket);
 // After Cancel: waits, deletes its temporary file, logs nothing.

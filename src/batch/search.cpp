@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace verno::batch {
 
@@ -29,13 +30,13 @@ bool has_wildcard(const char* begin, const char* end)
 
 // Case-insensitive order (byte order of the upper-case folds); names equal
 // but for case keep a fixed order by their bytes.
-void sort_names(PoolVector<Text>& names)
+bool name_before(const Text& a, const Text& b)
 {
-    std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) {
-        const int c = support::text_compare_nocase(a.get(), b.get());
-        return c != 0 ? c < 0 : std::strcmp(a.get(), b.get()) < 0;
-    });
+    const int c = support::text_compare_nocase(a.get(), b.get());
+    return c != 0 ? c < 0 : std::strcmp(a.get(), b.get()) < 0;
 }
+
+void sort_names(PoolVector<Text>& names) { std::sort(names.begin(), names.end(), name_before); }
 
 // The attributes of a listing entry with "normal" added when it has none of
 // read-only, hidden and system.
@@ -166,7 +167,9 @@ void list_files(BatchState& state, SearchLevel& level)
     const std::string pattern = str(level.directory) + name;
 
     level.names.clear();
+    level.ids.clear();
     level.next = 0;
+    PoolVector<std::pair<Text, ListedId>> listed;
     FsFind find{};
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
@@ -176,10 +179,16 @@ void list_files(BatchState& state, SearchLevel& level)
         if ((a & state.attr_required) != state.attr_required) continue;
         if (wildcard_match(e.name, search.spec_name.get()) != WILD_MATCH) continue;
         if (!file_entry_taken(search, level, e)) continue;
-        level.names.push_back(Text::adopt(support::mem_dup_string(e.name)));
+        listed.emplace_back(Text::adopt(support::mem_dup_string(e.name)), ListedId{e.has_id, e.volume, e.index});
     }
     support::fs_find_close(&find);
-    sort_names(level.names);
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return name_before(a.first, b.first); });
+    level.names.reserve(listed.size());
+    level.ids.reserve(listed.size());
+    for (auto& [name, id] : listed) {
+        level.names.push_back(std::move(name));
+        level.ids.push_back(id);
+    }
 }
 
 // Phase list_dirs: the subdirectories to descend into, sorted.
@@ -371,6 +380,7 @@ bool next_file(BatchState& state)
                 break;
             }
             const std::string directory = str(level.directory);
+            search.found = level.ids[level.next];
             const std::string path = directory + level.names[level.next++].get();
             if (state.stop) break;
             if (!fits(search, level, directory, path)) break;

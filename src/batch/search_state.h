@@ -34,12 +34,21 @@ enum class SearchPhase : std::uint8_t {
     descend,     // walking the sorted subdirectory names
 };
 
+// The identity the listing gave a file, where it gave one: the batch lets
+// the file in by it without looking again.
+struct ListedId {
+    bool known = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+
 // One directory being walked.
 struct SearchLevel {
     Text directory;               // path with trailing separator
     int depth = 0;                // 0 = the start directory, parent + 1 below, or DEPTH_PATTERN
     SearchPhase phase = SearchPhase::fresh;
     PoolVector<Text> names;       // sorted names of the current phase
+    PoolVector<ListedId> ids;     // the files phase: the identity of each name
     std::size_t next = 0;         // position in names
     bool long_reported = false;   // a path in this directory was too long and the directory named
 };
@@ -64,6 +73,7 @@ struct SearchState {
     Text root;                            // the starting directory, links resolved, with a separator
     bool name_wildcard = false;           // the specification's name holds a wildcard
     std::uint32_t skipped_long = 0;       // paths skipped for not fitting the path buffer
+    ListedId found;                       // of the file next_file yielded last
 };
 
 // Back to "no specification being searched": stack, exclusions and the

@@ -129,6 +129,9 @@ struct FsFindEntry {
   char short_name[14];            // the 8.3 name where kept; empty with long names off
   bool link;                      // a symbolic link (Windows: a reparse point); the rest describes its target
   bool special;                   // neither a regular file nor a directory (FIFO, device, socket)
+  bool has_id;                    // volume and index name the regular file it is (links followed); POSIX only
+  std::uint64_t volume;           // with has_id: as fs_file_id gives them
+  std::uint64_t index;
 };
 
 // A listing in progress. Zero-initialise it; fs_find_close is safe on a

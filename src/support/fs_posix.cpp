@@ -76,6 +76,16 @@ bool status_of(const char* path, struct stat* st, bool* link = nullptr) {
   return true;
 }
 
+// The same for an entry of an open directory, looked up by its name alone
+// (one step of the path walk instead of the whole path).
+bool status_at(int directory, const char* name, struct stat* st, bool* link) {
+  struct stat own;
+  if (fstatat(directory, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *link = S_ISLNK(own.st_mode);
+  if (!S_ISLNK(own.st_mode) || fstatat(directory, name, st, 0) != 0) *st = own;
+  return true;
+}
+
 void fill_entry(const struct stat& st, bool link, const char* name, FsFind* find) {
   FsFindEntry& e = find->entry;
   e = FsFindEntry{};
@@ -89,6 +99,11 @@ void fill_entry(const struct stat& st, bool link, const char* name, FsFind* find
   e.access_time = file_time(st.st_atime);
   e.write_time = file_time(st.st_mtime);
   e.size = directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+  // The status is the target's behind a link that leads somewhere: the
+  // identity fs_file_id would give, which the listing has for free.
+  e.has_id = S_ISREG(st.st_mode);
+  e.volume = static_cast<std::uint64_t>(st.st_dev);
+  e.index = static_cast<std::uint64_t>(st.st_ino);
   std::snprintf(e.name, sizeof e.name, "%s", name);
   detail::fs_finish_entry(find);
 }
@@ -137,16 +152,9 @@ void close_listing(Listing* listing) {
 bool next_match(Listing* listing, FsFind* find) {
   while (dirent* d = readdir(listing->dir)) {
     if (!name_matches(d->d_name, listing->pattern)) continue;
-    std::size_t dir_length = mem_length(listing->directory);
-    std::size_t name_length = std::strlen(d->d_name);
-    char* full = static_cast<char*>(mem_alloc_raw(dir_length + name_length));
-    std::memcpy(full, listing->directory, dir_length);
-    std::memcpy(full + dir_length, d->d_name, name_length + 1);
     struct stat st;
     bool link = false;
-    bool found = status_of(full, &st, &link);
-    full = mem_release(full);
-    if (!found) continue;  // gone since it was listed
+    if (!status_at(dirfd(listing->dir), d->d_name, &st, &link)) continue;  // gone since it was listed
     fill_entry(st, link, d->d_name, find);
     return true;
   }

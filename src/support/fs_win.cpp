@@ -31,6 +31,8 @@ void copy_entry(const WIN32_FIND_DATAA& data, FsFind* find) {
   e.attributes = data.dwFileAttributes;
   e.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   e.special = false;
+  e.has_id = false;  // a listing gives no file index: fs_file_id opens the file for it
+  e.volume = e.index = 0;
   e.creation_time = time_of(data.ftCreationTime);
   e.access_time = time_of(data.ftLastAccessTime);
   e.write_time = time_of(data.ftLastWriteTime);

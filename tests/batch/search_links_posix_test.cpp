@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,11 @@ protected:
         batch_options.Ack = ACK_NEVER;
         batch_options.Backup = 1;
     }
-    void TearDown() override { batch_options = BatchOptions(); }
+    void TearDown() override
+    {
+        batch_options = BatchOptions();
+        pipeline_state.workers = 1;
+    }
 
     // Runs `command` with `directory` (below the tree) as the starting directory.
     int run(const std::string& directory, const std::string& command)
@@ -113,6 +118,44 @@ TEST_F(SearchLinksTest, LinkLoopsFormatEachFileOnce)
     EXPECT_EQ(name_lines("l/x.c"), 1);
     EXPECT_EQ(counts.found, 1u);
     EXPECT_EQ(tree.read("l/x.$c"), MESSY);
+}
+
+// A file the search meets by a second name (a hard link beside it, a link
+// inside the tree, named again) is let in once with workers as on one
+// thread, by the identity its listing gave it; a dangling link has none and
+// is reported under each name it is met by.
+TEST_F(SearchLinksTest, SecondNamesAreMetOnceWithWorkers)
+{
+    std::vector<std::string> logs[2];
+    std::vector<std::string> texts[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string top = pass == 0 ? "serial" : "workers";
+        tree.file(top + "/a.c", MESSY);
+        ASSERT_EQ(::link(tree.path(top + "/a.c").c_str(), tree.path(top + "/b.c").c_str()), 0);
+        tree.file(top + "/c.c", MESSY);
+        tree.file(top + "/sub/f.c", MESSY);
+        link("c.c", top + "/d.c");
+        link("gone.c", top + "/e.c");
+        link("../a.c", top + "/sub/g.c");
+        pipeline_state.workers = pass == 0 ? 1 : 4;
+        capture.clear();
+        run(top, "-s *.c e.c b.c d.c e.c");
+        const std::string root = tree.path(top);
+        for (const auto& e : capture.entries) {
+            std::string text = e.text;
+            for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+                text.replace(at, root.size(), "<top>");
+            logs[pass].push_back((e.kind == LogKind::error ? "E:" : "T:") + text);
+        }
+        for (const char* name : {"a.c", "b.c", "c.c", "a.$c", "c.$c", "sub/f.c"})
+            texts[pass].push_back(tree.exists(top + "/" + name) ? tree.read(top + "/" + name) : "(none)");
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(std::count(logs[0].begin(), logs[0].end(), "T:<top>/a.c\n") +
+                  std::count(logs[0].begin(), logs[0].end(), "T:<top>/b.c\n"),
+              1);
+    EXPECT_EQ(std::count(logs[0].begin(), logs[0].end(), "T:<top>/e.c\n"), 3);
 }
 
 // A FIFO among the files blocked the batch in its open; the other files were

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/message_sinks.h"
@@ -48,12 +49,14 @@ protected:
     void TearDown() override
     {
         pipeline_state.workers = 1;
+        pipeline_state.files_ahead_per_worker = PipelineState().files_ahead_per_worker;
         batch_options = BatchOptions();
     }
 
     // Sources that change, that do not, that have faults, that fail (read
-    // only, wide text), two that share a backup name, and enough of them that
-    // the workers' queue fills and drains many times.
+    // only, wide text), two that share a backup name, enough of them that
+    // the files in hand fill and drain many times, and more directories than
+    // workers.
     void lay_out_tree()
     {
         tree_holder = std::make_unique<BatchTree>();
@@ -69,6 +72,9 @@ protected:
         tree.file("m.h", MESSY);
         for (int i = 0; i < 40; ++i) tree.file("sub/f" + std::to_string(i) + ".c", i % 3 ? MESSY : FAULTY);
         tree.file("sub/deeper/g.c", FAULTY);
+        for (int d = 0; d < 5; ++d)
+            for (int i = 0; i < 7; ++i)
+                tree.file("many/d" + std::to_string(d) + "/f" + std::to_string(i) + ".c", (d + i) % 4 ? MESSY : FAULTY);
     }
 
     // A text with the tree's root (which differs between layouts) as "<root>".
@@ -124,23 +130,29 @@ protected:
         return out;
     }
 
-    // The serial run, then the same tree laid out again for each thread count.
+    // The serial run, then the same tree laid out again for each thread
+    // count, with all the files in hand that the pipeline allows, and with
+    // only one or two per worker (the files in hand then fill whatever the
+    // files are).
     void expect_serial_outcome(const std::string& command, const std::deque<Answer>& answers = {})
     {
         lay_out_tree();
         const Outcome serial = run(1, command, answers);
         ASSERT_FALSE(serial.log.empty());
-        for (int workers : {2, 3, 8}) {
+        const int all = PipelineState().files_ahead_per_worker;
+        for (const auto& [workers, per_worker] : std::vector<std::pair<int, int>>{{2, all}, {3, 1}, {8, all}, {8, 2}}) {
+            pipeline_state.files_ahead_per_worker = per_worker;
+            const std::string label = std::to_string(workers) + " threads, " + std::to_string(per_worker) + " per worker";
             lay_out_tree();
             const Outcome ahead = run(workers, command, answers);
-            EXPECT_EQ(ahead.result, serial.result) << workers;
-            EXPECT_EQ(ahead.counts.found, serial.counts.found) << workers;
-            EXPECT_EQ(ahead.counts.done, serial.counts.done) << workers;
-            EXPECT_EQ(ahead.counts.error_lines, serial.counts.error_lines) << workers;
-            EXPECT_EQ(ahead.log, serial.log) << workers << " threads";
-            EXPECT_EQ(ahead.boxes, serial.boxes) << workers;
-            EXPECT_EQ(ahead.questions, serial.questions) << workers;
-            EXPECT_EQ(ahead.files, serial.files) << workers;
+            EXPECT_EQ(ahead.result, serial.result) << label;
+            EXPECT_EQ(ahead.counts.found, serial.counts.found) << label;
+            EXPECT_EQ(ahead.counts.done, serial.counts.done) << label;
+            EXPECT_EQ(ahead.counts.error_lines, serial.counts.error_lines) << label;
+            EXPECT_EQ(ahead.log, serial.log) << label;
+            EXPECT_EQ(ahead.boxes, serial.boxes) << label;
+            EXPECT_EQ(ahead.questions, serial.questions) << label;
+            EXPECT_EQ(ahead.files, serial.files) << label;
         }
     }
 
