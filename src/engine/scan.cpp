@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/run.h"
 #include "support/memory.h"
 
@@ -146,25 +147,16 @@ std::int32_t read_comment(FormatRun& s)
         // line end, backslash or slash, the only characters decided above.
         if (const std::size_t room = span_room(s.reader)) {
             const unsigned char* p = s.reader.next;
-            std::size_t k = 0;
-            std::size_t blanks = trailing;  // blanks at the end of the text so far
-            bool tabs = false;
-            for (; k < room; ++k) {
-                const unsigned char b = p[k];
-                if (b == ' ' || b == '\t') {
-                    ++blanks;
-                    tabs |= b == '\t';
-                } else if (b == CR || b == LF || b == '\\' || b == '/') {
-                    break;
-                } else {
-                    blanks = 0;
-                }
-            }
+            const std::size_t k = static_cast<std::size_t>(find_first_of<CR, LF, '\\', '/'>(p, p + room) - p);
             if (k > 0) {
+                // The blanks at the end of the text: those at the end of the
+                // run, and when the run is all blanks, those before it too.
+                std::size_t blanks = 0;
+                while (blanks < k && (p[k - 1 - blanks] == ' ' || p[k - 1 - blanks] == '\t')) ++blanks;
+                trailing = blanks == k ? trailing + k : blanks;
                 text_append(text, reinterpret_cast<const char*>(p), k);
-                trailing = blanks;
                 index += k;
-                advance_span(s.reader, k, tabs);
+                advance_span(s.reader, k, holds_byte<'\t'>(p, k));
             }
         }
         advance(s.reader);
