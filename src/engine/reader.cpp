@@ -15,6 +15,10 @@
 //  6. A span leaves the reader exactly as the same number of advances: the
 //     position, the characters and the last four entries; the entries it
 //     skips would have been overwritten (advance_span, reader.h).
+//  7. While lazy_start is set, [lazy_start, next) lies in the current block,
+//     holds no CR, LF or tab, and ends with current, all on the current line:
+//     its entries are the bytes at columns counting back from column
+//     (write_lazy_entries). Only a fresh byte from the block extends it.
 #include "engine/reader.h"
 
 #include <algorithm>
@@ -100,8 +104,30 @@ void check_byte_order_mark(ReaderState& r)
 
 }  // namespace
 
+void write_lazy_entries(ReaderState& r)
+{
+    const unsigned char* const start = r.lazy_start;
+    const std::size_t n = static_cast<std::size_t>(r.next - start);
+    // n advances turn the ring n times; only the last four entries stay.
+    const std::size_t written = n < HISTORY_SIZE ? n : HISTORY_SIZE;
+    std::int32_t base = static_cast<std::int32_t>((static_cast<std::size_t>(r.history_base) + n - written) &
+                                                  (HISTORY_SIZE - 1));
+    for (std::size_t i = n - written; i < n; ++i) {
+        base = (base + 1) & (HISTORY_SIZE - 1);
+        HistoryEntry& e = r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
+        e.raw = start[i];
+        e.previous = i > 0 ? start[i - 1] : r.lazy_was;
+        e.mark = MARK_NONE;
+        e.column = r.column - static_cast<std::int32_t>(n - 1 - i);
+        e.line = r.line;
+    }
+    r.history_base = base;
+    r.lazy_start = nullptr;
+}
+
 void set_input(ReaderState& r, InputStream* input)
 {
+    r.lazy_start = nullptr;
     r.input = input;
     r.next = r.end = nullptr;
     r.held_next = r.held_end = nullptr;
@@ -124,6 +150,7 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     r.history_count = 0;
     r.history_base = 0;
     r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
+    r.lazy_start = nullptr;
     r.byte_order_mark = false;
     r.tab_step = tab_step;
     check_byte_order_mark(r);
@@ -131,6 +158,7 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
 
 void advance_slow(ReaderState& r)
 {
+    settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
         r.previous = r.current;
@@ -250,6 +278,7 @@ void restore_entry(ReaderState& r, std::int32_t position)
 
 void push_back(ReaderState& r)
 {
+    settle_history(r);
     // At the end of the input the current character is the synthetic one,
     // which is in no entry: one step back is the last character read.
     if (r.at_end) {

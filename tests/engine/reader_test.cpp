@@ -455,8 +455,10 @@ TEST_F(ReaderTest, StdioInputReadsAnOpenFile)
 
 // Everything of a reader that a step shows or push_back brings back: the
 // position, the characters, the cursor and the history from the oldest entry.
-std::string reader_picture(const ReaderState& r)
+std::string reader_picture(const ReaderState& reader)
 {
+    ReaderState r = reader;
+    settle_history(r);
     std::string p = std::to_string(r.line) + ":" + std::to_string(r.column) + " " + std::to_string(r.current) + "/" +
                     std::to_string(r.previous) + (r.at_end ? " end" : "") + " @" + std::to_string(r.history_position) +
                     "/" + std::to_string(r.history_count);
