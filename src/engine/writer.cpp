@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/levels.h"
 #include "engine/run.h"
 
@@ -54,28 +55,6 @@ void put_newline(FormatRun& run)
 
 // ---- Writing ---------------------------------------------------------------------
 
-namespace {
-
-// The first tab or newline in [p, end), or end; eight bytes at a time.
-const unsigned char* find_tab_or_newline(const unsigned char* p, const unsigned char* end)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    while (end - p >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        // A zero byte in v ^ 9 or in v ^ 10 marks a tab or a newline.
-        const std::uint64_t t = v ^ (ones * '\t');
-        const std::uint64_t n = v ^ (ones * NEWLINE);
-        if (((t - ones) & ~t & highs) | ((n - ones) & ~n & highs)) break;
-        p += 8;
-    }
-    while (p != end && *p != '\t' && *p != NEWLINE) ++p;
-    return p;
-}
-
-}  // namespace
-
 bool put_char(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
@@ -98,7 +77,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     while (p != end) {
         // A run of ordinary characters goes in one piece.
         const unsigned char* plain = p;
-        p = find_tab_or_newline(p, end);
+        p = find_first_of<'\t', NEWLINE>(p, end);
         if (p != plain) {
             const std::size_t k = static_cast<std::size_t>(p - plain);
             stream_bytes(w, plain, k);
@@ -166,13 +145,9 @@ std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
     // across a block boundary.
     if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         const unsigned char* p = r.next;
-        const std::size_t room = span_room(r);
-        std::size_t k = 0;
-        bool tabs = r.current == '\t';
-        while (k < room && (p[k] == ' ' || p[k] == '\t')) {
-            tabs |= p[k] == '\t';
-            ++k;
-        }
+        bool tabs = false;
+        const std::size_t k = blank_run(p, span_room(r), tabs);
+        tabs |= r.current == '\t';
         if (target) {
             text_push(*target, static_cast<char>(r.current));
             text_append(*target, reinterpret_cast<const char*>(p), k);
