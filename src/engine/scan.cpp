@@ -194,20 +194,30 @@ void read_string_on(FormatRun& s)
             pop_level(s.levels);
             return;
         }
-        copy_current(s);
-        if (c == '\\') {
-            if (s.reader.current == NEWLINE && !s.reader.at_end) {
-                // Continued on the next line: the string level stays open.
-                s.continued_line = true;
-                if (s.writer.trailing_column >= 0) s.comment_seen = true;
-                return;
-            }
-            if (s.reader.at_end) {
-                report_unterminated(s);
-                return;
-            }
-            copy_current(s);
+        if (c != '\\') {
+            // The ordinary text after it in one step, up to the next quote,
+            // backslash or line end.
+            text_push(s.writer.code_text, static_cast<char>(c));
+            const unsigned char* p = s.reader.next;
+            const std::size_t k =
+                static_cast<std::size_t>(find_first_of<'"', '\\', CR, LF>(p, p + span_room(s.reader)) - p);
+            text_append(s.writer.code_text, reinterpret_cast<const char*>(p), k);
+            advance_past_span(s.reader, k, holds_byte<'\t'>(p, k));
+            continue;
         }
+        // A backslash escapes the character after it.
+        copy_current(s);
+        if (s.reader.current == NEWLINE && !s.reader.at_end) {
+            // Continued on the next line: the string level stays open.
+            s.continued_line = true;
+            if (s.writer.trailing_column >= 0) s.comment_seen = true;
+            return;
+        }
+        if (s.reader.at_end) {
+            report_unterminated(s);
+            return;
+        }
+        copy_current(s);
     }
 }
 
