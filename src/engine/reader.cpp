@@ -108,21 +108,29 @@ void write_lazy_entries(ReaderState& r)
 {
     const unsigned char* const start = r.lazy_start;
     const std::size_t n = static_cast<std::size_t>(r.next - start);
-    // n advances turn the ring n times; only the last four entries stay.
-    const std::size_t written = n < HISTORY_SIZE ? n : HISTORY_SIZE;
-    std::int32_t base = static_cast<std::int32_t>((static_cast<std::size_t>(r.history_base) + n - written) &
-                                                  (HISTORY_SIZE - 1));
-    for (std::size_t i = n - written; i < n; ++i) {
+    r.lazy_start = nullptr;
+    if (n >= HISTORY_SIZE) {
+        // The run fills the ring: its last four bytes are the entries, in
+        // order from the base (only the order from the base matters).
+        const unsigned char* const last = r.next - HISTORY_SIZE;
+        const std::int32_t column = r.column - (HISTORY_SIZE - 1);
+        unsigned char was = n > HISTORY_SIZE ? last[-1] : r.lazy_was;
+        for (int i = 0; i < HISTORY_SIZE; ++i) {
+            r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
+                HistoryEntry{last[i], was, MARK_NONE, column + i, r.line};
+            was = last[i];
+        }
+        return;
+    }
+    // A shorter run: the ring turns once per byte, the older entries stay.
+    std::int32_t base = r.history_base;
+    for (std::size_t i = 0; i < n; ++i) {
         base = (base + 1) & (HISTORY_SIZE - 1);
-        HistoryEntry& e = r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
-        e.raw = start[i];
-        e.previous = i > 0 ? start[i - 1] : r.lazy_was;
-        e.mark = MARK_NONE;
-        e.column = r.column - static_cast<std::int32_t>(n - 1 - i);
-        e.line = r.line;
+        r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
+            HistoryEntry{start[i], i > 0 ? start[i - 1] : r.lazy_was, MARK_NONE,
+                         r.column - static_cast<std::int32_t>(n - 1 - i), r.line};
     }
     r.history_base = base;
-    r.lazy_start = nullptr;
 }
 
 void set_input(ReaderState& r, InputStream* input)
