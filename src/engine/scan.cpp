@@ -21,27 +21,6 @@ inline void copy_current(FormatRun& s)
 
 }  // namespace
 
-// ---- Line and token helpers ----------------------------------------------------------
-
-void place_token(FormatRun& s)
-{
-    WriterState& w = s.writer;
-    if (s.line_start) {
-        s.line_start = false;
-        w.line_indent = s.current_indent;
-    } else if (!text_empty(w.blank_text)) {
-        text_append(w.code_text, w.blank_text);
-    }
-    text_clear(w.blank_text);
-}
-
-void append_pending(FormatRun& s)
-{
-    place_token(s);
-    copy_current(s);
-    s.pending_char = false;
-}
-
 // ---- Comments ----------------------------------------------------------------------------
 
 namespace {
