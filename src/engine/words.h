@@ -17,6 +17,7 @@
 //   read_word             an identifier (or @identifier) and its keyword class
 //   read_directive_word   a directive name after "#" and its directive kind
 //   lookup_word           the kind of a text in a table
+//   word_equals           the word last read is a given text
 
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,16 @@ struct WordBuffer {
     char text[WORD_MAX + 1];   // the word last read, zero-terminated
     std::int32_t length;       // its length, 0..WORD_MAX
 };
+
+// The word is `text` (as std::strcmp would say): a shorter word is not; in
+// any other the bytes up to and with text's terminator are the word's own
+// (its terminator at the latest), compared as a fixed number, no call.
+template <std::size_t N>
+inline bool word_equals(const WordBuffer& word, const char (&text)[N])
+{
+    static_assert(N <= WORD_MAX + 1);
+    return word.length >= static_cast<std::int32_t>(N - 1) && std::memcmp(word.text, text, N) == 0;
+}
 
 // Identifier characters: 1 for a word character of the file's type. The
 // caller of a run fills them from its file types; an input of the run.
