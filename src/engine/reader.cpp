@@ -164,8 +164,49 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     check_byte_order_mark(r);
 }
 
+namespace {
+
+// A fresh LF (no CR before it) read from the block with the history full and
+// nothing pushed back: the steps of the general path for it, the run's last
+// three entries and the line end's written at once.
+void read_fresh_line_feed(ReaderState& r)
+{
+    const unsigned char* const run = r.lazy_start;
+    if (run && r.next - run >= HISTORY_SIZE - 1) {
+        // The ring gets the run's last three bytes and the LF, in order from
+        // the base (only the order from the base matters).
+        const unsigned char* const last = r.next - (HISTORY_SIZE - 1);
+        unsigned char was = last > run ? last[-1] : r.lazy_was;
+        for (int i = 0; i < HISTORY_SIZE - 1; ++i) {
+            r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
+                HistoryEntry{last[i], was, MARK_NONE, r.column - (HISTORY_SIZE - 2) + i, r.line};
+            was = last[i];
+        }
+        r.lazy_start = nullptr;
+    } else {
+        settle_history(r);
+        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+    }
+    r.previous = r.current;
+    move_past(r, r.current);
+    r.cr_pending = false;
+    ++r.next;
+    r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
+        HistoryEntry{LF, r.previous, MARK_SINGLE, r.column, r.line};
+    r.line_end_first = LF;
+    r.line_end_second = 0;
+    r.line_end_length = 1;
+    r.current = NEWLINE;
+}
+
+}  // namespace
+
 void advance_slow(ReaderState& r)
 {
+    if (r.next != r.end && *r.next == LF && r.history_position == HISTORY_SIZE - 1 && !r.at_end) {
+        read_fresh_line_feed(r);
+        return;
+    }
     settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
