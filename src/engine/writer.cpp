@@ -103,11 +103,16 @@ bool pad_to(FormatRun& run, std::int32_t column)
     // Whole tabs that do not overshoot, then the rest in spaces; the
     // capture shows each tab as the spaces it stands for.
     if (run.tabs.use_tabs && step >= 1) {
+        // The first stop, then one more every step up to the column.
         std::int32_t at = w.output_column;
         std::size_t tabs = 0;
-        while (at < column && next_tab_stop(at, step) <= column) {
-            at = next_tab_stop(at, step);
-            ++tabs;
+        if (at < column) {
+            const std::int32_t first = next_tab_stop(at, step);
+            if (first <= column) {
+                const std::int32_t more = (column - first) / step;
+                tabs = static_cast<std::size_t>(more) + 1;
+                at = first + more * step;
+            }
         }
         if (tabs > 0) {
             fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
