@@ -61,6 +61,7 @@ template <unsigned char... B>
 inline const unsigned char* find_first_of(const unsigned char* p, const unsigned char* end)
 {
     using namespace byte_scan_detail;
+    const unsigned char* const start = p;
     while (end - p >= 8) {
         const std::uint64_t found = (holds<B>(load8(p)) | ...);
         if (found) {
@@ -68,6 +69,15 @@ inline const unsigned char* find_first_of(const unsigned char* p, const unsigned
             break;
         }
         p += 8;
+    }
+    if constexpr (LITTLE_ENDIAN_WORDS) {
+        // The last few bytes as the top of the word that ends with the
+        // range, when the range is that long: no byte loop.
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        if (rest > 0 && rest < 8 && end - start >= 8) {
+            const std::uint64_t found = (holds<B>(load8(end - 8)) | ...) >> (8 * (8 - rest));
+            return found ? p + first_flagged(found) : end;
+        }
     }
     while (p != end && ((*p != B) && ...)) ++p;
     return p;
