@@ -102,11 +102,18 @@ int main(void)
 
 /* Choices for code that is already well formatted ("Well-formatted code"):
  * the header of first_key on its own line, the continuation lines that keep
- * their offsets, the macro body, the extern "C" block and this table.
+ * their offsets, the macro body, the extern "C" block, the trailing comments
+ * of enum mode that keep their gaps, and this table.
  *     key   name
  *     1     one
  *     3     three
  */
+enum mode {
+    /* how a key is compared */
+    MODE_PLAIN,     /* as written */
+    MODE_FOLDED     /* in lower case */
+};
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -95,10 +95,15 @@ public class preview
 
     /* Choices for code that is already well formatted ("Well-formatted
      * code"): the annotation line, the lambda's block, the continuation
-     * line that keeps its offset and this table.
+     * line that keeps its offset, the trailing comments of the two modes
+     * that keep their gaps, and this table.
      *     key   name
      *     1     one
      */
+    // how a key is compared
+    static final int PLAIN = 0;    // as written
+    static final int FOLDED = 1;   // in lower case
+
     @Override
     public String toString()
     {

@@ -45,8 +45,9 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 bool decimal_value(const std::string& digits, long* n)
 {
     if (digits.empty() || digits.size() > 9) return false;
-    for (char c : digits)
+    for (char c : digits) {
         if (c < '0' || c > '9') return false;
+    }
     *n = std::strtol(digits.c_str(), nullptr, 10);
     return true;
 }
@@ -313,81 +314,124 @@ bool add_option_entry(Parser& p, EntryKind kind)
 
 using Value = const std::string&;
 
+// The options whose handling takes more than one statement.
+bool attributes_cleared(Parser& p, Value)
+{
+    p.state.attr_required = 0;
+    p.state.attr_excluded = 0;
+    return true;
+}
+
+bool attribute_list(Parser& p, Value list)
+{
+    if (!is_attribute_list(list)) return false;
+    p.attributes(list);
+    return true;
+}
+
+bool ack_always(Parser&, Value)
+{
+    batch_options.Ack = ACK_ALWAYS;
+    return true;
+}
+
+bool ack_mode(Parser&, Value digits)
+{
+    long mode = 0;
+    if (!decimal_value(digits, &mode) || mode > ACK_ALWAYS) return false;
+    batch_options.Ack = static_cast<std::int8_t>(mode);
+    return true;
+}
+
+bool backup_on(Parser&, Value)
+{
+    batch_options.Backup = 1;
+    return true;
+}
+
+bool backup_flag(Parser&, Value digits)
+{
+    long on = 0;
+    if (!decimal_value(digits, &on)) return false;
+    batch_options.Backup = on != 0 ? 1 : 0;
+    return true;
+}
+
+bool charset_named(Parser& p, Value name)
+{
+    const int id = find_charset(name.c_str());
+    return id != CHARSET_NONE && set_charset(p, id);
+}
+
+bool directory_list(Parser& p, Value list)
+{
+    p.dir_list(list);
+    return true;
+}
+
+bool uninstall_seen(Parser& p, Value)
+{
+    p.state.uninstall_seen = true;
+    return true;
+}
+
+bool handover_refused(Parser& p, Value)
+{
+    p.state.handover_allowed = false;
+    return true;
+}
+
+bool short_names(Parser&, Value)
+{
+    support::fs_set_long_names(false);
+    return true;
+}
+
+bool all_levels(Parser& p, Value)
+{
+    p.levels(LEVELS_MAX);
+    return true;
+}
+
+bool level_count(Parser& p, Value digits)
+{
+    long n = 0;
+    if (!decimal_value(digits, &n)) return false;
+    p.levels(n);
+    return true;
+}
+
+bool exclusion_list(Parser& p, Value list)
+{
+    p.exclusions(p.index, list);
+    return true;
+}
+
 // The options of the command line, in the order they are tried.
 const OptionRow<Parser> BATCH_OPTION_ROWS[] = {
-    {"a", OptionMatch::word, [](Parser& p, Value) {
-         p.state.attr_required = 0;
-         p.state.attr_excluded = 0;
-         return true;
-     }},
-    {"a", OptionMatch::value, [](Parser& p, Value list) {
-         if (!is_attribute_list(list)) return false;
-         p.attributes(list);
-         return true;
-     }},
-    {"ack", OptionMatch::word, [](Parser&, Value) {
-         batch_options.Ack = ACK_ALWAYS;
-         return true;
-     }},
-    {"ack", OptionMatch::value, [](Parser&, Value digits) {
-         long mode = 0;
-         if (!decimal_value(digits, &mode) || mode > ACK_ALWAYS) return false;
-         batch_options.Ack = static_cast<std::int8_t>(mode);
-         return true;
-     }},
+    {"a", OptionMatch::word, &attributes_cleared},
+    {"a", OptionMatch::value, &attribute_list},
+    {"ack", OptionMatch::word, &ack_always},
+    {"ack", OptionMatch::value, &ack_mode},
     // The "ansi" option's effect is left open; it switches back to ANSI, the
     // counterpart of "oem" and "ebcdic".
     {"ansi", OptionMatch::word, [](Parser& p, Value) { return set_charset(p, CHARSET_ANSI); }},
-    {"bak", OptionMatch::word, [](Parser&, Value) {
-         batch_options.Backup = 1;
-         return true;
-     }},
-    {"bak", OptionMatch::value, [](Parser&, Value digits) {
-         long on = 0;
-         if (!decimal_value(digits, &on)) return false;
-         batch_options.Backup = on != 0 ? 1 : 0;
-         return true;
-     }},
-    {"cc", OptionMatch::value, [](Parser& p, Value name) {
-         const int id = find_charset(name.c_str());
-         return id != CHARSET_NONE && set_charset(p, id);
-     }},
+    {"bak", OptionMatch::word, &backup_on},
+    {"bak", OptionMatch::value, &backup_flag},
+    {"cc", OptionMatch::value, &charset_named},
     {"comment", OptionMatch::value, [](Parser&, Value) { return true; }},
     {"dir", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::no_start_dir); }},
-    {"dir", OptionMatch::value, [](Parser& p, Value list) {
-         p.dir_list(list);
-         return true;
-     }},
+    {"dir", OptionMatch::value, &directory_list},
     {"ebcdic", OptionMatch::prefix, [](Parser& p, Value) { return set_charset(p, CHARSET_EBCDIC); }},
-    {"uninst", OptionMatch::word, [](Parser& p, Value) {
-         p.state.uninstall_seen = true;
-         return true;
-     }},
-    {"mp", OptionMatch::word, [](Parser& p, Value) {
-         p.state.handover_allowed = false;
-         return true;
-     }},
-    {"nolfn", OptionMatch::word, [](Parser&, Value) {
-         support::fs_set_long_names(false);
-         return true;
-     }},
+    {"uninst", OptionMatch::word, &uninstall_seen},
+    {"mp", OptionMatch::word, &handover_refused},
+    {"nolfn", OptionMatch::word, &short_names},
     {"oem", OptionMatch::prefix, [](Parser& p, Value) { return set_charset(p, CHARSET_OEM); }},
-    {"s", OptionMatch::word, [](Parser& p, Value) {
-         p.levels(LEVELS_MAX);
-         return true;
-     }},
-    {"s", OptionMatch::value, [](Parser& p, Value digits) {
-         long n = 0;
-         if (!decimal_value(digits, &n)) return false;
-         p.levels(n);
-         return true;
-     }},
+    {"s", OptionMatch::word, &all_levels},
+    {"s", OptionMatch::value, &level_count},
     {"x", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::clear_exclusions); }},
     {"xn", OptionMatch::word, [](Parser& p, Value) { return add_option_entry(p, EntryKind::clear_exclusions); }},
-    {"x", OptionMatch::value, [](Parser& p, Value list) {
-         p.exclusions(p.index, list);
-         return true;
-     }},
+    {"x", OptionMatch::value, &exclusion_list},
 };
 
 // One option word; false for an invalid option.

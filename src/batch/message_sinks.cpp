@@ -8,20 +8,19 @@ namespace verno::batch {
 
 void LogView::append(std::string_view text)
 {
-  for_each_log_piece(
-    text,
-    [this](std::string_view piece) {
-      if (!open_) {
-        lines_.emplace_back();
-        open_ = true;
-      }
-      lines_.back().append(piece);
-    },
-    [this] {
-      // A break with no open line still makes a line: the empty one.
-      if (!open_) lines_.emplace_back();
-      open_ = false;
-    });
+  const auto add_piece = [this](std::string_view piece) {
+    if (!open_) {
+      lines_.emplace_back();
+      open_ = true;
+    }
+    lines_.back().append(piece);
+  };
+  const auto end_line = [this] {
+    // A break with no open line still makes a line: the empty one.
+    if (!open_) lines_.emplace_back();
+    open_ = false;
+  };
+  for_each_log_piece(text, add_piece, end_line);
 }
 
 // ---- CaptureSink -----------------------------------------------------------
@@ -64,7 +63,7 @@ void CaptureSink::clear()
 // ---- ConsoleSink -----------------------------------------------------------
 
 ConsoleSink::ConsoleSink(std::unique_ptr<Terminal> terminal, std::FILE* log_out, std::FILE* box_out)
-  : terminal_(std::move(terminal)), log_out_(log_out), box_out_(box_out)
+    : terminal_(std::move(terminal)), log_out_(log_out), box_out_(box_out)
 {
 }
 

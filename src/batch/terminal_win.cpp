@@ -30,16 +30,15 @@ public:
   {
     if (!usable_) return;
     // The console wants CR LF; the texts carry "\n" alone.
-    for_each_log_piece(
-      text,
-      [this](std::string_view piece) {
-        DWORD done = 0;
-        WriteFile(out_, piece.data(), static_cast<DWORD>(piece.size()), &done, nullptr);
-      },
-      [this] {
-        DWORD done = 0;
-        WriteFile(out_, "\r\n", 2, &done, nullptr);
-      });
+    const auto write_piece = [this](std::string_view piece) {
+      DWORD done = 0;
+      WriteFile(out_, piece.data(), static_cast<DWORD>(piece.size()), &done, nullptr);
+    };
+    const auto write_line_end = [this] {
+      DWORD done = 0;
+      WriteFile(out_, "\r\n", 2, &done, nullptr);
+    };
+    for_each_log_piece(text, write_piece, write_line_end);
   }
   bool read_line(std::string& line) override
   {

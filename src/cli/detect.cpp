@@ -265,7 +265,8 @@ void elsif_candidates(const ProfileSet& current, int slot, Candidates& out)
 void choice_candidates(const ProfileSet& current, int slot, Candidates& out)
 {
     static const char* const choices[] = {"FlatNamespaces", "DeclarationHeaders", "KeepContinuation",
-                                          "BlocksFromStatement", "MacroBodies", "KeepCommentShape"};
+                                          "BlocksFromStatement", "MacroBodies", "KeepCommentShape",
+                                          "KeepTrailingGaps"};
     for (const char* name : choices)
         for (const settings::ProfileKeyInfo* k = settings::profile_section_keys(slot); k->key != nullptr; ++k) {
             if (std::strcmp(k->key, name) != 0) continue;

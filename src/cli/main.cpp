@@ -142,6 +142,41 @@ bool set_flag(bool& flag)
 
 using Value = const std::string&;
 
+// The options whose handling takes more than one statement.
+bool diagnostics_format(ConsoleRequest& r, Value format)
+{
+    if (format == "gcc" || format == "GCC")
+        r.diag_gcc = true;
+    else
+        r.bad_diag = format.empty() ? "(none)" : format;
+    return true;
+}
+
+bool job_count(ConsoleRequest& r, Value n)
+{
+    r.jobs = thread_count(n);
+    return r.jobs != 0;
+}
+
+bool filter_named(ConsoleRequest& r, Value name)
+{
+    r.filter_name = name;
+    return set_flag(r.filter);
+}
+
+bool style_named(ConsoleRequest& r, Value name)
+{
+    r.style = name;
+    return true;
+}
+
+bool project_files(ConsoleRequest& r, Value on)
+{
+    if (on != "0" && on != "1") return false;
+    r.project = on == "1";
+    return true;
+}
+
 // The console's own options, taken before the common parser sees the rest.
 const batch::OptionRow<ConsoleRequest> CONSOLE_OPTION_ROWS[] = {
     {"help", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.help); }},
@@ -150,33 +185,14 @@ const batch::OptionRow<ConsoleRequest> CONSOLE_OPTION_ROWS[] = {
     {"version", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.version); }},
     {"check", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.check); }},
     {"diff", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.diff); }},
-    {"diag", batch::OptionMatch::value, [](ConsoleRequest& r, Value format) {
-         if (format == "gcc" || format == "GCC")
-             r.diag_gcc = true;
-         else
-             r.bad_diag = format.empty() ? "(none)" : format;
-         return true;
-     }},
-    {"j", batch::OptionMatch::value, [](ConsoleRequest& r, Value n) {
-         r.jobs = thread_count(n);
-         return r.jobs != 0;
-     }},
+    {"diag", batch::OptionMatch::value, &diagnostics_format},
+    {"j", batch::OptionMatch::value, &job_count},
     {"uninst", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.uninstall); }},
-    {"filter", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
-         r.filter_name = name;
-         return set_flag(r.filter);
-     }},
+    {"filter", batch::OptionMatch::value, &filter_named},
     {"style", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.list_styles); }},
-    {"style", batch::OptionMatch::value, [](ConsoleRequest& r, Value name) {
-         r.style = name;
-         return true;
-     }},
+    {"style", batch::OptionMatch::value, &style_named},
     {"detect", batch::OptionMatch::word, [](ConsoleRequest& r, Value) { return set_flag(r.detect); }},
-    {"project", batch::OptionMatch::value, [](ConsoleRequest& r, Value on) {
-         if (on != "0" && on != "1") return false;
-         r.project = on == "1";
-         return true;
-     }},
+    {"project", batch::OptionMatch::value, &project_files},
 };
 
 // The word a console row is matched against: an option's word, or that of a

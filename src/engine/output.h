@@ -127,6 +127,7 @@ struct WriterState {
     std::int32_t comment_column = -1;        // column of the pending comment; -1 while not fixed
     std::int32_t comment_input_column = 0;   // input column at which the pending comment started
     std::int32_t trailing_column = -1;       // shared column of consecutive trailing comments; -1 when none
+    std::int32_t trailing_input_column = 0;  // KeepTrailingGaps: input column of the comment that set trailing_column
     std::int32_t comment_start_column = -1;  // column where the last comment level's first piece was written
 };
 

@@ -24,7 +24,7 @@ constexpr IndentProfile built_in_profile(int slot)
         DEFAULT_INDENT_COMMENT,
         slot == PROFILE_BASIC ? DEFAULT_INDENT_COMMENT_CONT_BASIC : DEFAULT_INDENT_COMMENT_CONT,
         0,
-        0, 0, 0, 0, 0, 0,  // the choices: all off
+        0, 0, 0, 0, 0, 0, 0,  // the choices: all off
     };
 }
 
@@ -62,7 +62,7 @@ bool same_indentation(const IndentProfile& a, const IndentProfile& b)
            a.reserved2 == b.reserved2 && a.FlatNamespaces == b.FlatNamespaces &&
            a.DeclarationHeaders == b.DeclarationHeaders && a.KeepContinuation == b.KeepContinuation &&
            a.BlocksFromStatement == b.BlocksFromStatement && a.MacroBodies == b.MacroBodies &&
-           a.KeepCommentShape == b.KeepCommentShape;
+           a.KeepCommentShape == b.KeepCommentShape && a.KeepTrailingGaps == b.KeepTrailingGaps;
 }
 
 void swap_profile_slots(int a, int b)

@@ -119,6 +119,7 @@ struct IndentProfile {
     std::uint8_t BlocksFromStatement;    // a brace block inside brackets steps from the line that opens it
     std::uint8_t MacroBodies;            // a multi-line #define body is one block step in, its blocks nest
     std::uint8_t KeepCommentShape;       // a block comment's lines keep their offsets from its first line
+    std::uint8_t KeepTrailingGaps;       // with IndentComment's indent bit, a comment after code keeps its input gap
 };
 
 // What the formatters read of the settings: the three profiles and the two

@@ -213,6 +213,28 @@ void place_indented_comment(FormatRun& run, std::uint8_t indent_comment)
         w.comment_column = w.output_column + 1;
 }
 
+// The column of a comment placed by IndentComment's indent bit with
+// KeepTrailingGaps: a comment after text on its line keeps its input gap, so
+// hand-aligned comments stay aligned while their code keeps its column. One
+// that starts its line is indented as code, unless the align bit is set and it
+// stood in the input column of the trailing comment right above: then it
+// continues that comment in its column.
+void place_comment_keeping_gap(FormatRun& run, std::uint8_t indent_comment)
+{
+    WriterState& w = run.writer;
+    if (w.output_column != 0) {
+        w.comment_column = advance_over_blanks(w.output_column, w.blank_text, run.tabs.step);
+        text_clear(w.blank_text);
+    } else if ((indent_comment & COMMENT_ALIGN_TRAILING) && w.trailing_column >= 0 &&
+               w.comment_input_column == w.trailing_input_column) {
+        w.comment_column = w.trailing_column;
+    } else {
+        w.comment_column = run.current_indent;
+    }
+    w.trailing_column = w.comment_column;
+    w.trailing_input_column = w.comment_input_column;
+}
+
 }  // namespace
 
 bool flush_line(FormatRun& run)
@@ -241,7 +263,10 @@ bool flush_line(FormatRun& run)
             w.comment_column = w.comment_input_column;
         } else if (w.comment_column < 0 && (indent_comment & COMMENT_INDENT)) {
             // Not fixed by the formatter, and comments are indented.
-            place_indented_comment(run, indent_comment);
+            if (run.profile->KeepTrailingGaps)
+                place_comment_keeping_gap(run, indent_comment);
+            else
+                place_indented_comment(run, indent_comment);
         }
         // A comment level learns its column from its first piece.
         std::int32_t* level_indent = comment_level_indent(run);

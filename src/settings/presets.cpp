@@ -4,7 +4,8 @@
 // (the preset tests check it against the key table), so a preset is a whole
 // profile. The same values serve the C and the Java section: a team picks
 // one style for both. The modern-code keys are 0 for today's behaviour and 1
-// for the new choice.
+// for the new choice. KeepTrailingGaps is 0 in every preset: each aligns its
+// trailing comments, as these styles' own code does.
 #include "settings/presets.h"
 
 #include <cassert>
@@ -38,6 +39,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=0\n"
         "MacroBodies=0\n"
         "KeepCommentShape=0\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -53,7 +55,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=0\n"
         "KeepContinuation=0\n"
         "BlocksFromStatement=0\n"
-        "KeepCommentShape=0\n"},
+        "KeepCommentShape=0\n"
+        "KeepTrailingGaps=0\n"},
     {"linux", "Linux kernel: tabs of 8, case on the switch's column, labels at column 0",
         "[General]\n"
         "UseTabs=1\n"
@@ -76,6 +79,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=0\n"
         "MacroBodies=1\n"
         "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -91,7 +95,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=1\n"
         "KeepContinuation=1\n"
         "BlocksFromStatement=0\n"
-        "KeepCommentShape=1\n"},
+        "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"},
     {"gnu", "GNU: braces 2 in from their statement, bodies 2 further, tabs of 8",
         "[General]\n"
         "UseTabs=1\n"
@@ -114,6 +119,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=0\n"
         "MacroBodies=1\n"
         "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -129,7 +135,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=1\n"
         "KeepContinuation=1\n"
         "BlocksFromStatement=0\n"
-        "KeepCommentShape=1\n"},
+        "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"},
     {"kr4", "K&R with 4 spaces: case on the switch's column",
         "[General]\n"
         "UseTabs=0\n"
@@ -152,6 +159,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=1\n"
         "MacroBodies=1\n"
         "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -167,7 +175,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=1\n"
         "KeepContinuation=0\n"
         "BlocksFromStatement=1\n"
-        "KeepCommentShape=1\n"},
+        "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"},
     {"java", "Java / JDK: 4 spaces, continuation 8, case on the switch's column",
         "[General]\n"
         "UseTabs=0\n"
@@ -190,6 +199,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=1\n"
         "MacroBodies=0\n"
         "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -205,7 +215,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=1\n"
         "KeepContinuation=1\n"
         "BlocksFromStatement=1\n"
-        "KeepCommentShape=1\n"},
+        "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"},
     {"dotnet", ".NET / C#: 4 spaces, case labels indented inside the switch",
         "[General]\n"
         "UseTabs=0\n"
@@ -228,6 +239,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=1\n"
         "MacroBodies=0\n"
         "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -243,7 +255,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=1\n"
         "KeepContinuation=1\n"
         "BlocksFromStatement=1\n"
-        "KeepCommentShape=1\n"},
+        "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"},
     {"cpp-flat", "C++ with namespace bodies not indented: 4 spaces",
         "[General]\n"
         "UseTabs=0\n"
@@ -266,6 +279,7 @@ const Preset preset_table[] = {
         "BlocksFromStatement=1\n"
         "MacroBodies=1\n"
         "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"
         "\n"
         "[IndentJava]\n"
         "IndentComment=3\n"
@@ -281,7 +295,8 @@ const Preset preset_table[] = {
         "DeclarationHeaders=1\n"
         "KeepContinuation=1\n"
         "BlocksFromStatement=1\n"
-        "KeepCommentShape=1\n"},
+        "KeepCommentShape=1\n"
+        "KeepTrailingGaps=0\n"},
     {nullptr, nullptr, nullptr},
 };
 

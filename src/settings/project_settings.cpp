@@ -182,8 +182,8 @@ bool write_whole(const std::string& path, const std::string& text)
     const std::string temp = path + ".new~";
     const support::FsHandle h = support::fs_create(temp.c_str(), support::FS_PERM_WRITE);
     if (h < 0) return false;
-    const bool written = text.empty() || support::fs_write(h, text.data(), static_cast<std::uint32_t>(text.size())) ==
-                                             static_cast<int>(text.size());
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const bool written = size == 0 || support::fs_write(h, text.data(), size) == static_cast<int>(size);
     const bool closed = support::fs_close(h) == 0;
     if (!written || !closed || support::fs_replace(temp.c_str(), path.c_str()) < 0) {
         support::fs_delete(temp.c_str());

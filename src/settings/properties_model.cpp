@@ -287,6 +287,7 @@ constexpr FieldControl language_controls[] = {
     {ID_BLOCKS_FROM_STATEMENT, &byte_field<&IndentProfile::BlocksFromStatement>, FieldKind::choice},
     {ID_MACRO_BODIES, &byte_field<&IndentProfile::MacroBodies>, FieldKind::choice, true},
     {ID_KEEP_COMMENT_SHAPE, &byte_field<&IndentProfile::KeepCommentShape>, FieldKind::choice},
+    {ID_KEEP_TRAILING_GAPS, &byte_field<&IndentProfile::KeepTrailingGaps>, FieldKind::choice},
 };
 
 // The row has a control on the page.

@@ -86,6 +86,7 @@ inline constexpr int ID_KEEP_CONTINUATION = 422;     // check box: KeepContinuat
 inline constexpr int ID_BLOCKS_FROM_STATEMENT = 423; // check box: BlocksFromStatement
 inline constexpr int ID_MACRO_BODIES = 424;          // check box: MacroBodies (C page only)
 inline constexpr int ID_KEEP_COMMENT_SHAPE = 425;    // check box: KeepCommentShape
+inline constexpr int ID_KEEP_TRAILING_GAPS = 426;    // check box: KeepTrailingGaps
 inline constexpr int ID_PREVIEW = 418;            // in the properties window itself
 inline constexpr int ID_PAGE_SCROLL = 419;        // in the properties window itself
 

@@ -109,6 +109,7 @@ constexpr ChoiceKey choice_keys[] = {
     {"BlocksFromStatement", &byte_field<&IndentProfile::BlocksFromStatement>, true},
     {"MacroBodies", &byte_field<&IndentProfile::MacroBodies>, false},
     {"KeepCommentShape", &byte_field<&IndentProfile::KeepCommentShape>, true},
+    {"KeepTrailingGaps", &byte_field<&IndentProfile::KeepTrailingGaps>, true},
 };
 
 // The profile slots that have a section: C, then Java. Slot 1 is neither

@@ -62,6 +62,7 @@
 #define IDP_BLOCKS_FROM_STATEMENT 423
 #define IDP_MACRO_BODIES 424            /* C page only */
 #define IDP_KEEP_COMMENT_SHAPE 425
+#define IDP_KEEP_TRAILING_GAPS 426
 
 #define IDP_JAVA_OFFSET 80
 

@@ -61,7 +61,8 @@ static_assert(IDP_FLAT_NAMESPACES == settings::ID_FLAT_NAMESPACES &&
               IDP_DECLARATION_HEADERS == settings::ID_DECLARATION_HEADERS &&
               IDP_KEEP_CONTINUATION == settings::ID_KEEP_CONTINUATION &&
               IDP_BLOCKS_FROM_STATEMENT == settings::ID_BLOCKS_FROM_STATEMENT &&
-              IDP_MACRO_BODIES == settings::ID_MACRO_BODIES && IDP_KEEP_COMMENT_SHAPE == settings::ID_KEEP_COMMENT_SHAPE);
+              IDP_MACRO_BODIES == settings::ID_MACRO_BODIES && IDP_KEEP_COMMENT_SHAPE == settings::ID_KEEP_COMMENT_SHAPE &&
+              IDP_KEEP_TRAILING_GAPS == settings::ID_KEEP_TRAILING_GAPS);
 static_assert(settings::SCROLL_LINE_UP == SB_LINEUP && settings::SCROLL_LINE_DOWN == SB_LINEDOWN &&
               settings::SCROLL_PAGE_UP == SB_PAGEUP && settings::SCROLL_PAGE_DOWN == SB_PAGEDOWN &&
               settings::SCROLL_THUMB_POSITION == SB_THUMBPOSITION && settings::SCROLL_THUMB_TRACK == SB_THUMBTRACK);

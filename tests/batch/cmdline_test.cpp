@@ -102,8 +102,9 @@ TEST_F(CmdlineTest, AttributeFilter)
 // line; it never falls back to a default (-bak:yes meant no backups).
 TEST_F(CmdlineTest, ValuesOutsideTheGrammarAreInvalid)
 {
-    for (const char* option : {"-bak:yes", "-bak:on", "-bak:true", "-bak:", "-ack:x", "-ack:9", "-ack:-1", "-ack:",
-                               "-s:abc", "-s:-5", "-s:", "-s:3x", "-a:q", "-a:?!x", "-cc:bogus"}) {
+    const char* const invalid[] = {"-bak:yes", "-bak:on", "-bak:true", "-bak:", "-ack:x", "-ack:9", "-ack:-1", "-ack:",
+                                   "-s:abc", "-s:-5", "-s:", "-s:3x", "-a:q", "-a:?!x", "-cc:bogus"};
+    for (const char* option : invalid) {
         batch_options.Backup = 1;
         batch_options.Ack = ACK_ON_ERRORS;
         state->attr_required = 0;

@@ -78,9 +78,9 @@ TEST_F(SearchTest, ExtensionPatterns)
 // matching directories the levels count.
 TEST_F(SearchTest, WildcardDirectoryComponents)
 {
-    for (const char* f : {"src/one/test/t1.c", "src/two/test/t2.c", "src/two/test/inner/t3.c", "src/three/other/t4.c",
-                          "src/test/t0.c", "src/a/b/test/t5.c"})
-        tree.file(f, "x");
+    const char* const files[] = {"src/one/test/t1.c", "src/two/test/t2.c", "src/two/test/inner/t3.c",
+                                 "src/three/other/t4.c", "src/test/t0.c", "src/a/b/test/t5.c"};
+    for (const char* f : files) tree.file(f, "x");
     // The star of a directory component reaches across separators when a
     // separator follows it in the pattern (the matcher's rule): src/a/b/test
     // matches as well.

@@ -37,11 +37,11 @@ TEST_F(ConsoleTest, VimQuickfixReadsTheDiagnostics)
     const std::string command = "cd '" + tree.root() +
                                 "' && vim -u NONE -N -i NONE -es -q errors.txt -S list.vim </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(tree.read("quickfix.txt"),
-              "1|src/faulty.c|5|1| error: non matching bracket/brace at line 5 column 1\n"
-              "1|src/two.c|5|1| error: #else / #endif without #if at line 5\n"
-              "1|src/two.c|2|1| error: opening bracket / brace at line 2 column 1 was not closed before line 6 column 1\n")
-        << "verno wrote:\n" << r.err;
+    const std::string expected =
+        "1|src/faulty.c|5|1| error: non matching bracket/brace at line 5 column 1\n"
+        "1|src/two.c|5|1| error: #else / #endif without #if at line 5\n"
+        "1|src/two.c|2|1| error: opening bracket / brace at line 2 column 1 was not closed before line 6 column 1\n";
+    EXPECT_EQ(tree.read("quickfix.txt"), expected) << "verno wrote:\n" << r.err;
 }
 
 }  // namespace

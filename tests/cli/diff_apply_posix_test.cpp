@@ -26,6 +26,14 @@ bool tool_runs(const std::string& probe) { return std::system((probe + " >/dev/n
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Forty lines, a few of them to move: a diff of several hunks.
+std::string long_source()
+{
+    std::string t = "void f()\n{\n";
+    for (int i = 0; i < 40; ++i) t += (i % 9 == 0 ? "x();\n" : "   y();\n");
+    return t + "}\n";
+}
+
 // The sources of the round trip: line ends of every kind, a last line
 // without an end, a file with faults, one already tidy, folders.
 const struct {
@@ -38,11 +46,7 @@ const struct {
     {"src/crlf.cpp", "int main()\r\n{\r\nif (x)\r\ny();\r\n}\r\n"},
     {"src/deep/no_end.h", "struct s {\nint a;\n  int b;\n};"},
     {"src/Mixed.java", "class M {\r\nvoid f() {\nint a;\r\n}\n}\n"},
-    {"src/long.c", [] {
-         std::string t = "void f()\n{\n";
-         for (int i = 0; i < 40; ++i) t += (i % 9 == 0 ? "x();\n" : "   y();\n");
-         return t + "}\n";
-     }()},
+    {"src/long.c", long_source()},
 };
 
 class DiffApplyTest : public ConsoleTest {

@@ -58,8 +58,9 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd, c
     std::random_device seed;
     const auto scratch = std::filesystem::temp_directory_path() / ("verno-run-" + std::to_string(seed()));
     std::filesystem::create_directories(scratch);
-    const std::string in = (scratch / "in").string(), out = (scratch / "out").string(),
-                      err = (scratch / "err").string();
+    const std::string in = (scratch / "in").string();
+    const std::string out = (scratch / "out").string();
+    const std::string err = (scratch / "err").string();
     std::ofstream(in, std::ios::binary) << input;
 
     std::string command = quote(tool);

@@ -24,6 +24,7 @@ struct ChoiceCase {
     std::string input;
     std::string on;    // the output with the choice on
     std::string off;   // the output with every choice off
+    std::uint8_t indent_comment = DEFAULT_INDENT_COMMENT;  // IndentComment of both runs
 };
 
 IndentProfile& profile_of(Language language)
@@ -31,10 +32,17 @@ IndentProfile& profile_of(Language language)
     return language == Language::java ? java_testing::java_profile() : profile_state.profiles[PROFILE_C];
 }
 
-// The setup of a case: one choice on in the language's profile.
+// The setup of a case: its IndentComment, and one choice on in the
+// language's profile.
 Language setup_language;
 std::uint8_t IndentProfile::*setup_choice;
-void choice_on() { profile_of(setup_language).*setup_choice = 1; }
+std::uint8_t setup_indent_comment;
+void choice_off() { profile_of(setup_language).IndentComment = setup_indent_comment; }
+void choice_on()
+{
+    choice_off();
+    profile_of(setup_language).*setup_choice = 1;
+}
 
 void run_case(const Case& c, Language language)
 {
@@ -49,8 +57,9 @@ void expect_choice(const ChoiceCase& c)
 {
     setup_language = c.language;
     setup_choice = c.choice;
+    setup_indent_comment = c.indent_comment;
     run_case(Case{c.name, c.input, c.on, "", choice_on}, c.language);
-    run_case(Case{c.name, c.input, c.off, "", nullptr}, c.language);
+    run_case(Case{c.name, c.input, c.off, "", choice_off}, c.language);
     // The choice's output formats to itself.
     run_case(Case{c.name, c.on, c.on, "", choice_on}, c.language);
 }
@@ -298,6 +307,39 @@ TEST(ProfileChoices, KeepCommentShape)
     for (const ChoiceCase& c : comment_cases) expect_choice(c);
 }
 
+// ---- KeepTrailingGaps -------------------------------------------------------------
+
+const ChoiceCase trailing_gap_cases[] = {
+    {"a full-line comment above a hand-aligned group no longer sets the group's column", Language::c,
+     &IndentProfile::KeepTrailingGaps,
+     lines({"struct S {", "// header", "int a;      // one", "int bb;     // two", "};"}),
+     lines({"struct S {", "   // header", "   int a;      // one", "   int bb;     // two", "};"}),
+     lines({"struct S {", "   // header", "   int a; // one", "   int bb; // two", "};"})},
+    {"with the align bit a comment-only line continues the trailing comment above only from its input column",
+     Language::c, &IndentProfile::KeepTrailingGaps,
+     lines({"void f() {", "x = 1;  // a", "        // b", "// c", "y();", "int z; /* d", "*/", "}"}),
+     lines({"void f() {", "   x = 1;  // a", "           // b", "   // c", "   y();", "   int z; /* d", "             */",
+            "}"}),
+     lines({"void f() {", "   x = 1;  // a", "           // b", "           // c", "   y();", "   int z; /* d",
+            "             */", "}"})},
+    {"without the align bit every trailing comment of a run keeps its gap", Language::c,
+     &IndentProfile::KeepTrailingGaps,
+     lines({"int a;    // one", "int bb;   // two", "          // three", "int c;// touching", "#include  <x.h>"}),
+     lines({"int a;    // one", "int bb;   // two", "// three", "int c;// touching", "#include  <x.h>"}),
+     lines({"int a;    // one", "int bb; // two", "// three", "int c;// touching", "#include <x.h>"}),
+     COMMENT_INDENT},
+    {"Java: a trailing comment moves with its code; a tab in the gap reaches the next stop after the code",
+     Language::java, &IndentProfile::KeepTrailingGaps,
+     lines({"class A {", "// fields", "int a;   // one", "int b;\t// two", "}"}),
+     lines({"class A {", "   // fields", "   int a;   // one", "   int b;       // two", "}"}),
+     lines({"class A {", "   // fields", "   int a; // one", "   int b; // two", "}"})},
+};
+
+TEST(ProfileChoices, KeepTrailingGaps)
+{
+    for (const ChoiceCase& c : trailing_gap_cases) expect_choice(c);
+}
+
 // ---- Every choice on ---------------------------------------------------------------
 
 void every_choice_on()
@@ -305,7 +347,7 @@ void every_choice_on()
     for (int slot : {PROFILE_C, PROFILE_JAVA}) {
         IndentProfile& p = profile_state.profiles[slot];
         p.FlatNamespaces = p.DeclarationHeaders = p.KeepContinuation = 1;
-        p.BlocksFromStatement = p.MacroBodies = p.KeepCommentShape = 1;
+        p.BlocksFromStatement = p.MacroBodies = p.KeepCommentShape = p.KeepTrailingGaps = 1;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "batch/batch_tree.h"
 #include "batch/filetypes.h"
@@ -19,9 +20,10 @@ namespace {
 using batch::testing::BatchTree;
 
 constexpr const char* MODERN_C_KEYS[] = {"FlatNamespaces", "DeclarationHeaders", "KeepContinuation",
-                                         "BlocksFromStatement", "MacroBodies", "KeepCommentShape"};
+                                         "BlocksFromStatement", "MacroBodies", "KeepCommentShape",
+                                         "KeepTrailingGaps"};
 constexpr const char* MODERN_JAVA_KEYS[] = {"DeclarationHeaders", "KeepContinuation", "BlocksFromStatement",
-                                            "KeepCommentShape"};
+                                            "KeepCommentShape", "KeepTrailingGaps"};
 
 bool same_set(const ProfileSet& a, const ProfileSet& b)
 {
@@ -45,6 +47,8 @@ TEST(PresetsTest, EachPresetIsAWholeWellFormedProfile)
     batch::build_type_tables();
     std::set<std::string> names;
     std::set<std::string> profiles;
+    const std::pair<const char*, int> sections[] = {{SECTION_INDENT_C, engine::PROFILE_C},
+                                                     {SECTION_INDENT_JAVA, engine::PROFILE_JAVA}};
     int count = 0;
     for (const Preset* p = presets(); p->name != nullptr; ++p, ++count) {
         SCOPED_TRACE(p->name);
@@ -54,8 +58,7 @@ TEST(PresetsTest, EachPresetIsAWholeWellFormedProfile)
         ASSERT_TRUE(parse_profile_text(p->text, &text, &problem)) << problem.line << ": " << problem.message;
         EXPECT_TRUE(ini_read(p->text, SECTION_GENERAL, "TabStep").has_value());
         EXPECT_TRUE(ini_read(p->text, SECTION_GENERAL, "UseTabs").has_value());
-        for (const auto& [section, slot] : {std::pair{SECTION_INDENT_C, engine::PROFILE_C},
-                                            std::pair{SECTION_INDENT_JAVA, engine::PROFILE_JAVA}})
+        for (const auto& [section, slot] : sections)
             for (const ProfileKeyInfo* k = profile_section_keys(slot); k->key != nullptr; ++k)
                 EXPECT_TRUE(ini_read(p->text, section, k->key).has_value()) << section << " " << k->key;
         for (const char* key : MODERN_C_KEYS) {

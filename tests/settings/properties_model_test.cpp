@@ -398,6 +398,7 @@ TEST_F(PropertiesModel, ChoiceChecksShowAndStoreTheChoices)
         {ID_BLOCKS_FROM_STATEMENT, &engine::IndentProfile::BlocksFromStatement, true},
         {ID_MACRO_BODIES, &engine::IndentProfile::MacroBodies, false},
         {ID_KEEP_COMMENT_SHAPE, &engine::IndentProfile::KeepCommentShape, true},
+        {ID_KEEP_TRAILING_GAPS, &engine::IndentProfile::KeepTrailingGaps, true},
     };
     engine::IndentProfile& java = profile_state.profiles[engine::PROFILE_JAVA];
     for (const Row& row : rows) {

@@ -217,8 +217,8 @@ TEST_F(SettingsFile, ProfileChoicesRoundTripInTheirSections)
     engine::IndentProfile& c = profile_state.profiles[engine::PROFILE_C];
     engine::IndentProfile& java = profile_state.profiles[engine::PROFILE_JAVA];
     c.FlatNamespaces = c.DeclarationHeaders = c.KeepContinuation = 1;
-    c.BlocksFromStatement = c.MacroBodies = c.KeepCommentShape = 1;
-    java.DeclarationHeaders = java.KeepCommentShape = 1;
+    c.BlocksFromStatement = c.MacroBodies = c.KeepCommentShape = c.KeepTrailingGaps = 1;
+    java.DeclarationHeaders = java.KeepCommentShape = java.KeepTrailingGaps = 1;
     save_settings(GROUP_OPTIONS);
     EXPECT_EQ(ini_text(),
               "[IndentC]\n"
@@ -228,9 +228,11 @@ TEST_F(SettingsFile, ProfileChoicesRoundTripInTheirSections)
               "BlocksFromStatement=1\n"
               "MacroBodies=1\n"
               "KeepCommentShape=1\n"
+              "KeepTrailingGaps=1\n"
               "[IndentJava]\n"
               "DeclarationHeaders=1\n"
-              "KeepCommentShape=1\n");
+              "KeepCommentShape=1\n"
+              "KeepTrailingGaps=1\n");
 
     const engine::IndentProfile saved_c = c;
     const engine::IndentProfile saved_java = java;

@@ -217,6 +217,40 @@ HWND wait_window(DWORD pid, const char* class_name, const char* title, DWORD tim
     return found;
 }
 
+namespace {
+
+struct WindowList {
+    DWORD pid;
+    std::string text;
+};
+
+BOOL CALLBACK describe_window(HWND window, LPARAM param)
+{
+    auto* list = reinterpret_cast<WindowList*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != list->pid) return TRUE;
+    char name[64] = {};
+    char title[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    GetWindowTextA(window, title, sizeof title);
+    char line[512];
+    std::snprintf(line, sizeof line, "\n  %p class \"%s\" title \"%s\" %s %s owner %p", static_cast<void*>(window),
+                  name, title, IsWindowVisible(window) ? "shown" : "hidden",
+                  IsWindowEnabled(window) ? "enabled" : "disabled", static_cast<void*>(GetWindow(window, GW_OWNER)));
+    list->text += line;
+    return TRUE;
+}
+
+}  // namespace
+
+std::string describe_windows(DWORD pid)
+{
+    WindowList list{pid, {}};
+    EnumWindows(describe_window, reinterpret_cast<LPARAM>(&list));
+    return list.text.empty() ? std::string(" none") : list.text;
+}
+
 // A process that did not start has no windows: its pid 0 must not stand for
 // any process here.
 HWND find_main(const Process& p, bool visible_only)
@@ -255,7 +289,7 @@ HWND wait_box(const Process& p, const char* title, const std::string& part, DWOR
 
 bool gone(HWND window)
 {
-    return wait_for([&] { return !IsWindow(window) || !IsWindowVisible(window); }, WINDOW_TIMEOUT);
+    return wait_for([&] { return !IsWindow(window); }, WINDOW_TIMEOUT);
 }
 
 HWND item(HWND dialog, int id)

@@ -19,6 +19,7 @@
 //   wait_for                             poll a condition, bounded
 //   Process: start_program, wait_exit, finish
 //   find_window / wait_window            by process, class and title
+//   describe_windows                     a process's top-level windows, for a failure
 //   find_main, wait_main, main_dialog, find_box, wait_box, gone
 //   item, text_of, set_text, ask, wait_idle, command, press
 //   screenshot                           asked of the wrapper script
@@ -109,6 +110,9 @@ void finish(Process& p);
 // and, unless null, of `title`.
 HWND find_window(DWORD pid, const char* class_name, const char* title, bool visible_only = true);
 HWND wait_window(DWORD pid, const char* class_name, const char* title, DWORD timeout = WINDOW_TIMEOUT);
+// One line for each top-level window of process `pid`: handle, class, title,
+// shown or hidden, enabled or disabled, owner. What a failed wait saw.
+std::string describe_windows(DWORD pid);
 
 HWND find_main(const Process& p, bool visible_only);
 HWND wait_main(const Process& p, DWORD timeout = START_TIMEOUT);
@@ -116,7 +120,11 @@ HWND main_dialog(HWND main);  // the dialog that fills the main window
 HWND find_box(const Process& p, const char* title);
 // The box of `title` whose text holds `part`.
 HWND wait_box(const Process& p, const char* title, const std::string& part, DWORD timeout = WINDOW_TIMEOUT);
-// The window is destroyed or hidden within the bound.
+// The window is destroyed within the bound. Hidden is not enough: a modal
+// window is hidden when it is ended but destroyed only once its own message
+// loop has returned, and a command sent in between is handled inside that
+// loop, where the program may refuse it (the properties window, for one,
+// does not open while it is still open).
 bool gone(HWND window);
 
 HWND item(HWND dialog, int id);

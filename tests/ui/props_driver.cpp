@@ -87,7 +87,8 @@ struct Properties {
     {
         command(s.main, IDM_PROPERTIES);
         window = wait_window(s.process.pid(), DIALOG_CLASS, PROPERTIES_TITLE);
-        if (!CHECK(window != nullptr)) return false;
+        if (!window) screenshot("properties-not-opened");
+        if (!CHECK_MSG(window != nullptr, "the program's windows:" + describe_windows(s.process.pid()))) return false;
         wait_idle(window);
         tab = item(window, IDP_TAB_CONTROL);
         for (HWND child = FindWindowExA(window, nullptr, DIALOG_CLASS, nullptr); child;
@@ -200,6 +201,34 @@ void pages_and_tabs()
         CHECK(p.current_tab() == 2);
         p.close();
     }
+    s.close();  // nothing was changed: no question
+}
+
+// Every way of closing the window gives the main window back, ready to open
+// it again at once: OK, Cancel, Escape and the close box.
+void closing_ways()
+{
+    struct Way {
+        const char* name;
+        UINT message;
+        WPARAM wparam;
+    };
+    const Way ways[] = {{"OK", WM_COMMAND, IDP_OK},
+                        {"Cancel", WM_COMMAND, IDP_CANCEL},
+                        {"Escape", WM_COMMAND, IDCANCEL},
+                        {"close box", WM_SYSCOMMAND, SC_CLOSE}};
+    Session s;
+    if (!fresh_start(s, "closing")) return;
+    for (const Way& way : ways) {
+        Properties p;
+        if (!p.open(s)) break;
+        CHECK_MSG(!IsWindowEnabled(s.main), way.name);  // modal
+        SendNotifyMessageA(p.window, way.message, way.wparam, 0);
+        CHECK_MSG(gone(p.window), way.name);
+        CHECK_MSG(IsWindowEnabled(s.main), way.name);
+    }
+    Properties last;
+    if (last.open(s)) last.close();
     s.close();  // nothing was changed: no question
 }
 
@@ -503,15 +532,17 @@ void scrolling_and_preview()
     finish(s.process);
 }
 
-// The choices for well-formatted code: all six on the C page, the four that
+// The choices for well-formatted code: all seven on the C page, the five that
 // apply on the Java page; Apply moves the preview, Save stores only what is
 // on, the next opening shows them again.
 void well_formatted_choices()
 {
     const int c_choices[] = {IDP_FLAT_NAMESPACES,       IDP_DECLARATION_HEADERS, IDP_KEEP_CONTINUATION,
-                             IDP_BLOCKS_FROM_STATEMENT, IDP_MACRO_BODIES,        IDP_KEEP_COMMENT_SHAPE};
+                             IDP_BLOCKS_FROM_STATEMENT, IDP_MACRO_BODIES,        IDP_KEEP_COMMENT_SHAPE,
+                             IDP_KEEP_TRAILING_GAPS};
     const char* const c_keys[] = {"FlatNamespaces",      "DeclarationHeaders", "KeepContinuation",
-                                  "BlocksFromStatement", "MacroBodies",        "KeepCommentShape"};
+                                  "BlocksFromStatement", "MacroBodies",        "KeepCommentShape",
+                                  "KeepTrailingGaps"};
     Session s;
     if (!fresh_start(s, "choices")) return;
     Properties p;
@@ -526,12 +557,15 @@ void well_formatted_choices()
         CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 6,
                   std::to_string(indent_of(text_of(pane), "first_key(void)")));
         CHECK(indent_of(text_of(pane), "(a) = (b);") == 11);
+        // A header comment above them sets the column of the trailing comments.
+        CHECK(text_of(pane).find("MODE_PLAIN, /* as written */") != std::string::npos);
         for (int id : c_choices) set_check(p.c(id), true);
         p.press(IDP_APPLY);
         CHECK_MSG(indent_of(text_of(pane), "first_key(void)") == 0,
                   std::to_string(indent_of(text_of(pane), "first_key(void)")));
         CHECK(indent_of(text_of(pane), "(a) = (b);") == 6);
         CHECK(indent_of(text_of(pane), ": -1;") == 20);
+        CHECK(text_of(pane).find("MODE_PLAIN,     /* as written */") != std::string::npos);
         // The page scrolled down to the choices, the preview to its end.
         HWND bar = p.c(IDP_PAGE_SCROLL);
         for (int i = 0; i < 3; ++i) ask(p.window, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
@@ -758,6 +792,7 @@ void presets_and_project_file()
 
 constexpr Scenario scenarios[] = {
     {"pages_and_tabs", pages_and_tabs},
+    {"closing_ways", closing_ways},
     {"tab_stops", tab_stops},
     {"indentation_fields", indentation_fields},
     {"file_selection", file_selection},
