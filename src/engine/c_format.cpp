@@ -286,6 +286,38 @@ void continue_conditional_line(FormatRun& S)
     continue_statement_line(S);
 }
 
+// A line that begins with an operator no statement begins with (<<, ||, &&,
+// ==, ->, |, ^, %, <, >, /) after a line ending in a bracket (f(x, "s") /
+// << y;): the bracket left a statement start, but the line goes on with the
+// statement. Not inside brackets and lists, whose elements begin
+// statements, nor in a pre-processor line.
+bool only_binary_operator(FormatRun& S, unsigned char c)
+{
+    switch (c) {
+    case '<':
+    case '>':
+    case '|':
+    case '^':
+    case '%':
+    case '/':
+    case '=':
+        return true;
+    case '&':
+        return peek_next(S) == '&';
+    case '-':
+        return peek_next(S) == '>';
+    default:
+        return false;
+    }
+}
+
+void continue_operator_line(FormatRun& S, unsigned char c)
+{
+    if (!S.line_start || !S.statement_start || (S.directive_flags & IN_DIRECTIVE)) return;
+    if (parent(S).flags & (BRACKET_LEVELS | INITIALIZER | TYPE_DECLARATION | INIT_LIST)) return;
+    if (only_binary_operator(S, c)) continue_conditional_line(S);
+}
+
 // ---- Line continuation and assembler ----------------------------------------------------------
 
 // On a backslash: when a line end follows, the backslash goes to the column
@@ -645,12 +677,23 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
     return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
 }
 
+// A character that can begin a statement (*p = 0;, ++i;, (void)f();, ::g();):
+// not one that closes or separates, nor a line continuation or form feed.
+bool may_begin_statement(unsigned char c)
+{
+    return std::strchr("});,]=:?\\\f", c) == nullptr;
+}
+
 // The line loop's step for every character that is no word start, blank
 // or comment.
 void handle_character(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
+    // A statement that begins with a character settles a completed if as one
+    // that begins with a word does: after a braceless body whose statement was
+    // an if without else (for (;;) if (c) return; *n = 1;) the body has ended.
+    if (S.statement_start && may_begin_statement(c)) take_statement_column(S, KeywordClass::NONE);
     if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
     const std::int32_t depth_before = S.levels.depth;
@@ -704,6 +747,11 @@ void handle_character(FormatRun& S, unsigned char c)
                 S.after_comma = true;
             } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
                 S.statement_start = true;
+            } else if (S.reader.previous == ')' || S.reader.previous == ']') {
+                // Outside a list a comma right after a bracket goes on with
+                // its statement, though the bracket left a statement start
+                // (std::string a = x.s(), b = y.s(),).
+                S.statement_start = false;
             }
             S.pending_char = true;
             break;
@@ -737,6 +785,10 @@ void handle_character(FormatRun& S, unsigned char c)
             S.pending_char = true;
             break;
         case '=':
+            // No statement begins with "=": after a bracket that left a
+            // statement start (f() ==), the statement goes on.
+            continue_operator_line(S, c);
+            S.statement_start = false;
             top(S).flags |= INITIALIZER;
             S.list_may_open = true;
             S.pending_char = true;
@@ -769,6 +821,7 @@ void handle_character(FormatRun& S, unsigned char c)
             S.statement_start = false;
             break;
         default:
+            continue_operator_line(S, c);
             S.pending_char = true;
             S.statement_start = false;
             break;

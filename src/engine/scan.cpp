@@ -540,6 +540,7 @@ void save_state(FormatRun& s, DirectiveEntry& e)
     copy_levels(s.levels, &e.saved_levels, &e.saved_capacity);
     e.saved_depth = s.levels.depth;
     e.saved_trailing_column = s.writer.trailing_column;
+    e.saved_trailing_input_column = s.writer.trailing_input_column;
 }
 
 }  // namespace
@@ -565,6 +566,7 @@ void restore_directive(FormatRun& s)
     if (!e) return;
     restore_levels(s.levels, e->saved_levels, e->saved_depth);
     s.writer.trailing_column = e->saved_trailing_column;
+    s.writer.trailing_input_column = e->saved_trailing_input_column;
     s.current_indent = top_level(s.levels).indent;
     s.statement_start = (e->flags & AT_STATEMENT_START) != 0;
 }

@@ -41,6 +41,7 @@ struct DirectiveEntry {
     std::int32_t saved_depth;            // depth at the time of the copy
     std::uint32_t flags;                 // directive flags
     std::int32_t saved_trailing_column;  // trailing_column at the time of the copy
+    std::int32_t saved_trailing_input_column;  // and the input column of the comment that set it
     std::int32_t directive_line;         // input line of the directive that made the entry
 };
 

@@ -165,6 +165,7 @@ void update_comment_controls(PageControls& controls, int offset)
 {
     const bool on = controls.checked(ID_INDENT_COMMENTS + offset);
     controls.enable(ID_ALIGN_TRAILING + offset, on);
+    controls.enable(ID_KEEP_TRAILING_GAPS + offset, on);  // it places indented comments only
     controls.enable(ID_COMMENT_CONT + offset, on);
 }
 

@@ -228,9 +228,9 @@ void fill_language_page(PageControls& controls, const PageEntry& page);
 bool read_back_language_page(PageControls& controls, const PageEntry& page);
 
 // Click rules: 363 enabled exactly when 362 is checked; the label number and
-// radio buttons when "Indent labels" is checked; "Align trailing comments"
-// and the comment field when "Indent comments" is checked; the radio buttons
-// by the tab stop text.
+// radio buttons when "Indent labels" is checked; "Align trailing comments",
+// "Trailing comments keep their gaps" and the comment field when "Indent
+// comments" is checked; the radio buttons by the tab stop text.
 void update_prompt_controls(PageControls& controls);
 void update_label_controls(PageControls& controls, int offset);
 void update_comment_controls(PageControls& controls, int offset);

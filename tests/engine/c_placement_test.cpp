@@ -150,6 +150,47 @@ TEST(CReviewContinuation, Table)
     for (const Case& c : continuation_cases) expect_case(c);
 }
 
+// A bracket leaves a statement start behind when nothing inside it ended
+// one (empty brackets, a last argument that is a string): the statement
+// still goes on after it. And a statement that begins with a character, not
+// a word, ends a braceless body whose if is complete.
+const Case statement_start_cases[] = {
+    {"a statement beginning with * after a for whose body is a one-line if",
+     lines({"void f(int *n)", "{", "for (;;)", "if (c) return;", "*n = 1;", "}"}),
+     lines({"void f(int *n)", "{", "   for (;;)", "      if (c) return;", "   *n = 1;", "}"}), ""},
+    {"statements beginning with ++ and ( after nested braceless ifs",
+     lines({"if (a)", "if (b) x();", "++i;", "(void)y;"}), lines({"if (a)", "   if (b) x();", "++i;", "(void)y;"}), ""},
+    {"a line after == at a line end, behind empty brackets",
+     lines({"b = a || g(h, s.size()) ==", "y;", "z();"}), lines({"b = a || g(h, s.size()) ==", "   y;", "z();"}), ""},
+    {"strings after = behind empty square brackets",
+     lines({"const char s[] =", "\"a\"", "\"b\";"}), lines({"const char s[] =", "   \"a\"", "   \"b\";"}), ""},
+    {"a declaration list continued after a comma behind empty brackets",
+     lines({"std::string a = x.s(), b = y.s(),", "c = z.s();", "extern int p[],", "q[];"}),
+     lines({"std::string a = x.s(), b = y.s(),", "   c = z.s();", "extern int p[],", "   q[];"}), ""},
+    {"a constructor's initialisers after an initialiser whose argument is a call",
+     lines({"X(int a)", ": b(g()),", "c(1)", "{", "}"}), lines({"X(int a)", "   : b(g()),", "   c(1)", "{", "}"}), ""},
+    {"lines beginning with << && / after a call whose last argument is a string or that has none",
+     lines({"EXPECT(a,", "\"s\")", "<< y;", "return f()", "&& g();", "n = f()", "/ 2;", "x();"}),
+     lines({"EXPECT(a,", "       \"s\")", "   << y;", "return f()", "   && g();", "n = f()", "   / 2;", "x();"}), ""},
+    {"a template argument list closed on a line of its own behind a call",
+     lines({"struct T<A,", "typename v<", "decltype(f())", ">::type>", "{", "};"}),
+     lines({"struct T<A,", "   typename v<", "   decltype(f())", "   >::type>", "{", "};"}), ""},
+    // What begins a statement after such a bracket still does.
+    {"elements of lists and a statement after a macro call without its semicolon",
+     lines({"FOO()", "int x;", "int a[] = {", "f(),", "g()", "};", "int v = x switch {", "< 0 => 1,", "_ => 2", "};"}),
+     lines({"FOO()", "int x;", "int a[] = {", "   f(),", "   g()", "};", "int v = x switch {", "   < 0 => 1,", "   _ => 2",
+            "};"}),
+     ""},
+    {"an attribute whose argument is a string, then the declaration",
+     lines({"class C {", "[Obsolete(\"x\")]", "public void F()", "{", "}", "}"}),
+     lines({"class C {", "   [Obsolete(\"x\")]", "   public void F()", "   {", "   }", "}"}), ""},
+};
+
+TEST(CReviewStatementStarts, Table)
+{
+    for (const Case& c : statement_start_cases) expect_case(c);
+}
+
 const Case comment_cases[] = {
     {"block comment lines at its start column + IndentCommentCont",
      lines({"void f() {", "      /*", "       * text", "       */", "x();", "}"}),

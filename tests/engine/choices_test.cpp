@@ -333,6 +333,19 @@ const ChoiceCase trailing_gap_cases[] = {
      lines({"class A {", "// fields", "int a;   // one", "int b;\t// two", "}"}),
      lines({"class A {", "   // fields", "   int a;   // one", "   int b;       // two", "}"}),
      lines({"class A {", "   // fields", "   int a; // one", "   int b; // two", "}"})},
+    // A directive line goes back to the comment state from before it: the
+    // line after it continues the comment above the directive, not the
+    // directive's own.
+    {"after #if a comment-only line does not continue the directive's trailing comment from its input column",
+     Language::c, &IndentProfile::KeepTrailingGaps,
+     lines({"void f() {", "x = 1;  // a", "#if A // p", "      // c", "#endif", "}"}),
+     lines({"void f() {", "   x = 1;  // a", "#if A // p", "   // c", "#endif", "}"}),
+     lines({"void f() {", "   x = 1;  // a", "#if A      // p", "           // c", "#endif", "}"})},
+    {"after #if a comment-only line continues the trailing comment above the directive from its input column",
+     Language::c, &IndentProfile::KeepTrailingGaps,
+     lines({"void f() {", "x = 1;  // a", "#if A // p", "        // d", "#else // q", "        // e", "#endif", "}"}),
+     lines({"void f() {", "   x = 1;  // a", "#if A // p", "           // d", "#else // q", "           // e", "#endif", "}"}),
+     lines({"void f() {", "   x = 1;  // a", "#if A      // p", "           // d", "#else      // q", "           // e", "#endif", "}"})},
 };
 
 TEST(ProfileChoices, KeepTrailingGaps)

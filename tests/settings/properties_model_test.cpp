@@ -300,10 +300,12 @@ TEST_F(PropertiesModel, CommentChecksStoreOneThreeOr128)
     fill_language_page(shown, C_PAGE);
     EXPECT_FALSE(shown.checked(ID_INDENT_COMMENTS));
     EXPECT_FALSE(shown.enabled(ID_ALIGN_TRAILING));
+    EXPECT_FALSE(shown.enabled(ID_KEEP_TRAILING_GAPS));
     EXPECT_FALSE(shown.enabled(ID_COMMENT_CONT));
     shown.set_checked(ID_INDENT_COMMENTS, true);
     update_comment_controls(shown, C_PAGE.offset);
     EXPECT_TRUE(shown.enabled(ID_ALIGN_TRAILING));
+    EXPECT_TRUE(shown.enabled(ID_KEEP_TRAILING_GAPS));
     EXPECT_TRUE(shown.enabled(ID_COMMENT_CONT));
 }
 

@@ -295,6 +295,7 @@ void indentation_fields()
         // Comments not indented: the fields below it are disabled and not read.
         set_check(p.c(IDP_INDENT_COMMENTS), false);
         CHECK(!IsWindowEnabled(p.c(IDP_ALIGN_TRAILING)));
+        CHECK(!IsWindowEnabled(p.c(IDP_KEEP_TRAILING_GAPS)));
         CHECK(!IsWindowEnabled(p.c(IDP_COMMENT_CONT)));
         set_text(p.c(IDP_COMMENT_CONT), "9");
         p.press(IDP_SAVE);
