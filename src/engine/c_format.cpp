@@ -677,13 +677,6 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
     return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
 }
 
-// A character that can begin a statement (*p = 0;, ++i;, (void)f();, ::g();):
-// not one that closes or separates, nor a line continuation or form feed.
-bool may_begin_statement(unsigned char c)
-{
-    return std::strchr("});,]=:?\\\f", c) == nullptr;
-}
-
 // The line loop's step for every character that is no word start, blank
 // or comment.
 void handle_character(FormatRun& S, unsigned char c)

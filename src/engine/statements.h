@@ -24,7 +24,7 @@
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
 //   case_label, handle_colon, place_label   labels
-//   take_statement_column, join_blanks, take_keyword<F, G>, plain_word<F>,
+//   take_statement_column, may_begin_statement, join_blanks, take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
 //   place_open_bracket, place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
@@ -34,6 +34,7 @@
 // report_misplaced_brace.
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/words.h"
 #include "engine/levels.h"
@@ -140,6 +141,13 @@ inline void take_statement_column(FormatRun& s, KeywordClass keyword)
     if (!s.statement_start) return;
     if (keyword != KeywordClass::ELSE) settle_if(s);
     s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
+}
+
+// A character that can begin a statement (*p = 0;, ++i;, (void)f();, ::g();):
+// not one that closes or separates, nor a line continuation or form feed.
+inline bool may_begin_statement(unsigned char c)
+{
+    return c != 0 && std::strchr("});,]=:?\\\f", c) == nullptr;
 }
 
 // A word's blanks: the blanks before a word that does not begin its line join the code.
