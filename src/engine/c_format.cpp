@@ -392,7 +392,7 @@ void header_word(FormatRun& S, KeywordClass keyword)
     HeaderLine& h = S.header_line;
     switch (h) {
     case HeaderLine::start:
-        if (std::strcmp(S.word.text, "template") == 0)
+        if (word_equals(S.word, "template"))
             h = HeaderLine::template_word;
         else if (keyword == KeywordClass::NONE && !S.csharp && !is_statement_word(S.word.text))
             h = HeaderLine::return_type;
@@ -529,7 +529,7 @@ void handle_word(FormatRun& S)
     // waits for its condition.
     if (top(S).flags & EXPECT_CONDITION) {
         const bool constexpr_after_if = keyword == KeywordClass::NONE && S.keyword_class == KeywordClass::IF && (top(S).flags & IF) &&
-                                        std::strcmp(S.word.text, "constexpr") == 0;
+                                        word_equals(S.word, "constexpr");
         if (!constexpr_after_if) missing_condition(S, line, column);
     }
     if (top(S).flags & (ASM | ASM_LINE)) keyword = KeywordClass::NONE;
@@ -604,9 +604,8 @@ void handle_word(FormatRun& S)
 bool raw_prefix_before_quote(FormatRun& S)
 {
     if (S.reader.line != S.word_end_line || S.reader.column != S.word_end_column) return false;
-    const char* t = S.word.text;
-    return std::strcmp(t, "R") == 0 || std::strcmp(t, "u8R") == 0 || std::strcmp(t, "uR") == 0 ||
-           std::strcmp(t, "UR") == 0 || std::strcmp(t, "LR") == 0;
+    return word_equals(S.word, "R") || word_equals(S.word, "u8R") || word_equals(S.word, "uR") ||
+           word_equals(S.word, "UR") || word_equals(S.word, "LR");
 }
 
 // The longest delimiter of a raw string the language allows.
@@ -721,7 +720,7 @@ void handle_character(FormatRun& S, unsigned char c)
             break;
         case '(':
         case '[': {
-            const bool index = c == '[' && ((S.after_word && std::strcmp(S.word.text, "this") != 0) ||
+            const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) ||
                                             S.reader.previous == ']');
             open_bracket(S, c);
             if (index) parent(S).flags |= INDEX;

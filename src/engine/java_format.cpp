@@ -99,7 +99,11 @@ bool arrow_follows(FormatRun& S)
     return peek_next(S) == '>';
 }
 
-bool word_is(const FormatRun& S, const char* text) { return std::strcmp(S.word.text, text) == 0; }
+template <std::size_t N>
+bool word_is(const FormatRun& S, const char (&text)[N])
+{
+    return word_equals(S.word, text);
+}
 
 bool is_for_header(const Level& level) { return (level.flags & PAREN) && (level.flags & FOR); }
 

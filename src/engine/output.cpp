@@ -61,7 +61,7 @@ void drain_stream(WriterState& w, OutputStream& s)
     }
 }
 
-void stream_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
+void stream_bytes_slow(WriterState& w, const unsigned char* bytes, std::size_t n)
 {
     OutputStream* s = w.output_stream;
     while (n > 0 && s && !w.write_failed) {
@@ -90,7 +90,7 @@ void grow_capture(WriterState& w, std::size_t n)
     w.capture_capacity = capacity;
 }
 
-void fill_sinks(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown)
+void fill_sinks_slow(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown)
 {
     OutputStream* s = w.output_stream;
     std::size_t left = n;

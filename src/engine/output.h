@@ -153,7 +153,21 @@ inline void stream_byte(WriterState& w, unsigned char b)
     *s->next++ = b;
 }
 
-void stream_bytes(WriterState& w, const unsigned char* bytes, std::size_t n);
+// stream_bytes when the stream's buffer has no room for them, or there is
+// no stream to write to.
+void stream_bytes_slow(WriterState& w, const unsigned char* bytes, std::size_t n);
+
+inline void stream_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
+{
+    OutputStream* s = w.output_stream;
+    if (s && !w.write_failed && static_cast<std::size_t>(s->end - s->next) >= n) {
+        // The pieces of a line are short: no call for them.
+        copy_bytes(reinterpret_cast<char*>(s->next), reinterpret_cast<const char*>(bytes), n);
+        s->next += n;
+        return;
+    }
+    stream_bytes_slow(w, bytes, n);
+}
 
 inline void capture_bytes(WriterState& w, const unsigned char* bytes, std::size_t n)
 {
@@ -173,8 +187,26 @@ inline void emit_byte(WriterState& w, unsigned char b)
 // Bytes to both sinks as given.
 void write_raw(WriterState& w, const unsigned char* bytes, std::size_t n);
 
+// fill_sinks in general: a long fill, a full buffer, a capture buffer.
+void fill_sinks_slow(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown);
+
 // n copies of one byte to the stream, and n_shown of `shown` to the capture.
-void fill_sinks(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown);
+inline void fill_sinks(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown)
+{
+    OutputStream* s = w.output_stream;
+    // An indentation (a few tabs or spaces) into a buffer with room to spare
+    // goes in eight-byte stores; the bytes stored past the fill are free
+    // room of the buffer, overwritten by what comes next.
+    constexpr std::size_t SHORT_FILL = 64;
+    if (!w.capture_text && s && !w.write_failed && n <= SHORT_FILL &&
+        static_cast<std::size_t>(s->end - s->next) >= SHORT_FILL + 8) {
+        const std::uint64_t word = 0x0101010101010101u * b;
+        for (std::size_t i = 0; i < n; i += 8) std::memcpy(s->next + i, &word, 8);
+        s->next += n;
+        return;
+    }
+    fill_sinks_slow(w, b, n, shown, n_shown);
+}
 
 // The stream sink for the next file (null: none). Does not touch write_failed.
 void set_output_stream(WriterState& w, OutputStream* stream);

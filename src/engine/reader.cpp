@@ -15,6 +15,10 @@
 //  6. A span leaves the reader exactly as the same number of advances: the
 //     position, the characters and the last four entries; the entries it
 //     skips would have been overwritten (advance_span, reader.h).
+//  7. While lazy_start is set, [lazy_start, next) lies in the current block,
+//     holds no CR, LF or tab, and ends with current, all on the current line:
+//     its entries are the bytes at columns counting back from column
+//     (write_lazy_entries). Only a fresh byte from the block extends it.
 #include "engine/reader.h"
 
 #include <algorithm>
@@ -100,8 +104,38 @@ void check_byte_order_mark(ReaderState& r)
 
 }  // namespace
 
+void write_lazy_entries(ReaderState& r)
+{
+    const unsigned char* const start = r.lazy_start;
+    const std::size_t n = static_cast<std::size_t>(r.next - start);
+    r.lazy_start = nullptr;
+    if (n >= HISTORY_SIZE) {
+        // The run fills the ring: its last four bytes are the entries, in
+        // order from the base (only the order from the base matters).
+        const unsigned char* const last = r.next - HISTORY_SIZE;
+        const std::int32_t column = r.column - (HISTORY_SIZE - 1);
+        unsigned char was = n > HISTORY_SIZE ? last[-1] : r.lazy_was;
+        for (int i = 0; i < HISTORY_SIZE; ++i) {
+            r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
+                HistoryEntry{last[i], was, MARK_NONE, column + i, r.line};
+            was = last[i];
+        }
+        return;
+    }
+    // A shorter run: the ring turns once per byte, the older entries stay.
+    std::int32_t base = r.history_base;
+    for (std::size_t i = 0; i < n; ++i) {
+        base = (base + 1) & (HISTORY_SIZE - 1);
+        r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
+            HistoryEntry{start[i], i > 0 ? start[i - 1] : r.lazy_was, MARK_NONE,
+                         r.column - static_cast<std::int32_t>(n - 1 - i), r.line};
+    }
+    r.history_base = base;
+}
+
 void set_input(ReaderState& r, InputStream* input)
 {
+    r.lazy_start = nullptr;
     r.input = input;
     r.next = r.end = nullptr;
     r.held_next = r.held_end = nullptr;
@@ -124,13 +158,56 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     r.history_count = 0;
     r.history_base = 0;
     r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
+    r.lazy_start = nullptr;
     r.byte_order_mark = false;
     r.tab_step = tab_step;
     check_byte_order_mark(r);
 }
 
+namespace {
+
+// A fresh LF (no CR before it) read from the block with the history full and
+// nothing pushed back: the steps of the general path for it, the run's last
+// three entries and the line end's written at once.
+void read_fresh_line_feed(ReaderState& r)
+{
+    const unsigned char* const run = r.lazy_start;
+    if (run && r.next - run >= HISTORY_SIZE - 1) {
+        // The ring gets the run's last three bytes and the LF, in order from
+        // the base (only the order from the base matters).
+        const unsigned char* const last = r.next - (HISTORY_SIZE - 1);
+        unsigned char was = last > run ? last[-1] : r.lazy_was;
+        for (int i = 0; i < HISTORY_SIZE - 1; ++i) {
+            r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
+                HistoryEntry{last[i], was, MARK_NONE, r.column - (HISTORY_SIZE - 2) + i, r.line};
+            was = last[i];
+        }
+        r.lazy_start = nullptr;
+    } else {
+        settle_history(r);
+        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
+    }
+    r.previous = r.current;
+    move_past(r, r.current);
+    r.cr_pending = false;
+    ++r.next;
+    r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
+        HistoryEntry{LF, r.previous, MARK_SINGLE, r.column, r.line};
+    r.line_end_first = LF;
+    r.line_end_second = 0;
+    r.line_end_length = 1;
+    r.current = NEWLINE;
+}
+
+}  // namespace
+
 void advance_slow(ReaderState& r)
 {
+    if (r.next != r.end && *r.next == LF && r.history_position == HISTORY_SIZE - 1 && !r.at_end) {
+        read_fresh_line_feed(r);
+        return;
+    }
+    settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
         r.previous = r.current;
@@ -250,6 +327,7 @@ void restore_entry(ReaderState& r, std::int32_t position)
 
 void push_back(ReaderState& r)
 {
+    settle_history(r);
     // At the end of the input the current character is the synthetic one,
     // which is in no entry: one step back is the last character read.
     if (r.at_end) {

@@ -10,6 +10,11 @@
 // the input looks like a line end (then a space after a newline), so the last
 // line of a file without a final line end is still processed as a line.
 //
+// The history of a run of ordinary bytes (no line end, no tab) read in the
+// current block is written only when something looks at it: push_back, or
+// an advance that leaves the fast path. Until then the run is a pointer into
+// the block; its entries follow from the bytes and the current column.
+//
 // Input comes from an InputStream: a source of blocks with an end sentinel, so
 // the reader never touches files and tests feed it strings, whole or in
 // chunks. The reader pulls a block only when the previous one is used up;
@@ -25,6 +30,7 @@
 //   start_reader   start of a file: position, history, the mark
 //   advance        moves to the next character (inline fast path)
 //   push_back      steps back one character
+//   settle_history writes the entries of the run read without them
 // Stream sources:
 //   MemoryInput    bytes in memory, handed out whole or in chunks of a size
 //   StdioInput     an open std::FILE*, read in blocks
@@ -84,6 +90,11 @@ struct ReaderState {
     std::int32_t history_count;     // filled entries, 0..4
     std::int32_t history_base;      // physical index of logical entry 0 (the ring saves the shift)
     std::int32_t tab_step;          // the run's TabStep, taken by reset_reader
+    // The run of bytes read since the last entry was written: [lazy_start,
+    // next) of the current block, no line end and no tab among them, the
+    // last of them current; null when every entry is written.
+    const unsigned char* lazy_start;
+    unsigned char lazy_was;         // the character before the run
 
     // Input cursor: the unread bytes of the current block, [next, end).
     const unsigned char* next;
@@ -112,19 +123,42 @@ void set_input(ReaderState& r, InputStream* input);
 // The first advance then moves to line 1, column 0.
 void start_reader(ReaderState& r, std::int32_t tab_step);
 
+// The entries of the run read without them (the general case of settle_history).
+void write_lazy_entries(ReaderState& r);
+
+// Writes the history entries that the single advances since the last
+// written entry would have left. Everything that reads the history, or
+// leaves the current block, settles it first.
+inline void settle_history(ReaderState& r)
+{
+    if (r.lazy_start) write_lazy_entries(r);
+}
+
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
+
+// The run read without entries goes on at the cursor (it begins there if
+// there is none).
+inline void extend_lazy_run(ReaderState& r)
+{
+    if (!r.lazy_start) {
+        r.lazy_start = r.next;
+        r.lazy_was = r.current;
+    }
+}
 
 // Moves to the next character; the caller reads current, column, line, at_end.
 inline void advance(ReaderState& r)
 {
-    // Fast path: a fresh ordinary byte in the current block, the history full
-    // and nothing pushed back. It is exactly the steps of advance_slow for
-    // that case. (A position on the last entry means a full history, and
-    // unread bytes mean the input has not ended.)
+    // Fast path: a fresh ordinary byte other than a tab in the current block,
+    // the history full and nothing pushed back. It is exactly the steps of
+    // advance_slow for that case, the entry left to settle_history. (A
+    // position on the last entry means a full history, and unread bytes mean
+    // the input has not ended.)
     if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
-        if (c != CR && c != LF) {
+        if (c != CR && c != LF && c != '\t') {
+            extend_lazy_run(r);
             ++r.next;
             const unsigned char was = r.current;
             r.previous = was;
@@ -137,13 +171,6 @@ inline void advance(ReaderState& r)
                 ++r.column;
             }
             r.cr_pending = false;
-            r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
-            HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
-            e.raw = c;
-            e.previous = was;
-            e.mark = MARK_NONE;
-            e.column = r.column;
-            e.line = r.line;
             r.current = c;
             return;
         }
@@ -154,8 +181,9 @@ inline void advance(ReaderState& r)
 // ---- Spans ----------------------------------------------------------------------
 // The readers of words, blanks, comments and strings pass runs of ordinary
 // bytes in one step instead of one advance each. A span is taken straight
-// from the current block; only its last entries are written to the history,
-// since push_back never reaches further back than that.
+// from the current block; a span without tabs joins the run whose entries
+// settle_history writes, one with tabs has its last entries written at once
+// (push_back never reaches further back than that).
 
 // Bytes at the cursor that advance_span may pass: the rest of the current
 // block while the history is full and nothing is pushed back (the state in
@@ -165,29 +193,12 @@ inline std::size_t span_room(const ReaderState& r)
     return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
 }
 
-// The entries of span[kept..n) (the general case of advance_span): `column`
-// is that of span[kept] and becomes that of span[n - 1]; `was` is the
-// character before span[kept].
+// The entries of span[kept..n), which holds a tab (the general case of
+// advance_span): `column` is that of span[kept] and becomes that of
+// span[n - 1]; `was` is the character before span[kept].
 inline void write_span_entries(ReaderState& r, const unsigned char* span, std::size_t kept, std::size_t n,
-                               std::int32_t& column, unsigned char was, bool has_tabs)
+                               std::int32_t& column, unsigned char was)
 {
-    if (!has_tabs) {
-        // Columns one apart: no walk.
-        std::int32_t base = r.history_base;
-        for (std::size_t i = kept; i < n; ++i) {
-            base = (base + 1) & (HISTORY_SIZE - 1);
-            HistoryEntry& e = r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
-            e.raw = span[i];
-            e.previous = was;
-            e.mark = MARK_NONE;
-            e.column = column + static_cast<std::int32_t>(i - kept);
-            e.line = r.line;
-            was = span[i];
-        }
-        r.history_base = base;
-        column += static_cast<std::int32_t>(n - 1 - kept);
-        return;
-    }
     for (std::size_t i = kept; i < n; ++i) {
         if (i > kept) column = was == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
         const unsigned char c = span[i];
@@ -210,6 +221,25 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
 {
     if (n == 0) return;
     const unsigned char* const span = r.next;
+    if (!has_tabs) {
+        // No tab: the run read without entries grows by the span.
+        extend_lazy_run(r);
+        std::int32_t column;
+        if (r.current == NEWLINE) {
+            column = 0;
+            ++r.line;
+        } else {
+            column = r.current == '\t' ? next_tab_stop(r.column, r.tab_step) : r.column + 1;
+        }
+        r.previous = n > 1 ? span[n - 2] : r.current;
+        r.current = span[n - 1];
+        r.column = column + static_cast<std::int32_t>(n - 1);
+        r.cr_pending = false;
+        r.next = span + n;
+        return;
+    }
+    // A tab among them: its column jump is walked, and the entries written.
+    settle_history(r);
     const std::int32_t step = r.tab_step;
     auto past = [step](std::int32_t column, unsigned char c) {
         return c == '\t' ? next_tab_stop(column, step) : column + 1;
@@ -224,28 +254,8 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
     } else {
         column = past(r.column, r.current);
     }
-    if (has_tabs) {
-        for (std::size_t i = 0; i < kept; ++i) column = past(column, span[i]);
-    } else {
-        column += static_cast<std::int32_t>(kept);
-    }
-    unsigned char was = kept > 0 ? span[kept - 1] : r.current;
-    // The last entries, as the single advances would have left them. Four
-    // advances turn the ring once: the base stays, entry i is span[kept + i].
-    if (n >= HISTORY_SIZE && !has_tabs) {
-        for (int i = 0; i < HISTORY_SIZE; ++i) {
-            HistoryEntry& e = r.history[(r.history_base + i) & (HISTORY_SIZE - 1)];
-            e.raw = span[kept + i];
-            e.previous = was;
-            e.mark = MARK_NONE;
-            e.column = column + i;
-            e.line = r.line;
-            was = span[kept + i];
-        }
-        column += HISTORY_SIZE - 1;
-    } else {
-        write_span_entries(r, span, kept, n, column, was, has_tabs);
-    }
+    for (std::size_t i = 0; i < kept; ++i) column = past(column, span[i]);
+    write_span_entries(r, span, kept, n, column, kept > 0 ? span[kept - 1] : r.current);
     r.previous = n > 1 ? span[n - 2] : r.current;
     r.current = span[n - 1];
     r.column = column;
@@ -255,12 +265,15 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
 
 // advance_span over the `n` bytes of a run and then one more advance, onto the
 // byte after the run: in the same step when that byte is in the block and no
-// line end (its own tab moves no column of the run).
+// line end (a tab there is one of the span's tabs).
 inline void advance_past_span(ReaderState& r, std::size_t n, bool has_tabs)
 {
-    if (n < span_room(r) && r.next[n] != CR && r.next[n] != LF) {
-        advance_span(r, n + 1, has_tabs);
-        return;
+    if (n < span_room(r)) {
+        const unsigned char after = r.next[n];
+        if (after != CR && after != LF) {
+            advance_span(r, n + 1, has_tabs || after == '\t');
+            return;
+        }
     }
     advance_span(r, n, has_tabs);
     advance(r);

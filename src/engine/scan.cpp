@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/run.h"
 #include "support/memory.h"
 
@@ -19,27 +20,6 @@ inline void copy_current(FormatRun& s)
 }
 
 }  // namespace
-
-// ---- Line and token helpers ----------------------------------------------------------
-
-void place_token(FormatRun& s)
-{
-    WriterState& w = s.writer;
-    if (s.line_start) {
-        s.line_start = false;
-        w.line_indent = s.current_indent;
-    } else if (!text_empty(w.blank_text)) {
-        text_append(w.code_text, w.blank_text);
-    }
-    text_clear(w.blank_text);
-}
-
-void append_pending(FormatRun& s)
-{
-    place_token(s);
-    copy_current(s);
-    s.pending_char = false;
-}
 
 // ---- Comments ----------------------------------------------------------------------------
 
@@ -146,25 +126,16 @@ std::int32_t read_comment(FormatRun& s)
         // line end, backslash or slash, the only characters decided above.
         if (const std::size_t room = span_room(s.reader)) {
             const unsigned char* p = s.reader.next;
-            std::size_t k = 0;
-            std::size_t blanks = trailing;  // blanks at the end of the text so far
-            bool tabs = false;
-            for (; k < room; ++k) {
-                const unsigned char b = p[k];
-                if (b == ' ' || b == '\t') {
-                    ++blanks;
-                    tabs |= b == '\t';
-                } else if (b == CR || b == LF || b == '\\' || b == '/') {
-                    break;
-                } else {
-                    blanks = 0;
-                }
-            }
+            const std::size_t k = static_cast<std::size_t>(find_first_of<CR, LF, '\\', '/'>(p, p + room) - p);
             if (k > 0) {
+                // The blanks at the end of the text: those at the end of the
+                // run, and when the run is all blanks, those before it too.
+                std::size_t blanks = 0;
+                while (blanks < k && (p[k - 1 - blanks] == ' ' || p[k - 1 - blanks] == '\t')) ++blanks;
+                trailing = blanks == k ? trailing + k : blanks;
                 text_append(text, reinterpret_cast<const char*>(p), k);
-                trailing = blanks;
                 index += k;
-                advance_span(s.reader, k, tabs);
+                advance_span(s.reader, k, holds_byte<'\t'>(p, k));
             }
         }
         advance(s.reader);
@@ -202,20 +173,30 @@ void read_string_on(FormatRun& s)
             pop_level(s.levels);
             return;
         }
-        copy_current(s);
-        if (c == '\\') {
-            if (s.reader.current == NEWLINE && !s.reader.at_end) {
-                // Continued on the next line: the string level stays open.
-                s.continued_line = true;
-                if (s.writer.trailing_column >= 0) s.comment_seen = true;
-                return;
-            }
-            if (s.reader.at_end) {
-                report_unterminated(s);
-                return;
-            }
-            copy_current(s);
+        if (c != '\\') {
+            // The ordinary text after it in one step, up to the next quote,
+            // backslash or line end.
+            text_push(s.writer.code_text, static_cast<char>(c));
+            const unsigned char* p = s.reader.next;
+            const std::size_t k =
+                static_cast<std::size_t>(find_first_of<'"', '\\', CR, LF>(p, p + span_room(s.reader)) - p);
+            text_append(s.writer.code_text, reinterpret_cast<const char*>(p), k);
+            advance_past_span(s.reader, k, holds_byte<'\t'>(p, k));
+            continue;
         }
+        // A backslash escapes the character after it.
+        copy_current(s);
+        if (s.reader.current == NEWLINE && !s.reader.at_end) {
+            // Continued on the next line: the string level stays open.
+            s.continued_line = true;
+            if (s.writer.trailing_column >= 0) s.comment_seen = true;
+            return;
+        }
+        if (s.reader.at_end) {
+            report_unterminated(s);
+            return;
+        }
+        copy_current(s);
     }
 }
 

@@ -54,10 +54,27 @@ inline bool at_line_end(const ReaderState& r) { return r.current == NEWLINE || r
 
 // Places a token: the first on its line sets line_indent to current_indent;
 // any other gets the blanks before it appended. blank_text is empty after.
-void place_token(FormatRun& s);
+// (Inline, as append_pending: they run on every token.)
+inline void place_token(FormatRun& s)
+{
+    WriterState& w = s.writer;
+    if (s.line_start) {
+        s.line_start = false;
+        w.line_indent = s.current_indent;
+    } else if (!text_empty(w.blank_text)) {
+        text_append(w.code_text, w.blank_text);
+    }
+    text_clear(w.blank_text);
+}
 
 // place_token, then the current character appended and advanced past.
-void append_pending(FormatRun& s);
+inline void append_pending(FormatRun& s)
+{
+    place_token(s);
+    text_push(s.writer.code_text, static_cast<char>(s.reader.current));
+    advance(s.reader);
+    s.pending_char = false;
+}
 
 
 // ---- Comments --------------------------------------------------------------------------

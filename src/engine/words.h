@@ -17,6 +17,7 @@
 //   read_word             an identifier (or @identifier) and its keyword class
 //   read_directive_word   a directive name after "#" and its directive kind
 //   lookup_word           the kind of a text in a table
+//   word_equals           the word last read is a given text
 
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +129,16 @@ struct WordBuffer {
     std::int32_t length;       // its length, 0..WORD_MAX
 };
 
+// The word is `text` (as std::strcmp would say): a shorter word is not; in
+// any other the bytes up to and with text's terminator are the word's own
+// (its terminator at the latest), compared as a fixed number, no call.
+template <std::size_t N>
+inline bool word_equals(const WordBuffer& word, const char (&text)[N])
+{
+    static_assert(N <= WORD_MAX + 1);
+    return word.length >= static_cast<std::int32_t>(N - 1) && std::memcmp(word.text, text, N) == 0;
+}
+
 // Identifier characters: 1 for a word character of the file's type. The
 // caller of a run fills them from its file types; an input of the run.
 struct WordChars {
@@ -139,10 +150,58 @@ WordChars default_word_chars();
 
 // ---- Readers ----------------------------------------------------------------------
 
+// Appends to `word` the identifier characters from the current one on, up
+// to WORD_MAX, and leaves the reader on the first character after them.
+// With `spans` (no line end and no tab is a word character), a run inside
+// the current block is copied and passed in one step; the rest (a block
+// boundary, the end of the input) one advance at a time.
+template <bool spans, class IsWordChar>
+inline void read_word_chars(ReaderState& r, WordBuffer& word, std::int32_t n, IsWordChar is_word_char)
+{
+    if (spans && n < WORD_MAX && is_word_char(r.current) && !r.at_end) {
+        word.text[n++] = static_cast<char>(r.current);
+        const std::size_t room = span_room(r);
+        const std::size_t limit = static_cast<std::size_t>(WORD_MAX - n) < room ? WORD_MAX - n : room;
+        const unsigned char* p = r.next;
+        char* to = word.text + n;
+        std::size_t k = 0;
+        // (Copied as scanned: words are short, a call to copy them costs more.)
+        while (k < limit && is_word_char(p[k])) {
+            to[k] = static_cast<char>(p[k]);
+            ++k;
+        }
+        n += static_cast<std::int32_t>(k);
+        advance_past_span(r, k, false);
+    }
+    while (n < WORD_MAX && is_word_char(r.current) && !r.at_end) {
+        word.text[n++] = static_cast<char>(r.current);
+        advance(r);
+    }
+    word.text[n] = 0;
+    word.length = n;
+}
+
 // With the reader on a word start: an at sign (64) is stored and skipped, then
 // identifier characters up to WORD_MAX; the word is looked up in `table`.
-// Result: its class, or NONE.
-KeywordClass read_word(ReaderState& r, WordBuffer& word, const WordChars& chars, const KeywordTable& table);
+// Result: its class, or NONE. (Inline: it runs on every word.)
+inline KeywordClass read_word(ReaderState& r, WordBuffer& word, const WordChars& chars, const KeywordTable& table)
+{
+    std::int32_t n = 0;
+    if (r.current == '@') {
+        // A C# verbatim identifier keeps its at sign, so @if is never a keyword.
+        word.text[n++] = '@';
+        advance(r);
+    }
+    // A span holds no line end, and no tab, whose column advance_span would
+    // have to walk: a file type that counts one as a word character reads
+    // one advance at a time.
+    const auto is_word_char = [&chars](unsigned char c) { return chars.is_word[c] != 0; };
+    if (chars.is_word[CR] | chars.is_word[LF] | chars.is_word['\t'])
+        read_word_chars<false>(r, word, n, is_word_char);
+    else
+        read_word_chars<true>(r, word, n, is_word_char);
+    return lookup_word(table, word.text, static_cast<std::size_t>(word.length));
+}
 
 // With the reader just after "#" and its blanks: ASCII letters, digits and
 // underscores up to WORD_MAX, looked up in `table`. An empty name gives NONE.

@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/levels.h"
 #include "engine/run.h"
 
@@ -54,28 +55,6 @@ void put_newline(FormatRun& run)
 
 // ---- Writing ---------------------------------------------------------------------
 
-namespace {
-
-// The first tab or newline in [p, end), or end; eight bytes at a time.
-const unsigned char* find_tab_or_newline(const unsigned char* p, const unsigned char* end)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    while (end - p >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        // A zero byte in v ^ 9 or in v ^ 10 marks a tab or a newline.
-        const std::uint64_t t = v ^ (ones * '\t');
-        const std::uint64_t n = v ^ (ones * NEWLINE);
-        if (((t - ones) & ~t & highs) | ((n - ones) & ~n & highs)) break;
-        p += 8;
-    }
-    while (p != end && *p != '\t' && *p != NEWLINE) ++p;
-    return p;
-}
-
-}  // namespace
-
 bool put_char(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
@@ -98,7 +77,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     while (p != end) {
         // A run of ordinary characters goes in one piece.
         const unsigned char* plain = p;
-        p = find_tab_or_newline(p, end);
+        p = find_first_of<'\t', NEWLINE>(p, end);
         if (p != plain) {
             const std::size_t k = static_cast<std::size_t>(p - plain);
             stream_bytes(w, plain, k);
@@ -124,11 +103,16 @@ bool pad_to(FormatRun& run, std::int32_t column)
     // Whole tabs that do not overshoot, then the rest in spaces; the
     // capture shows each tab as the spaces it stands for.
     if (run.tabs.use_tabs && step >= 1) {
+        // The first stop, then one more every step up to the column.
         std::int32_t at = w.output_column;
         std::size_t tabs = 0;
-        while (at < column && next_tab_stop(at, step) <= column) {
-            at = next_tab_stop(at, step);
-            ++tabs;
+        if (at < column) {
+            const std::int32_t first = next_tab_stop(at, step);
+            if (first <= column) {
+                const std::int32_t more = (column - first) / step;
+                tabs = static_cast<std::size_t>(more) + 1;
+                at = first + more * step;
+            }
         }
         if (tabs > 0) {
             fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
@@ -166,13 +150,9 @@ std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
     // across a block boundary.
     if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         const unsigned char* p = r.next;
-        const std::size_t room = span_room(r);
-        std::size_t k = 0;
-        bool tabs = r.current == '\t';
-        while (k < room && (p[k] == ' ' || p[k] == '\t')) {
-            tabs |= p[k] == '\t';
-            ++k;
-        }
+        bool tabs = false;
+        const std::size_t k = blank_run(p, span_room(r), tabs);
+        tabs |= r.current == '\t';
         if (target) {
             text_push(*target, static_cast<char>(r.current));
             text_append(*target, reinterpret_cast<const char*>(p), k);

@@ -386,6 +386,46 @@ TEST_F(ReaderTest, LookAheadEverywhereChangesNothing)
     }
 }
 
+// Up to three steps back from every position bring back what was read there,
+// whether the input came whole (runs passed on the fast path, their history
+// written only when stepped back into) or byte by byte (every byte through
+// the general path, its entry written at once).
+TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
+{
+    const std::string inputs[] = {
+        "ab\ncdefgh\nxyz\n\n  q\n",  // runs of 2, 6 and 3 bytes before a line end, a blank line
+        "a\tbc\td\n\tx\n",            // tabs inside and at the ends of runs
+        "abcd\r\nef\rg\n",            // CR LF and a lone CR after runs
+        "x\ny",                        // a run of 1 before the line end, no final line end
+    };
+    auto picture = [] {
+        const ReaderState& r = run.reader;
+        return std::to_string(r.current) + "/" + std::to_string(r.previous) + " " + std::to_string(r.line) + ":" +
+               std::to_string(r.column) + " " + line_end_form();
+    };
+    for (const std::string& input : inputs) {
+        for (std::size_t k = 1; k <= input.size(); ++k) {
+            for (int back = 1; back <= 3; ++back) {
+                std::string seen[2];
+                for (std::size_t chunk : {std::size_t{0}, std::size_t{1}}) {
+                    ReaderInput in(input, chunk);
+                    advance_n(static_cast<int>(k));
+                    std::string& p = seen[chunk];
+                    for (int i = 0; i < back; ++i) {
+                        push_back(run.reader);
+                        p += picture() + " | ";
+                    }
+                    for (int i = 0; i < back + 1; ++i) {
+                        advance(run.reader);
+                        p += picture() + " | ";
+                    }
+                }
+                EXPECT_EQ(seen[0], seen[1]) << testing::PrintToString(input) << " after " << k << ", " << back << " back";
+            }
+        }
+    }
+}
+
 // ---- Streams ---------------------------------------------------------------------
 
 // Hands out one block, then fails; counts the calls made after the end.
@@ -455,8 +495,10 @@ TEST_F(ReaderTest, StdioInputReadsAnOpenFile)
 
 // Everything of a reader that a step shows or push_back brings back: the
 // position, the characters, the cursor and the history from the oldest entry.
-std::string reader_picture(const ReaderState& r)
+std::string reader_picture(const ReaderState& reader)
 {
+    ReaderState r = reader;
+    settle_history(r);
     std::string p = std::to_string(r.line) + ":" + std::to_string(r.column) + " " + std::to_string(r.current) + "/" +
                     std::to_string(r.previous) + (r.at_end ? " end" : "") + " @" + std::to_string(r.history_position) +
                     "/" + std::to_string(r.history_count);

@@ -1,0 +1,127 @@
+#pragma once
+// Byte scans eight at a time: the readers' and the writer's searches for the
+// few bytes that end a run of ordinary text.
+//
+// A group of eight bytes is tested for each wanted byte with the zero-byte
+// test of a word, with no branch per byte. Within the group that holds one,
+// the lowest flagged byte is the first in memory on a little-endian machine
+// (the test never flags a byte below the first true one); elsewhere the
+// group is searched byte by byte.
+//
+// Operations:
+//   find_first_of<B...>   the first of the bytes B... in a range, or its end
+//   holds_byte<B>         whether a range holds the byte B
+//   blank_run             the spaces and tabs at the start of a range
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace verno::engine {
+
+namespace byte_scan_detail {
+
+inline constexpr std::uint64_t ONES = 0x0101010101010101u;
+inline constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+
+// Non-zero when some byte of v equals b.
+template <unsigned char B>
+constexpr std::uint64_t holds(std::uint64_t v)
+{
+    const std::uint64_t x = v ^ (ONES * B);
+    return (x - ONES) & ~x & HIGHS;
+}
+
+// The high bit of each byte of v that is not zero, exactly.
+constexpr std::uint64_t nonzero_bytes(std::uint64_t v)
+{
+    return (((v & ~HIGHS) + ~HIGHS) | v) & HIGHS;
+}
+
+inline std::uint64_t load8(const unsigned char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline constexpr bool LITTLE_ENDIAN_WORDS = std::endian::native == std::endian::little;
+
+// The index of the first flagged byte of a non-zero mask of high bits.
+inline std::size_t first_flagged(std::uint64_t mask)
+{
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+}
+
+}  // namespace byte_scan_detail
+
+// The first byte of [p, end) that is one of B..., or end.
+template <unsigned char... B>
+inline const unsigned char* find_first_of(const unsigned char* p, const unsigned char* end)
+{
+    using namespace byte_scan_detail;
+    const unsigned char* const start = p;
+    while (end - p >= 8) {
+        const std::uint64_t found = (holds<B>(load8(p)) | ...);
+        if (found) {
+            if constexpr (LITTLE_ENDIAN_WORDS) return p + first_flagged(found);
+            break;
+        }
+        p += 8;
+    }
+    if constexpr (LITTLE_ENDIAN_WORDS) {
+        // The last few bytes as the top of the word that ends with the
+        // range, when the range is that long: no byte loop.
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        if (rest > 0 && rest < 8 && end - start >= 8) {
+            const std::uint64_t found = (holds<B>(load8(end - 8)) | ...) >> (8 * (8 - rest));
+            return found ? p + first_flagged(found) : end;
+        }
+    }
+    while (p != end && ((*p != B) && ...)) ++p;
+    return p;
+}
+
+// Whether [p, p + n) holds the byte B.
+template <unsigned char B>
+inline bool holds_byte(const unsigned char* p, std::size_t n)
+{
+    using namespace byte_scan_detail;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (holds<B>(load8(p + i))) return true;
+    for (; i < n; ++i)
+        if (p[i] == B) return true;
+    return false;
+}
+
+// The length of the run of spaces and tabs at the start of [p, p + n);
+// `tabs` tells whether a tab is among them.
+inline std::size_t blank_run(const unsigned char* p, std::size_t n, bool& tabs)
+{
+    using namespace byte_scan_detail;
+    std::size_t k = 0;
+    std::uint64_t tab_bytes = 0;
+    if constexpr (LITTLE_ENDIAN_WORDS) {
+        for (; k + 8 <= n; k += 8) {
+            const std::uint64_t v = load8(p + k);
+            const std::uint64_t not_tab = nonzero_bytes(v ^ (ONES * '\t'));
+            const std::uint64_t other = nonzero_bytes(v ^ (ONES * ' ')) & not_tab;
+            if (other) {
+                // Only the tabs before the first other byte count.
+                const std::size_t i = first_flagged(other);
+                tab_bytes |= ~not_tab & HIGHS & ((std::uint64_t{1} << (8 * i)) - 1);
+                tabs = tab_bytes != 0;
+                return k + i;
+            }
+            tab_bytes |= ~not_tab & HIGHS;
+        }
+    }
+    bool tab_seen = tab_bytes != 0;
+    for (; k < n && (p[k] == ' ' || p[k] == '\t'); ++k) tab_seen |= p[k] == '\t';
+    tabs = tab_seen;
+    return k;
+}
+
+}  // namespace verno::engine
