@@ -578,7 +578,7 @@ bool admitted_now(FileJob& job)
 
 // ---- Steps --------------------------------------------------------------------------
 
-// Step 2: the type of the file, or null when it has no formatter; the type
+// The type of the file, or null when it has no formatter; the type
 // and its character set become current.
 const FormatterEntry* classify(const char* path)
 {
@@ -695,7 +695,7 @@ void sweep_stale_temp_files(const char* path)
     detail::remove_stale_temp_files(full);
 }
 
-// Step 5: the temporary file, created exclusively beside the source.
+// The temporary file, created exclusively beside the source.
 bool create_temp_file(FileJob& job, FormatWorker& w)
 {
     HeldFiles& held = *job.held;
@@ -706,7 +706,7 @@ bool create_temp_file(FileJob& job, FormatWorker& w)
     return true;
 }
 
-// Step 6: the formatter from the prepared input into the prepared sinks.
+// The formatter from the prepared input into the prepared sinks.
 void run_formatter(FileJob& job, FormatWorker& w)
 {
     engine::FormatRun& run = w.run;
@@ -724,7 +724,7 @@ void run_formatter(FileJob& job, FormatWorker& w)
     engine::set_output_stream(run, nullptr);
 }
 
-// Step 7: closing the temporary file; a failure counts as a write failure.
+// Closing the temporary file; a failure counts as a write failure.
 bool finish_temp_file(FileJob& job, FormatWorker& w) { return close_temp(*job.held) && !w.run.writer.write_failed; }
 
 // The formatter read the whole input: a replacement never cuts a file short.
@@ -739,7 +739,7 @@ bool same_path(const char* a, const char* b)
     return path_rules.drives ? support::text_compare_nocase(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
-// Step 11: the source exists and may be written.
+// The source exists and may be written.
 bool source_writable(const detail::SourceNow& now, bool found) { return found && now.writable; }
 
 // The path still names the file that was read, unchanged since it was
@@ -791,7 +791,7 @@ void note_backup_written(const support::FsFileId& old_file)
     pipeline_state.backups_written.push_back(old_file);
 }
 
-// Step 12: the temporary file in the source's place, the old text under the
+// The temporary file in the source's place, the old text under the
 // backup name when one is given. False on failure; the source is unchanged.
 bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const detail::SourceNow& now)
 {
@@ -807,7 +807,7 @@ bool replace_source(FileJob& job, const char* backup, BackupSlot slot, const det
     return true;
 }
 
-// Step 10: whether the prompt mode asks about a file with `errors` error lines.
+// Whether the prompt mode asks about a file with `errors` error lines.
 bool question_due(int ack, int errors)
 {
     switch (ask_level(ack)) {
@@ -869,7 +869,7 @@ private:
     std::vector<LogEvent>& events_;
 };
 
-// Steps 1 to 8, on any thread: everything up to the proof, with the log kept
+// On any thread: everything up to the proof, with the log kept
 // or live. Leaves the job finished with its result, or pending with its
 // temporary file for the steps that must run in order.
 void format_file(FileJob& job, FormatWorker& w)
