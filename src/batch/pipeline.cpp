@@ -204,6 +204,7 @@ struct HeldFiles {
     FsHandle source = -1;            // the source file, open for reading
     FsHandle temp = -1;              // the temporary file, open for writing
     std::atomic<bool> temp_exists{false};  // the temporary file is on disk under temp_path
+    std::atomic<bool> creating{false};     // between the temporary file's creation and temp_exists
     bool attributes_carried = false; // the temporary file has the source's attributes
     char temp_path[PATH_BUFFER_SIZE] = {};
 };
@@ -435,9 +436,23 @@ void discard_temp(HeldFiles& held)
     held.temp_exists = false;
 }
 
+// Set when the cleanup of a signal or of memory exhaustion has begun: from
+// then on no temporary file is created, so none can appear behind its back.
+std::atomic<bool> terminating{false};
+
+// Waits, boundedly, until no one is between creating a temporary file and
+// recording it. The creator runs on another thread (the workers do not take
+// the signals), except when the cleanup interrupted its own thread: the
+// bound keeps that case from hanging.
+void await_creations(HeldFiles& held)
+{
+    for (int turns = 0; held.creating.load() && turns < 100000; ++turns) std::this_thread::yield();
+}
+
 // Closes one record's files and deletes its temporary file, without allocating.
 void release_held_at_exit(HeldFiles& held)
 {
+    await_creations(held);
     if (held.source >= 0) support::fs_close(held.source);
     if (held.temp >= 0) support::fs_close(held.temp);
     held.source = held.temp = -1;
@@ -449,6 +464,7 @@ void release_held_at_exit(HeldFiles& held)
 // every file's temporary file without allocating.
 void release_files_at_exit()
 {
+    terminating.store(true);
     release_held_at_exit(serial_worker.held);
     for (HeldFiles& held : held_slots) release_held_at_exit(held);
     const int workers = worker_table_size.load(std::memory_order_acquire);
@@ -696,14 +712,25 @@ void sweep_stale_temp_files(const char* path)
 }
 
 // The temporary file, created exclusively beside the source.
+// Creation and record are one step for the cleanup: it waits for a
+// creation under way, and none begins once it has started (the order of the
+// two flags makes one side see the other).
 bool create_temp_file(FileJob& job, FormatWorker& w)
 {
     HeldFiles& held = *job.held;
+    held.creating.store(true);
+    if (terminating.load()) {
+        held.creating.store(false);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // the process is ending
+    }
     FsHandle h = -1;
-    if (!find_temp_name(job.path.c_str(), held.temp_path, sizeof held.temp_path, &h, w)) return false;
-    held.temp = h;
-    held.temp_exists = true;
-    return true;
+    const bool found = find_temp_name(job.path.c_str(), held.temp_path, sizeof held.temp_path, &h, w);
+    if (found) {
+        held.temp = h;
+        held.temp_exists = true;
+    }
+    held.creating.store(false);
+    return found;
 }
 
 // The formatter from the prepared input into the prepared sinks.
@@ -1179,6 +1206,7 @@ void queue_job(FileJob& job)
 // the next one taken under the same lock.
 void worker_loop(FormatWorker* w)
 {
+    detail::leave_termination_signals();  // the cleanup runs on a thread that creates no file in the meantime
     WorkerPool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
     for (;;) {

@@ -31,6 +31,11 @@ bool is_temp_name(const char* name);
 // The cleanup must not allocate.
 void install_termination_cleanup(void (*cleanup)());
 
+// The calling thread never runs that cleanup: the signals go to another
+// thread (POSIX: they are blocked here; Windows: the console events have a
+// thread of their own, nothing to do).
+void leave_termination_signals();
+
 // The source path as the replacement step finds it just before it acts,
 // from as few looks as the platform allows (POSIX: one lstat, a stat more
 // behind a link).

@@ -108,6 +108,14 @@ void install_termination_cleanup(void (*cleanup)())
     }
 }
 
+void leave_termination_signals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 void on_fork_child(void (*reset)()) { pthread_atfork(nullptr, nullptr, reset); }
 
 int examine_source(const char* path, SourceNow* now)

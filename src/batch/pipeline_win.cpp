@@ -89,6 +89,8 @@ void install_termination_cleanup(void (*cleanup)())
     SetConsoleCtrlHandler(&on_console_event, TRUE);
 }
 
+void leave_termination_signals() {}
+
 void on_fork_child(void (*)()) {}
 
 int examine_source(const char* path, SourceNow* now)
