@@ -50,21 +50,21 @@ constexpr unsigned char ebcdic_to_ansi[256] = {
 
 // Code page 850 -> Windows-1252, whole: the lower half is ASCII.
 struct OemTable {
-  unsigned char map[256];
-  constexpr OemTable() : map{}
-  {
-    for (int c = 0; c < 128; ++c) map[c] = static_cast<unsigned char>(c);
-    for (int c = 0; c < 128; ++c) map[128 + c] = oem_to_ansi_high[c];
-  }
+    unsigned char map[256];
+    constexpr OemTable() : map{}
+    {
+        for (int c = 0; c < 128; ++c) map[c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 128; ++c) map[128 + c] = oem_to_ansi_high[c];
+    }
 };
 constexpr OemTable oem_to_ansi;
 
 // Built-in description of a type.
 struct TypeDefault {
-  const char* name;
-  int charset;
-  const char* patterns[4];  // null-terminated
-  const char* word_chars;   // extra word characters
+    const char* name;
+    int charset;
+    const char* patterns[4];  // null-terminated
+    const char* word_chars;   // extra word characters
 };
 
 constexpr TypeDefault type_defaults[TYPE_COUNT] = {
@@ -78,9 +78,9 @@ bool valid_type(int type) { return type >= 0 && type < TYPE_COUNT; }
 // The name list: type name, character set name, then the patterns.
 void start_names(FileTypeRecord& record, int type)
 {
-  record.names.clear();
-  record.names.emplace_back(type_defaults[type].name);
-  record.names.emplace_back(charsets[record.charset].name);
+    record.names.clear();
+    record.names.emplace_back(type_defaults[type].name);
+    record.names.emplace_back(charsets[record.charset].name);
 }
 
 }  // namespace
@@ -95,47 +95,47 @@ const CharsetRecord charsets[CHARSET_COUNT] = {
 
 void build_type_tables()
 {
-  FileTypeState& s = file_type_state;
-  if (s.built) return;
-  for (int type = 0; type < TYPE_COUNT; ++type) {
-    const TypeDefault& d = type_defaults[type];
-    FileTypeRecord& record = s.types[type];
-    record.charset = d.charset;
-    start_names(record, type);
-    for (const char* const* p = d.patterns; *p; ++p) record.names.emplace_back(*p);
-    // A copy of the base table, the type's extra word characters, and the
-    // seven-bit letters and digits as word characters.
-    for (int c = 0; c < 256; ++c) record.classes[c] = base_class(static_cast<unsigned char>(c));
-    for (const char* w = d.word_chars; *w; ++w) record.classes[static_cast<unsigned char>(*w)] |= CC_WORD;
-    for (int c = 0; c < 256; ++c) {
-      const std::uint16_t bits = record.classes[c];
-      if ((bits & CC_SEVEN_BIT) && (bits & (CC_LETTER | CC_DIGIT))) record.classes[c] |= CC_WORD;
+    FileTypeState& s = file_type_state;
+    if (s.built) return;
+    for (int type = 0; type < TYPE_COUNT; ++type) {
+        const TypeDefault& d = type_defaults[type];
+        FileTypeRecord& record = s.types[type];
+        record.charset = d.charset;
+        start_names(record, type);
+        for (const char* const* p = d.patterns; *p; ++p) record.names.emplace_back(*p);
+        // A copy of the base table, the type's extra word characters, and the
+        // seven-bit letters and digits as word characters.
+        for (int c = 0; c < 256; ++c) record.classes[c] = base_class(static_cast<unsigned char>(c));
+        for (const char* w = d.word_chars; *w; ++w) record.classes[static_cast<unsigned char>(*w)] |= CC_WORD;
+        for (int c = 0; c < 256; ++c) {
+            const std::uint16_t bits = record.classes[c];
+            if ((bits & CC_SEVEN_BIT) && (bits & (CC_LETTER | CC_DIGIT))) record.classes[c] |= CC_WORD;
+        }
     }
-  }
-  s.built = true;
+    s.built = true;
 }
 
 int set_type_patterns(int type, const char* filter)
 {
-  if (!valid_type(type) || !filter) return 0;
-  const char* open = std::strchr(filter, '(');
-  if (!open) return 0;
-  const char* close = std::strchr(open + 1, ')');
-  if (!close) return 0;
+    if (!valid_type(type) || !filter) return 0;
+    const char* open = std::strchr(filter, '(');
+    if (!open) return 0;
+    const char* close = std::strchr(open + 1, ')');
+    if (!close) return 0;
 
-  FileTypeRecord& record = file_type_state.types[type];
-  start_names(record, type);
-  // Nothing is trimmed; an empty part ends the list.
-  std::string_view inside(open + 1, static_cast<std::size_t>(close - open - 1));
-  while (!inside.empty()) {
-    const std::size_t semi = inside.find(';');
-    const std::string_view part = inside.substr(0, semi);
-    if (part.empty()) break;
-    record.names.emplace_back(part);
-    if (semi == std::string_view::npos) break;
-    inside.remove_prefix(semi + 1);
-  }
-  return 1;
+    FileTypeRecord& record = file_type_state.types[type];
+    start_names(record, type);
+    // Nothing is trimmed; an empty part ends the list.
+    std::string_view inside(open + 1, static_cast<std::size_t>(close - open - 1));
+    while (!inside.empty()) {
+        const std::size_t semi = inside.find(';');
+        const std::string_view part = inside.substr(0, semi);
+        if (part.empty()) break;
+        record.names.emplace_back(part);
+        if (semi == std::string_view::npos) break;
+        inside.remove_prefix(semi + 1);
+    }
+    return 1;
 }
 
 // ---- Classification --------------------------------------------------------
@@ -145,158 +145,158 @@ namespace {
 // A path or pattern cut into drive, directory and name, as offsets into the
 // text; no length limit applies here.
 struct PathCut {
-  const char* text;          // the whole text
-  std::size_t drive_len;     // 2 with a drive, else 0
-  std::size_t name_start;    // offset of the name (after the last separator)
-  bool has_directory;        // a separator follows the drive
-  const char* after_drive() const { return text + drive_len; }
-  const char* name() const { return text + name_start; }
+    const char* text;          // the whole text
+    std::size_t drive_len;     // 2 with a drive, else 0
+    std::size_t name_start;    // offset of the name (after the last separator)
+    bool has_directory;        // a separator follows the drive
+    const char* after_drive() const { return text + drive_len; }
+    const char* name() const { return text + name_start; }
 };
 
 PathCut cut_path(const char* text)
 {
-  PathCut cut{text, 0, 0, false};
-  const char c0 = text[0];
-  if (path_rules.drives && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z')) && text[1] == ':')
-    cut.drive_len = 2;
-  const char* last = std::strrchr(text + cut.drive_len, path_rules.separator);
-  cut.has_directory = last != nullptr;
-  cut.name_start = last ? static_cast<std::size_t>(last - text) + 1 : cut.drive_len;
-  return cut;
+    PathCut cut{text, 0, 0, false};
+    const char c0 = text[0];
+    if (path_rules.drives && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z')) && text[1] == ':')
+        cut.drive_len = 2;
+    const char* last = std::strrchr(text + cut.drive_len, path_rules.separator);
+    cut.has_directory = last != nullptr;
+    cut.name_start = last ? static_cast<std::size_t>(last - text) + 1 : cut.drive_len;
+    return cut;
 }
 
 bool begins_network(const char* s)
 {
-  return path_rules.network_paths && s[0] == path_rules.separator && s[1] == path_rules.separator;
+    return path_rules.network_paths && s[0] == path_rules.separator && s[1] == path_rules.separator;
 }
 
 // A network path without its server and share: "\\srv\share\a\b" -> "\a\b".
 const char* skip_server_share(const char* s)
 {
-  const char sep = path_rules.separator;
-  const char* p = s + 2;
-  for (int component = 0; component < 2; ++component) {
-    const char* next = std::strchr(p, sep);
-    if (!next) return p + std::strlen(p);
-    p = component == 0 ? next + 1 : next;
-  }
-  return p;
+    const char sep = path_rules.separator;
+    const char* p = s + 2;
+    for (int component = 0; component < 2; ++component) {
+        const char* next = std::strchr(p, sep);
+        if (!next) return p + std::strlen(p);
+        p = component == 0 ? next + 1 : next;
+    }
+    return p;
 }
 
 // Whether `path` is matched by one pattern (its "!" already removed).
 bool pattern_matches(const PathCut& path, const char* pattern)
 {
-  const PathCut pat = cut_path(pattern);
-  // Drives: a pattern's drive must be the path's; both compare after it.
-  if (pat.drive_len) {
-    if (!path.drive_len) return false;
-    if (fold_upper(static_cast<unsigned char>(pat.text[0])) != fold_upper(static_cast<unsigned char>(path.text[0])))
-      return false;
-  }
-  const char* text = path.after_drive();
-  const char* pattern_rest = pat.after_drive();
+    const PathCut pat = cut_path(pattern);
+    // Drives: a pattern's drive must be the path's; both compare after it.
+    if (pat.drive_len) {
+        if (!path.drive_len) return false;
+        if (fold_upper(static_cast<unsigned char>(pat.text[0])) != fold_upper(static_cast<unsigned char>(path.text[0])))
+            return false;
+    }
+    const char* text = path.after_drive();
+    const char* pattern_rest = pat.after_drive();
 
-  if (!pat.has_directory)  // any directory: names compared
-    return wildcard_match(path.name(), pat.name()) == WILD_MATCH;
+    if (!pat.has_directory)  // any directory: names compared
+        return wildcard_match(path.name(), pat.name()) == WILD_MATCH;
 
-  if (begins_network(pattern_rest)) {  // network: both whole
-    if (!begins_network(text)) return false;
-    return wildcard_match(text, pattern_rest) == WILD_MATCH;
-  }
+    if (begins_network(pattern_rest)) {  // network: both whole
+        if (!begins_network(text)) return false;
+        return wildcard_match(text, pattern_rest) == WILD_MATCH;
+    }
 
-  if (pattern_rest[0] == path_rules.separator) {  // absolute, as written
-    if (begins_network(text)) text = skip_server_share(text);
-    return wildcard_match(text, pattern_rest) == WILD_MATCH;
-  }
+    if (pattern_rest[0] == path_rules.separator) {  // absolute, as written
+        if (begins_network(text)) text = skip_server_share(text);
+        return wildcard_match(text, pattern_rest) == WILD_MATCH;
+    }
 
-  // Relative: the directory may stand at any depth.
-  std::string anywhere = "*";
-  anywhere += path_rules.separator;
-  anywhere += pattern_rest;
-  return wildcard_match(text, anywhere.c_str()) == WILD_MATCH;
+    // Relative: the directory may stand at any depth.
+    std::string anywhere = "*";
+    anywhere += path_rules.separator;
+    anywhere += pattern_rest;
+    return wildcard_match(text, anywhere.c_str()) == WILD_MATCH;
 }
 
 }  // namespace
 
 FileClass classify_file(const char* path)
 {
-  if (!path) return {TYPE_NONE, CHARSET_NONE};
-  const PathCut cut = cut_path(path);
-  for (int type = 0; type < TYPE_COUNT; ++type) {
-    const FileTypeRecord& record = file_type_state.types[type];
-    for (std::size_t i = 2; i < record.names.size(); ++i) {
-      const char* pattern = record.names[i].c_str();
-      const bool exclusion = pattern[0] == '!';
-      if (!pattern_matches(cut, exclusion ? pattern + 1 : pattern)) continue;
-      if (exclusion) break;  // not of this type; the next type may take it
-      return {type, record.charset};
+    if (!path) return {TYPE_NONE, CHARSET_NONE};
+    const PathCut cut = cut_path(path);
+    for (int type = 0; type < TYPE_COUNT; ++type) {
+        const FileTypeRecord& record = file_type_state.types[type];
+        for (std::size_t i = 2; i < record.names.size(); ++i) {
+            const char* pattern = record.names[i].c_str();
+            const bool exclusion = pattern[0] == '!';
+            if (!pattern_matches(cut, exclusion ? pattern + 1 : pattern)) continue;
+            if (exclusion) break;  // not of this type; the next type may take it
+            return {type, record.charset};
+        }
     }
-  }
-  return {TYPE_NONE, CHARSET_NONE};
+    return {TYPE_NONE, CHARSET_NONE};
 }
 
 // ---- Names and selection ---------------------------------------------------
 
 const char* file_type_name(int type)
 {
-  return valid_type(type) ? type_defaults[type].name : nullptr;
+    return valid_type(type) ? type_defaults[type].name : nullptr;
 }
 
 std::vector<std::string> type_patterns(int type)
 {
-  if (!valid_type(type)) return {};
-  const auto& names = file_type_state.types[type].names;
-  if (names.size() <= 2) return {};
-  return {names.begin() + 2, names.end()};
+    if (!valid_type(type)) return {};
+    const auto& names = file_type_state.types[type].names;
+    if (names.size() <= 2) return {};
+    return {names.begin() + 2, names.end()};
 }
 
 bool select_file_type(int type)
 {
-  const bool out_of_range = !valid_type(type);
-  file_type_state.current_type = out_of_range ? 0 : type;
-  return out_of_range;
+    const bool out_of_range = !valid_type(type);
+    file_type_state.current_type = out_of_range ? 0 : type;
+    return out_of_range;
 }
 
 bool select_charset(int id)
 {
-  const bool out_of_range = id < 0 || id >= CHARSET_COUNT;
-  file_type_state.current_charset = out_of_range ? 0 : id;
-  return out_of_range;
+    const bool out_of_range = id < 0 || id >= CHARSET_COUNT;
+    file_type_state.current_charset = out_of_range ? 0 : id;
+    return out_of_range;
 }
 
 int find_charset(const char* name)
 {
-  if (!name) return CHARSET_NONE;
-  for (int id = 0; id < CHARSET_COUNT; ++id)
-    if (support::text_compare_nocase(name, charsets[id].name) == 0) return id;
-  return CHARSET_NONE;
+    if (!name) return CHARSET_NONE;
+    for (int id = 0; id < CHARSET_COUNT; ++id)
+        if (support::text_compare_nocase(name, charsets[id].name) == 0) return id;
+    return CHARSET_NONE;
 }
 
 // ---- Conversion and classes ------------------------------------------------
 
 unsigned char to_ansi_char(unsigned char c)
 {
-  const int id = file_type_state.current_charset;
-  if (id <= CHARSET_ANSI || id >= CHARSET_COUNT) return c;
-  return charsets[id].to_ansi[c];
+    const int id = file_type_state.current_charset;
+    if (id <= CHARSET_ANSI || id >= CHARSET_COUNT) return c;
+    return charsets[id].to_ansi[c];
 }
 
 void to_ansi(char* text, std::size_t length)
 {
-  if (!text) return;
-  const int id = file_type_state.current_charset;
-  if (id <= CHARSET_ANSI || id >= CHARSET_COUNT) return;
-  const unsigned char* table = charsets[id].to_ansi;
-  for (std::size_t i = 0; i < length; ++i)
-    text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+    if (!text) return;
+    const int id = file_type_state.current_charset;
+    if (id <= CHARSET_ANSI || id >= CHARSET_COUNT) return;
+    const unsigned char* table = charsets[id].to_ansi;
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
 }
 
 std::uint16_t char_class(unsigned char c)
 {
-  const unsigned char ansi = to_ansi_char(c);
-  const int type = file_type_state.current_type;
-  if (!valid_type(type) || !file_type_state.built) return base_class(ansi);
-  return file_type_state.types[type].classes[ansi];
+    const unsigned char ansi = to_ansi_char(c);
+    const int type = file_type_state.current_type;
+    if (!valid_type(type) || !file_type_state.built) return base_class(ansi);
+    return file_type_state.types[type].classes[ansi];
 }
 
 }  // namespace verno::batch

@@ -53,24 +53,24 @@ inline constexpr int TYPE_NONE = -1;
 
 // One character set.
 struct CharsetRecord {
-  const char* name;             // "ANSI", "OEM", "EBCDIC"
-  const unsigned char* to_ansi; // 256-entry conversion table; null for ANSI
+    const char* name;             // "ANSI", "OEM", "EBCDIC"
+    const unsigned char* to_ansi; // 256-entry conversion table; null for ANSI
 };
 
 // One file type.
 struct FileTypeRecord {
-  // The name list: [0] the type's name, [1] its character set's name, then the
-  // patterns in order. Never holds an empty string (an empty part ends it).
-  std::vector<std::string> names;
-  int charset = CHARSET_ANSI;                  // character set id of the type's files
-  std::uint16_t classes[256] = {};             // base table plus the type's word characters
+    // The name list: [0] the type's name, [1] its character set's name, then the
+    // patterns in order. Never holds an empty string (an empty part ends it).
+    std::vector<std::string> names;
+    int charset = CHARSET_ANSI;                  // character set id of the type's files
+    std::uint16_t classes[256] = {};             // base table plus the type's word characters
 };
 
 struct FileTypeState {
-  bool built = false;                          // build_type_tables ran
-  FileTypeRecord types[TYPE_COUNT];            // C, BASIC, JAVA
-  int current_type = TYPE_NONE;                // selected type; none: the base table
-  int current_charset = CHARSET_NONE;          // selected set; none behaves as ANSI
+    bool built = false;                          // build_type_tables ran
+    FileTypeRecord types[TYPE_COUNT];            // C, BASIC, JAVA
+    int current_type = TYPE_NONE;                // selected type; none: the base table
+    int current_charset = CHARSET_NONE;          // selected set; none behaves as ANSI
 };
 
 extern FileTypeState file_type_state;
@@ -78,8 +78,8 @@ extern const CharsetRecord charsets[CHARSET_COUNT];
 
 // Result of classify_file.
 struct FileClass {
-  int type;     // type index, or TYPE_NONE
-  int charset;  // the type's character set id, or CHARSET_NONE
+    int type;     // type index, or TYPE_NONE
+    int charset;  // the type's character set id, or CHARSET_NONE
 };
 
 // Builds the base-derived class tables and the built-in patterns ("*.c",

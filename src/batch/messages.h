@@ -32,39 +32,39 @@ namespace verno::batch {
 
 // The report table: one message per fault or outcome, in table order.
 enum class ReportMessage : std::uint8_t {
-  invalid_option,            // "invalid option: %s\n" (option text)
-  access_error,              // "\taccess error on file\n"
-  file_not_updated,          // "\tfile not updated\n\n"
-  some_files_not_updated,    // "some files were not updated" (box)
-  non_matching_bracket,      // line, column
-  memory_error,              // line (box)
-  bracket_not_closed,        // open line, column; line, column
-  else_without_if,           // line
-  if_not_terminated,         // open line; line
-  disk_full,                 // "DISK FULL\n"
-  invalid_pathname,          // path text
-  invalid_file_type,         // no arguments
-  misplaced_keyword,         // word, line, column
-  misplaced_bracket,         // line, column
-  string_not_terminated,     // open line, column; line, column
-  round_bracket_missing,     // line, column
-  output_not_created,        // no arguments
-  endregion_without_region,  // line
-  region_not_terminated,     // open line; line
+    invalid_option,            // "invalid option: %s\n" (option text)
+    access_error,              // "\taccess error on file\n"
+    file_not_updated,          // "\tfile not updated\n\n"
+    some_files_not_updated,    // "some files were not updated" (box)
+    non_matching_bracket,      // line, column
+    memory_error,              // line (box)
+    bracket_not_closed,        // open line, column; line, column
+    else_without_if,           // line
+    if_not_terminated,         // open line; line
+    disk_full,                 // "DISK FULL\n"
+    invalid_pathname,          // path text
+    invalid_file_type,         // no arguments
+    misplaced_keyword,         // word, line, column
+    misplaced_bracket,         // line, column
+    string_not_terminated,     // open line, column; line, column
+    round_bracket_missing,     // line, column
+    output_not_created,        // no arguments
+    endregion_without_region,  // line
+    region_not_terminated,     // open line; line
 };
 inline constexpr std::size_t REPORT_MESSAGE_COUNT = 19;  // grep: REPORT_MESSAGE_COUNT (last name + 1)
 
 // The batch table: the batch's own texts and questions.
 enum class BatchMessage : std::uint8_t {
-  no_files_found,   // "\nno files found for: %s\n" (specification)
-  write_updates,    // "write updates to file %s ?" (path), Yes/No/All/Cancel
-  save_properties,  // "do you want to save the changed properties?", Yes/No/Cancel
-  // The safety checks around files.
-  not_regular_file,    // a FIFO, device or socket: never opened
-  link_outside_start,  // a file link found by a wildcard points outside
-  file_changed,        // the file changed while it was formatted
-  backup_over_source,  // the backup name is a file of a formatted type (path)
-  backup_taken,        // the backup name holds another file's backup of this run (path)
+    no_files_found,   // "\nno files found for: %s\n" (specification)
+    write_updates,    // "write updates to file %s ?" (path), Yes/No/All/Cancel
+    save_properties,  // "do you want to save the changed properties?", Yes/No/Cancel
+    // The safety checks around files.
+    not_regular_file,    // a FIFO, device or socket: never opened
+    link_outside_start,  // a file link found by a wildcard points outside
+    file_changed,        // the file changed while it was formatted
+    backup_over_source,  // the backup name is a file of a formatted type (path)
+    backup_taken,        // the backup name holds another file's backup of this run (path)
 };
 inline constexpr std::size_t BATCH_MESSAGE_COUNT = 8;  // grep: BATCH_MESSAGE_COUNT (last name + 1)
 
@@ -72,9 +72,9 @@ inline constexpr std::size_t BATCH_MESSAGE_COUNT = 8;  // grep: BATCH_MESSAGE_CO
 
 // Box kinds: which buttons a box has.
 enum class BoxKind : std::uint8_t {
-  message,        // OK
-  question_ync,   // Yes, No, Cancel
-  question_ynac,  // Yes, No, All, Cancel
+    message,        // OK
+    question_ync,   // Yes, No, Cancel
+    question_ynac,  // Yes, No, All, Cancel
 };
 
 // Answers of question_box, in the order of the box buttons (Yes first).
@@ -99,14 +99,14 @@ enum class LogKind { plain, error };
 // the log rule (see for_each_log_piece). All calls come from the one thread.
 class MessageSink {
 public:
-  virtual ~MessageSink() = default;
-  // Appends a text to the end of the log, in call order, unbuffered.
-  virtual void append_log(std::string_view text, LogKind kind) = 0;
-  // Shows a modal box with one OK button; returns when it is closed.
-  virtual void show_message(std::string_view text) = 0;
-  // Asks a modal question of kind question_ync or question_ynac; returns
-  // the answer of one of that kind's buttons.
-  virtual Answer ask_question(BoxKind kind, std::string_view text) = 0;
+    virtual ~MessageSink() = default;
+    // Appends a text to the end of the log, in call order, unbuffered.
+    virtual void append_log(std::string_view text, LogKind kind) = 0;
+    // Shows a modal box with one OK button; returns when it is closed.
+    virtual void show_message(std::string_view text) = 0;
+    // Asks a modal question of kind question_ync or question_ynac; returns
+    // the answer of one of that kind's buttons.
+    virtual Answer ask_question(BoxKind kind, std::string_view text) = 0;
 };
 
 // Installs the sink that receives all output (null: standard error, questions
@@ -118,13 +118,13 @@ MessageSink* current_message_sink();
 // Installs a sink for a scope and restores the previous one at its end.
 class ScopedMessageSink {
 public:
-  explicit ScopedMessageSink(MessageSink& sink) : previous_(install_message_sink(&sink)) {}
-  ~ScopedMessageSink() { install_message_sink(previous_); }
-  ScopedMessageSink(const ScopedMessageSink&) = delete;
-  ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
+    explicit ScopedMessageSink(MessageSink& sink) : previous_(install_message_sink(&sink)) {}
+    ~ScopedMessageSink() { install_message_sink(previous_); }
+    ScopedMessageSink(const ScopedMessageSink&) = delete;
+    ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
 
 private:
-  MessageSink* previous_;
+    MessageSink* previous_;
 };
 
 // The log rule: each non-empty piece between "\n" goes to piece(text), each
@@ -132,34 +132,34 @@ private:
 template <class Piece, class LineBreak>
 void for_each_log_piece(std::string_view text, Piece&& piece, LineBreak&& line_break)
 {
-  while (!text.empty()) {
-    const auto nl = text.find('\n');
-    const auto part = text.substr(0, nl);
-    if (!part.empty()) piece(part);
-    if (nl == std::string_view::npos) return;
-    line_break();
-    text.remove_prefix(nl + 1);
-  }
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        const auto part = text.substr(0, nl);
+        if (!part.empty()) piece(part);
+        if (nl == std::string_view::npos) return;
+        line_break();
+        text.remove_prefix(nl + 1);
+    }
 }
 
 // ---- State and operations --------------------------------------------------
 
 // One text of a table, with the name it stands under.
 struct ReportEntry {
-  ReportMessage name;
-  const char* text;  // printf format; never null
+    ReportMessage name;
+    const char* text;  // printf format; never null
 };
 
 struct BatchEntry {
-  BatchMessage name;
-  const char* text;  // printf format; never null
+    BatchMessage name;
+    const char* text;  // printf format; never null
 };
 
 struct MessageState {
-  const ReportEntry* report_table = nullptr;  // active report table, REPORT_MESSAGE_COUNT entries; set once
-  const BatchEntry* batch_table = nullptr;    // active batch table, BATCH_MESSAGE_COUNT entries; set once
-  int error_count = 0;                        // error lines of the current file
-  MessageSink* sink = nullptr;                // front end's sink; null: stderr
+    const ReportEntry* report_table = nullptr;  // active report table, REPORT_MESSAGE_COUNT entries; set once
+    const BatchEntry* batch_table = nullptr;    // active batch table, BATCH_MESSAGE_COUNT entries; set once
+    int error_count = 0;                        // error lines of the current file
+    MessageSink* sink = nullptr;                // front end's sink; null: stderr
 };
 
 extern MessageState message_state;
@@ -200,7 +200,7 @@ inline int error_count() { return message_state.error_count; }
 // text and its positions in the text's order, counted by log_error.
 class LogReportSink final : public engine::ReportSink {
 public:
-  void report(const engine::Report& report) override;
+    void report(const engine::Report& report) override;
 };
 
 }  // namespace verno::batch

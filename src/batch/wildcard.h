@@ -21,10 +21,10 @@ namespace verno::batch {
 // ---- Platform path rules ---------------------------------------------------
 
 struct PathRules {
-  char separator;      // "\" on Windows, "/" elsewhere
-  bool drives;         // "X:" drive prefixes exist
-  bool network_paths;  // a leading doubled separator names a server and share
-  bool exact_names;    // a name is stored as it is spelled: a path is its own long form
+    char separator;      // "\" on Windows, "/" elsewhere
+    bool drives;         // "X:" drive prefixes exist
+    bool network_paths;  // a leading doubled separator names a server and share
+    bool exact_names;    // a name is stored as it is spelled: a path is its own long form
 };
 
 extern const PathRules path_rules;  // the build platform's rules
@@ -47,9 +47,9 @@ inline constexpr std::size_t SPEC_PART_SIZE = SPEC_PART_MAX + 1;
 
 // The three parts of a split, each zero-terminated; an absent part is empty.
 struct SpecParts {
-  char drive[SPEC_DRIVE_SIZE];      // "X:" with the letter in upper case, or empty
-  char directory[SPEC_PART_SIZE];   // up to and including the last separator
-  char name[SPEC_PART_SIZE];        // what follows the last separator
+    char drive[SPEC_DRIVE_SIZE];      // "X:" with the letter in upper case, or empty
+    char directory[SPEC_PART_SIZE];   // up to and including the last separator
+    char name[SPEC_PART_SIZE];        // what follows the last separator
 };
 
 // Splits `text` into the buffers (SPEC_DRIVE_SIZE, SPEC_PART_SIZE,

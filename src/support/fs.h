@@ -112,34 +112,34 @@ inline constexpr std::uint16_t FS_MODE_DIRECTORY = 0x4000;
 inline constexpr std::uint16_t FS_MODE_FILE = 0x8000;
 
 struct FsStatus {
-  std::uint16_t mode;   // attribute bits + permission bits + directory/file bit
-  std::uint64_t size;   // bytes
+    std::uint16_t mode;   // attribute bits + permission bits + directory/file bit
+    std::uint64_t size;   // bytes
 };
 
 inline constexpr std::uint16_t FS_NAME_CAPACITY = 260;
 
 // One directory entry, as the platform lists it.
 struct FsFindEntry {
-  std::uint32_t attributes;       // low six attribute bits, + FS_ATTR_LONG_NAME with long names on
-  std::uint64_t creation_time;    // 100-ns units since 1601-01-01 UTC
-  std::uint64_t access_time;
-  std::uint64_t write_time;
-  std::uint64_t size;             // bytes
-  char name[FS_NAME_CAPACITY];    // the name; the 8.3 name with long names off
-  char short_name[14];            // the 8.3 name where kept; empty with long names off
-  bool link;                      // a symbolic link (Windows: a reparse point); the rest describes its target
-  bool special;                   // neither a regular file nor a directory (FIFO, device, socket)
-  bool has_id;                    // volume and index name the regular file it is (links followed); POSIX only
-  std::uint64_t volume;           // with has_id: as fs_file_id gives them
-  std::uint64_t index;
+    std::uint32_t attributes;       // low six attribute bits, + FS_ATTR_LONG_NAME with long names on
+    std::uint64_t creation_time;    // 100-ns units since 1601-01-01 UTC
+    std::uint64_t access_time;
+    std::uint64_t write_time;
+    std::uint64_t size;             // bytes
+    char name[FS_NAME_CAPACITY];    // the name; the 8.3 name with long names off
+    char short_name[14];            // the 8.3 name where kept; empty with long names off
+    bool link;                      // a symbolic link (Windows: a reparse point); the rest describes its target
+    bool special;                   // neither a regular file nor a directory (FIFO, device, socket)
+    bool has_id;                    // volume and index name the regular file it is (links followed); POSIX only
+    std::uint64_t volume;           // with has_id: as fs_file_id gives them
+    std::uint64_t index;
 };
 
 // A listing in progress. Zero-initialise it; fs_find_close is safe on a
 // record whose search never started or failed.
 struct FsFind {
-  FsFindEntry entry;
-  std::uint16_t name_capacity;    // 260 after every successful find
-  void* search;                   // the platform's search; null when none is open
+    FsFindEntry entry;
+    std::uint16_t name_capacity;    // 260 after every successful find
+    void* search;                   // the platform's search; null when none is open
 };
 
 int fs_status(const char* path, FsStatus* status);   // 0 and filled, or -1 (wildcards: -1)
@@ -176,13 +176,13 @@ int fs_real_path(const char* path, char* buffer, std::size_t capacity);
 // What names one file on its volume, and what changes when it is written.
 // POSIX: device and inode; Windows: volume serial number and file index.
 struct FsFileId {
-  std::uint64_t volume;
-  std::uint64_t index;
-  std::uint64_t size;         // bytes
-  std::uint64_t write_time;   // platform units; equal times mean no write between
-  std::uint32_t permissions;  // what a replacement keeps: POSIX permission bits; 0 on Windows
-  std::uint32_t owner;        // POSIX user and group ids; 0 on Windows
-  std::uint32_t group;
+    std::uint64_t volume;
+    std::uint64_t index;
+    std::uint64_t size;         // bytes
+    std::uint64_t write_time;   // platform units; equal times mean no write between
+    std::uint32_t permissions;  // what a replacement keeps: POSIX permission bits; 0 on Windows
+    std::uint32_t owner;        // POSIX user and group ids; 0 on Windows
+    std::uint32_t group;
 };
 
 // The identity of the file a path names, links followed (0, or a negated
@@ -196,7 +196,7 @@ FsHandle fs_open_read(const char* path, unsigned mode, FsFileId* id);
 inline bool fs_same_file(const FsFileId& a, const FsFileId& b) { return a.volume == b.volume && a.index == b.index; }
 // The same file, unchanged since `a` was taken.
 inline bool fs_same_version(const FsFileId& a, const FsFileId& b) {
-  return fs_same_file(a, b) && a.size == b.size && a.write_time == b.write_time;
+    return fs_same_file(a, b) && a.size == b.size && a.write_time == b.write_time;
 }
 
 // ---- The test seam ---------------------------------------------------------------
@@ -208,18 +208,18 @@ inline bool fs_same_version(const FsFileId& a, const FsFileId& b) {
 // -FS_ENOENT, as for a real failure. Tests only.
 
 enum FsOp : unsigned {
-  FS_OP_OPEN = 1u << 0,      // fs_open, and fs_create's open
-  FS_OP_CLOSE = 1u << 1,
-  FS_OP_SEEK = 1u << 2,
-  FS_OP_READ = 1u << 3,
-  FS_OP_WRITE = 1u << 4,
-  FS_OP_DELETE = 1u << 5,    // fs_delete, and fs_create's delete
-  FS_OP_MAKE_DIRECTORY = 1u << 6,
-  FS_OP_REMOVE_DIRECTORY = 1u << 7,
-  FS_OP_RENAME = 1u << 8,
-  FS_OP_REPLACE = 1u << 9,
-  FS_OP_FIND = 1u << 10,     // fs_find_first, fs_find_next, and fs_status's listing
-  FS_OP_ALL = (1u << 11) - 1,
+    FS_OP_OPEN = 1u << 0,      // fs_open, and fs_create's open
+    FS_OP_CLOSE = 1u << 1,
+    FS_OP_SEEK = 1u << 2,
+    FS_OP_READ = 1u << 3,
+    FS_OP_WRITE = 1u << 4,
+    FS_OP_DELETE = 1u << 5,    // fs_delete, and fs_create's delete
+    FS_OP_MAKE_DIRECTORY = 1u << 6,
+    FS_OP_REMOVE_DIRECTORY = 1u << 7,
+    FS_OP_RENAME = 1u << 8,
+    FS_OP_REPLACE = 1u << 9,
+    FS_OP_FIND = 1u << 10,     // fs_find_first, fs_find_next, and fs_status's listing
+    FS_OP_ALL = (1u << 11) - 1,
 };
 
 // op: one FsOp; path: the path or null (handle operations). Returns 0 to go on.

@@ -42,9 +42,9 @@ namespace verno::support {
 
 // Header at the start of every block; the caller's area follows it.
 struct BlockHeader {
-  std::uint32_t size;   // bytes of the whole block, header included; multiple of 8; 0 = end marker
-  std::uint16_t use;    // holders; 0 = free (and the end marker)
-  std::int16_t slack;   // size - requested length; BIG_AREA_SLACK for a block in an area of its own
+    std::uint32_t size;   // bytes of the whole block, header included; multiple of 8; 0 = end marker
+    std::uint16_t use;    // holders; 0 = free (and the end marker)
+    std::int16_t slack;   // size - requested length; BIG_AREA_SLACK for a block in an area of its own
 };
 static_assert(sizeof(BlockHeader) == 8);
 
@@ -73,21 +73,21 @@ std::uint16_t mem_use_count(const void* block);  // holders of a block; 0 for nu
 // Typed forms, so that  text = mem_release(text);  keeps its type.
 template <class T>
 T* mem_resize(T* block, std::size_t n) {
-  return static_cast<T*>(mem_resize(static_cast<void*>(const_cast<std::remove_const_t<T>*>(block)), n));
+    return static_cast<T*>(mem_resize(static_cast<void*>(const_cast<std::remove_const_t<T>*>(block)), n));
 }
 template <class T>
 T* mem_add_ref(T* block) {
-  mem_add_ref(static_cast<void*>(const_cast<std::remove_const_t<T>*>(block)));
-  return block;
+    mem_add_ref(static_cast<void*>(const_cast<std::remove_const_t<T>*>(block)));
+    return block;
 }
 template <class T>
 T* mem_release(T* block) {
-  mem_release(static_cast<void*>(const_cast<std::remove_const_t<T>*>(block)));
-  return nullptr;
+    mem_release(static_cast<void*>(const_cast<std::remove_const_t<T>*>(block)));
+    return nullptr;
 }
 template <class T>
 int mem_release_array(T** array) {
-  return mem_release_array(static_cast<void*>(array));
+    return mem_release_array(static_cast<void*>(array));
 }
 
 // ---- The fatal stop --------------------------------------------------------
@@ -126,8 +126,8 @@ void pool_free(BlockHeader* block);                             // marks it free
 
 // Figures for tests and benchmarks.
 struct MemoryStats {
-  int pools;                 // pools created so far
-  std::size_t big_areas;     // blocks living in areas of their own
+    int pools;                 // pools created so far
+    std::size_t big_areas;     // blocks living in areas of their own
 };
 MemoryStats memory_stats();
 
@@ -136,11 +136,11 @@ MemoryStats memory_stats();
 // A stream's buffer: one movable platform block (plain memory where the
 // platform has none), addressed only while locked.
 struct StreamBuffer {
-  void* memory;               // platform handle of the movable block; null = none
-  std::uint32_t size;         // bytes of the block
-  std::uint32_t window_start; // file offset of the buffer's first byte (0 unless window mode)
-  std::uint32_t filled;       // bytes of the buffer that hold file data
-  unsigned char* address;     // locked address; null while unlocked
+    void* memory;               // platform handle of the movable block; null = none
+    std::uint32_t size;         // bytes of the block
+    std::uint32_t window_start; // file offset of the buffer's first byte (0 unless window mode)
+    std::uint32_t filled;       // bytes of the buffer that hold file data
+    unsigned char* address;     // locked address; null while unlocked
 };
 
 int buffer_alloc(StreamBuffer* buffer, std::uint32_t size);  // 0, or -8 (buffer left empty)
@@ -154,27 +154,27 @@ inline constexpr std::uint16_t OBJECT_LONG = 0x100;   // object_create: the long
 
 // Every object begins with these three fields.
 struct ObjectHeader {
-  std::uint16_t flags;   // the object's own flags (stream flags)
-  std::int16_t slot;     // its slot in the object table; negative = not in the table
-  std::uint16_t stamp;   // use stamp: larger = more recently used
+    std::uint16_t flags;   // the object's own flags (stream flags)
+    std::int16_t slot;     // its slot in the object table; negative = not in the table
+    std::uint16_t stamp;   // use stamp: larger = more recently used
 };
 
 // The stream record (short form). The stream layer owns the meaning of the
 // fields after the header; object_destroy releases `path`.
 struct StreamObject {
-  ObjectHeader header;
-  char* path;              // owned text
-  std::intptr_t handle;    // platform file handle; valid only while the stream says it holds one
-  std::uint32_t size;      // the file's size in bytes, taken at open
-  std::uint32_t position;  // offset of the next byte to read
-  StreamBuffer buffer;
+    ObjectHeader header;
+    char* path;              // owned text
+    std::intptr_t handle;    // platform file handle; valid only while the stream says it holds one
+    std::uint32_t size;      // the file's size in bytes, taken at open
+    std::uint32_t position;  // offset of the next byte to read
+    StreamBuffer buffer;
 };
 
 // The long form adds a second buffer for a writing stream.
 struct StreamObjectLong {
-  StreamObject base;
-  StreamBuffer write_buffer;
-  std::uint32_t write_filled;  // bytes of write_buffer waiting to be written
+    StreamObject base;
+    StreamBuffer write_buffer;
+    std::uint32_t write_filled;  // bytes of write_buffer waiting to be written
 };
 
 int slot_acquire(std::size_t element_size);   // index >= 1 of a fresh zeroed element
@@ -191,43 +191,43 @@ std::uint16_t object_use_counter();           // the table's use counter g
 // Holds one reference to a block: copying takes another, destruction gives it up.
 template <class T = char>
 class MemRef {
- public:
-  MemRef() = default;
-  // Takes over a reference the caller already holds (e.g. from mem_alloc).
-  static MemRef adopt(T* block) { MemRef r; r.block_ = block; return r; }
-  // Takes a reference of its own next to the caller's.
-  static MemRef share(T* block) { return adopt(mem_add_ref(block)); }
+public:
+    MemRef() = default;
+    // Takes over a reference the caller already holds (e.g. from mem_alloc).
+    static MemRef adopt(T* block) { MemRef r; r.block_ = block; return r; }
+    // Takes a reference of its own next to the caller's.
+    static MemRef share(T* block) { return adopt(mem_add_ref(block)); }
 
-  MemRef(const MemRef& other) : block_(mem_add_ref(other.block_)) {}
-  MemRef(MemRef&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
-  MemRef& operator=(const MemRef& other) {
-    T* held = mem_add_ref(other.block_);  // before releasing: self-assignment safe
-    mem_release(block_);
-    block_ = held;
-    return *this;
-  }
-  MemRef& operator=(MemRef&& other) noexcept {
-    if (this != &other) {
-      mem_release(block_);
-      block_ = other.block_;
-      other.block_ = nullptr;
+    MemRef(const MemRef& other) : block_(mem_add_ref(other.block_)) {}
+    MemRef(MemRef&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    MemRef& operator=(const MemRef& other) {
+        T* held = mem_add_ref(other.block_);  // before releasing: self-assignment safe
+        mem_release(block_);
+        block_ = held;
+        return *this;
     }
-    return *this;
-  }
-  ~MemRef() { mem_release(block_); }
+    MemRef& operator=(MemRef&& other) noexcept {
+        if (this != &other) {
+            mem_release(block_);
+            block_ = other.block_;
+            other.block_ = nullptr;
+        }
+        return *this;
+    }
+    ~MemRef() { mem_release(block_); }
 
-  T* get() const { return block_; }
-  T& operator[](std::size_t i) const { return block_[i]; }
-  explicit operator bool() const { return block_ != nullptr; }
-  std::size_t length() const { return mem_length(block_); }
-  // Hands the reference to the caller, who must release it.
-  T* detach() { T* b = block_; block_ = nullptr; return b; }
-  void reset(T* adopted = nullptr) { mem_release(block_); block_ = adopted; }
-  // Resizes the held block; the pointer may move.
-  void resize(std::size_t n) { block_ = mem_resize(block_, n); }
+    T* get() const { return block_; }
+    T& operator[](std::size_t i) const { return block_[i]; }
+    explicit operator bool() const { return block_ != nullptr; }
+    std::size_t length() const { return mem_length(block_); }
+    // Hands the reference to the caller, who must release it.
+    T* detach() { T* b = block_; block_ = nullptr; return b; }
+    void reset(T* adopted = nullptr) { mem_release(block_); block_ = adopted; }
+    // Resizes the held block; the pointer may move.
+    void resize(std::size_t n) { block_ = mem_resize(block_, n); }
 
- private:
-  T* block_ = nullptr;
+private:
+    T* block_ = nullptr;
 };
 
 // Bytes of the pools without zero-fill, for the standard allocator adaptor.
@@ -236,18 +236,18 @@ void* mem_alloc_raw(std::size_t n);
 // A standard allocator over the pools, for containers the core uses.
 template <class T>
 struct PoolAllocator {
-  using value_type = T;
-  static_assert(alignof(T) <= 8, "pool blocks are 8-byte aligned");
-  PoolAllocator() = default;
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / 2 / sizeof(T)) memory_error(MEM_ERR_ALLOC);
-    return static_cast<T*>(mem_alloc_raw(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t) { mem_release(static_cast<void*>(p)); }
-  template <class U>
-  bool operator==(const PoolAllocator<U>&) const { return true; }
+    using value_type = T;
+    static_assert(alignof(T) <= 8, "pool blocks are 8-byte aligned");
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / 2 / sizeof(T)) memory_error(MEM_ERR_ALLOC);
+        return static_cast<T*>(mem_alloc_raw(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) { mem_release(static_cast<void*>(p)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const { return true; }
 };
 
 }  // namespace verno::support

@@ -9,9 +9,9 @@
 namespace verno::support::memory_platform {
 
 unsigned char* pool_area(int* failure) {
-  void* p = std::malloc(POOL_SIZE);   // malloc aligns to at least 8
-  if (!p) *failure = MEM_ERR_AREA_REFUSED;
-  return static_cast<unsigned char*>(p);
+    void* p = std::malloc(POOL_SIZE);   // malloc aligns to at least 8
+    if (!p) *failure = MEM_ERR_AREA_REFUSED;
+    return static_cast<unsigned char*>(p);
 }
 
 void* area_alloc(std::size_t size) { return std::malloc(size); }

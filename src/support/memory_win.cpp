@@ -8,24 +8,24 @@
 namespace verno::support::memory_platform {
 
 unsigned char* pool_area(int* failure) {
-  HGLOBAL h = GlobalAlloc(GMEM_FIXED, POOL_SIZE);
-  if (!h) {
-    *failure = MEM_ERR_AREA_REFUSED;
-    return nullptr;
-  }
-  void* p = GlobalLock(h);
-  if (!p) {
-    GlobalFree(h);
-    *failure = MEM_ERR_AREA_LOCK;
-    return nullptr;
-  }
-  return static_cast<unsigned char*>(p);
+    HGLOBAL h = GlobalAlloc(GMEM_FIXED, POOL_SIZE);
+    if (!h) {
+        *failure = MEM_ERR_AREA_REFUSED;
+        return nullptr;
+    }
+    void* p = GlobalLock(h);
+    if (!p) {
+        GlobalFree(h);
+        *failure = MEM_ERR_AREA_LOCK;
+        return nullptr;
+    }
+    return static_cast<unsigned char*>(p);
 }
 
 void* area_alloc(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void* area_resize(void* area, std::size_t size) {
-  return HeapReAlloc(GetProcessHeap(), 0, area, size);
+    return HeapReAlloc(GetProcessHeap(), 0, area, size);
 }
 
 void area_free(void* area) { HeapFree(GetProcessHeap(), 0, area); }
@@ -39,7 +39,7 @@ void* movable_lock(void* handle) { return GlobalLock(static_cast<HGLOBAL>(handle
 void movable_unlock(void* handle) { GlobalUnlock(static_cast<HGLOBAL>(handle)); }
 
 void report(const char* text) {
-  MessageBoxA(nullptr, text, "VERNO Error Message", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxA(nullptr, text, "VERNO Error Message", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace verno::support::memory_platform

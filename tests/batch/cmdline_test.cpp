@@ -138,7 +138,7 @@ TEST_F(CmdlineTest, DirListsRepeatTheFollowingArguments)
 
     EXPECT_EQ(run("-dir:a;b -dir:c;d y -dir"), 0);
     EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"D:a", "D:c", "S:y", "N", "D:d", "S:y", "N", "D:b", "D:c",
-                                                             "S:y", "N", "D:d", "S:y", "N"}));
+        "S:y", "N", "D:d", "S:y", "N"}));
 }
 
 // Each invalid option or pathname is reported once, even when "dir:" reads
@@ -150,8 +150,8 @@ TEST_F(CmdlineTest, ErrorsReportedOnce)
     for (const auto& e : capture.entries) lines.push_back(e.text);
     const std::string sep(1, path_rules.separator);
     EXPECT_EQ(lines, (std::vector<std::string>{"\tfile not updated\n\n", "invalid option: -zz\n", "invalid option: -q\n",
-                                               "\tinvalid pathname: src" + sep + "\n",
-                                               "invalid option: -c:nofile.rsp\n"}));
+        "\tinvalid pathname: src" + sep + "\n",
+        "invalid option: -c:nofile.rsp\n"}));
     EXPECT_EQ(capture.error_lines(), 5);
 
     // Every bad part of one argument has its own line, still once each.
@@ -257,8 +257,8 @@ TEST_F(CommandFileTest, UnusableCommandFilesStayAsInvalidOptions)
     std::vector<std::string> lines;
     for (const auto& e : capture.entries) lines.push_back(e.text);
     EXPECT_EQ(lines, (std::vector<std::string>{"\tfile not updated\n\n", "\tfile not updated\n\n",
-                                               "invalid option: -c:" + tree.path("big.rsp") + "\n",
-                                               "invalid option: -c:" + tree.path("adir") + "\n"}));
+        "invalid option: -c:" + tree.path("big.rsp") + "\n",
+        "invalid option: -c:" + tree.path("adir") + "\n"}));
     EXPECT_EQ(entry_texts(*state), (std::vector<std::string>{"S:" + std::string(200, 'y'), "S:z"}));
 }
 

@@ -9,9 +9,9 @@ namespace verno::batch::testing {
 
 inline std::string native_path(std::string text)
 {
-  for (char& c : text)
-    if (c == '\\') c = path_rules.separator;
-  return text;
+    for (char& c : text)
+        if (c == '\\') c = path_rules.separator;
+    return text;
 }
 
 }  // namespace verno::batch::testing

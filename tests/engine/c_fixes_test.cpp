@@ -18,14 +18,14 @@ void no_bracket_alignment() { active_profile().IndentStatementCont = 0x83; }
 const Case csharp_cases[] = {
     {"foreach, lock, using ( and fixed ( take a body",
      lines({"void F() {", "foreach (var o in c)", "Use(o);", "lock (x)", "Use(o);", "using (var r = R())", "Use(r);",
-            "fixed (int* p = a)", "Use(p);", "done();", "}"}),
+         "fixed (int* p = a)", "Use(p);", "done();", "}"}),
      lines({"void F() {", "   foreach (var o in c)", "      Use(o);", "   lock (x)", "      Use(o);",
-            "   using (var r = R())", "      Use(r);", "   fixed (int* p = a)", "      Use(p);", "   done();", "}"}),
+         "   using (var r = R())", "      Use(r);", "   fixed (int* p = a)", "      Use(p);", "   done();", "}"}),
      ""},
     {"a braceless if inside a foreach body, also without continuation amount",
      lines({"void F() {", "foreach (var el in c)", "if (el.Name == k)", "return el;", "return null;", "}"}),
      lines({"void F() {", "   foreach (var el in c)", "      if (el.Name == k)", "         return el;",
-            "   return null;", "}"}),
+         "   return null;", "}"}),
      "", no_bracket_alignment},
     {"using without a bracket, and a member named lock, stay words",
      lines({"using System;", "void F() {", "using var y = Z();", "list.lock = 1;", "g();", "}"}),
@@ -47,25 +47,25 @@ TEST(CFormatFixes, CsharpWordsAreWordsInOtherFiles)
 {
     // In a C or C++ file using and foreach are names like any other.
     testing::expect_case({"using takes no body in C++",
-                          lines({"void F() {", "using (x)", "y();", "}"}),
-                          lines({"void F() {", "   using (x)", "      y();", "}"}), ""});
+        lines({"void F() {", "using (x)", "y();", "}"}),
+        lines({"void F() {", "   using (x)", "      y();", "}"}), ""});
     testing::expect_case({"using takes no body in C++, no continuation amount",
-                          lines({"void F() {", "using (x)", "y();", "}"}),
-                          lines({"void F() {", "   using (x)", "   y();", "}"}), "", no_bracket_alignment});
+        lines({"void F() {", "using (x)", "y();", "}"}),
+        lines({"void F() {", "   using (x)", "   y();", "}"}), "", no_bracket_alignment});
 }
 
 const Case statement_cases[] = {
     {"a conditional's colon after a bracket at the line end keeps the continuation",
      lines({"int g(void)", "{", "return dev == &x ? foo() :", "&per_cpu(a, b);", "return c ? FOO :", "BAR;",
-            "next();", "}"}),
+         "next();", "}"}),
      lines({"int g(void)", "{", "   return dev == &x ? foo() :", "      &per_cpu(a, b);", "   return c ? FOO :",
-            "      BAR;", "   next();", "}"}),
+         "      BAR;", "   next();", "}"}),
      ""},
     {"a conditional's ? and : lines after a line ending in a call's bracket keep the continuation",
      lines({"int g(void)", "{", "return (a() && b())", "? c()", ": d();", "x = f(p ? q()", ": r());", "next();",
-            "}"}),
+         "}"}),
      lines({"int g(void)", "{", "   return (a() && b())", "      ? c()", "      : d();", "   x = f(p ? q()",
-            "         : r());", "   next();", "}"}),
+         "         : r());", "   next();", "}"}),
      ""},
     {"a conditional in a default argument: the initialiser colon after it still begins its line",
      lines({"X::X(int a = b ? 1 : f())", ": m(a)", "{", "}"}), lines({"X::X(int a = b ? 1 : f())", ": m(a)", "{", "}"}),
@@ -75,15 +75,15 @@ const Case statement_cases[] = {
      lines({"Foo::Foo() :", "a(1)", "{", "}", "void f() {", "   x = a?.b() ?? c();", "   y();", "}"}), ""},
     {"bit-fields after a comma are no labels; a label still is",
      lines({"struct s {", "unsigned a:1,", "nohdr:1;", "int b;", "};", "void h() {", "x = 1;", "again:", "y();",
-            "}"}),
+         "}"}),
      lines({"struct s {", "   unsigned a:1,", "   nohdr:1;", "   int b;", "};", "void h() {", "   x = 1;", "again:",
-            "   y();", "}"}),
+         "   y();", "}"}),
      ""},
     {"the init-statement of an if or a switch ends no statement and leaves its bracket open",
      lines({"void f()", "{", "for (int i = 0; i < n; ++i)", "if (const auto v = g(i); v)", "h(v);",
-            "switch (auto k = key(); k) {", "case 1:", "break;", "}", "done();", "}"}),
+         "switch (auto k = key(); k) {", "case 1:", "break;", "}", "done();", "}"}),
      lines({"void f()", "{", "   for (int i = 0; i < n; ++i)", "      if (const auto v = g(i); v)", "         h(v);",
-            "   switch (auto k = key(); k) {", "   case 1:", "      break;", "   }", "   done();", "}"}),
+         "   switch (auto k = key(); k) {", "   case 1:", "      break;", "   }", "   done();", "}"}),
      ""},
 };
 

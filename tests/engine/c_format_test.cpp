@@ -59,7 +59,7 @@ const Case statement_cases[] = {
     {"C# goto case and goto default open no label",
      lines({"switch (k) {", "case 1:", "goto case 2;", "case 2:", "goto default;", "default:", "break;", "}"}),
      lines({"switch (k) {", "case 1:", "   goto case 2;", "case 2:", "   goto default;", "default:", "   break;",
-            "}"}),
+         "}"}),
      ""},
     {"goto label three columns left, never left of column 0",
      lines({"void f() {", "if (a) {", "again:", "x();", "}", "out:", "y();", "}"}),

@@ -58,7 +58,7 @@ const Case nesting_cases[] = {
     {"nested switch in a function",
      lines({"void f() {", "switch (a) {", "case 1:", "switch (b) {", "case 2:", "x();", "}", "break;", "}", "}"}),
      lines({"void f() {", "   switch (a) {", "   case 1:", "      switch (b) {", "      case 2:", "         x();",
-            "      }", "      break;", "   }", "}"}),
+         "      }", "      break;", "   }", "}"}),
      ""},
     {"do with its brace on the next line",
      lines({"do", "{", "x();", "} while (a);", "y;"}), lines({"do", "{", "   x();", "} while (a);", "y;"}), ""},
@@ -179,7 +179,7 @@ const Case statement_start_cases[] = {
     {"elements of lists and a statement after a macro call without its semicolon",
      lines({"FOO()", "int x;", "int a[] = {", "f(),", "g()", "};", "int v = x switch {", "< 0 => 1,", "_ => 2", "};"}),
      lines({"FOO()", "int x;", "int a[] = {", "   f(),", "   g()", "};", "int v = x switch {", "   < 0 => 1,", "   _ => 2",
-            "};"}),
+         "};"}),
      ""},
     {"an attribute whose argument is a string, then the declaration",
      lines({"class C {", "[Obsolete(\"x\")]", "public void F()", "{", "}", "}"}),
@@ -233,7 +233,7 @@ const Case tab_cases[] = {
     {"TabStep 8: a tab where a whole tab fits, the rest spaces",
      lines({"void f() {", "if (a) {", "if (b) {", "if (c) {", "x();", "}", "}", "}", "}"}),
      lines({"void f() {", "   if (a) {", "      if (b) {", "\t if (c) {", "\t    x();", "\t }", "      }", "   }",
-            "}"}),
+         "}"}),
      "", tabs_8},
     {"TabStep 4",
      lines({"void f() {", "if (a) {", "if (b) {", "x();", "}", "}", "}"}),
@@ -265,7 +265,7 @@ const Case directive_cases[] = {
     {"#if, #elif, #else inside a function: every branch from the #if's state",
      lines({"void f() {", "#if A", "if (a) {", "#elif B", "if (b) {", "#else", "{", "#endif", "x();", "}", "}"}),
      lines({"void f() {", "#if A", "   if (a) {", "#elif B", "   if (b) {", "#else", "   {", "#endif", "      x();",
-            "   }", "}"}),
+         "   }", "}"}),
      ""},
     {"nested conditionals",
      lines({"#ifdef A", "#ifdef B", "{", "#endif", "#else", "{", "#endif", "y;", "}", "z;"}),
@@ -315,7 +315,7 @@ const Case directive_cases[] = {
 TEST(CReviewDirectives, EndOfInputInsideAnIfWithoutAFinalLineEnd)
 {
     expect_case({"if not terminated names the last line", "#if A\nx;", "#if A\nx;",
-                  "\t#if / #else at line 1\n\t\twas not terminated before line 2\n"});
+        "\t#if / #else at line 1\n\t\twas not terminated before line 2\n"});
 }
 
 TEST(CReviewDirectives, Table)

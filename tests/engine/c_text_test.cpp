@@ -138,7 +138,7 @@ const Case backslash_cases[] = {
     {"macro body: backslashes line up with the first unless a line is longer",
      lines({"#define X(a) \\", "do { \\", "f(a); g(a); h(a); \\", "} while (0)", "x();"}),
      lines({"#define X(a) \\", "           do { \\", "           f(a); g(a); h(a); \\", "        } while (0)",
-            "x();"}),
+         "x();"}),
      ""},
     {"a backslash that ends no line is an ordinary character",
      lines({"a = b \\ c;", "x();"}), lines({"a = b \\ c;", "x();"}), ""},

@@ -3,5 +3,5 @@
 #include "support/version.h"
 
 TEST(Version, TextMatchesConstant) {
-  EXPECT_STREQ(verno::support::version_text(), verno::support::program_version);
+    EXPECT_STREQ(verno::support::version_text(), verno::support::program_version);
 }
