@@ -1,6 +1,7 @@
 // Level stack. Every change of depth happens in this file.
 #include "engine/levels.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -29,7 +30,7 @@ void init_levels(LevelStack& s, std::int32_t file_level)
     s.levels = support::mem_release(s.levels);
     s.capacity = 0;
     grow_to(&s.levels, &s.capacity, LEVEL_STACK_STEP);
-    std::memset(s.levels, 0, sizeof(Level) * LEVEL_STACK_STEP);
+    std::fill_n(s.levels, LEVEL_STACK_STEP, Level{});
     s.file_level = file_level;
     s.depth = file_level;
 }
