@@ -167,6 +167,16 @@ void log_error(const char* format, ...)
     va_end(args);
 }
 
+void log_report(const LogPosition& where, const char* format, ...)
+{
+    char buf[LOG_TEXT_MAX + 1];
+    va_list args;
+    va_start(args, format);
+    sink().append_report(format_cut(buf, LOG_TEXT_MAX, format, args), where);
+    va_end(args);
+    ++message_state.error_count;
+}
+
 int message_box_v(const char* format, va_list args)
 {
     char buf[BOX_TEXT_MAX + 1];
@@ -220,36 +230,41 @@ Answer question_box(BoxKind kind, const char* format, ...)
 void LogReportSink::report(const engine::Report& r)
 {
     using engine::ReportKind;
+    // Each text names its positions in this order; the line points at the first.
+    const LogPosition at{r.line, r.column};
+    const LogPosition opened{r.open_line, r.open_column};
     switch (r.kind) {
     case ReportKind::non_matching_bracket:
-        log_error(message_text(ReportMessage::non_matching_bracket), r.line, r.column);
+        log_report(at, message_text(ReportMessage::non_matching_bracket), r.line, r.column);
         return;
     case ReportKind::bracket_not_closed:
-        log_error(message_text(ReportMessage::bracket_not_closed), r.open_line, r.open_column, r.line, r.column);
+        log_report(opened, message_text(ReportMessage::bracket_not_closed), r.open_line, r.open_column, r.line,
+                   r.column);
         return;
     case ReportKind::else_without_if:
-        log_error(message_text(ReportMessage::else_without_if), r.line);
+        log_report({r.line, 0}, message_text(ReportMessage::else_without_if), r.line);
         return;
     case ReportKind::if_not_terminated:
-        log_error(message_text(ReportMessage::if_not_terminated), r.open_line, r.line);
+        log_report({r.open_line, 0}, message_text(ReportMessage::if_not_terminated), r.open_line, r.line);
         return;
     case ReportKind::misplaced_keyword:
-        log_error(message_text(ReportMessage::misplaced_keyword), r.word ? r.word : "", r.line, r.column);
+        log_report(at, message_text(ReportMessage::misplaced_keyword), r.word ? r.word : "", r.line, r.column);
         return;
     case ReportKind::misplaced_bracket:
-        log_error(message_text(ReportMessage::misplaced_bracket), r.line, r.column);
+        log_report(at, message_text(ReportMessage::misplaced_bracket), r.line, r.column);
         return;
     case ReportKind::string_not_terminated:
-        log_error(message_text(ReportMessage::string_not_terminated), r.open_line, r.open_column, r.line, r.column);
+        log_report(opened, message_text(ReportMessage::string_not_terminated), r.open_line, r.open_column, r.line,
+                   r.column);
         return;
     case ReportKind::round_bracket_missing:
-        log_error(message_text(ReportMessage::round_bracket_missing), r.line, r.column);
+        log_report(at, message_text(ReportMessage::round_bracket_missing), r.line, r.column);
         return;
     case ReportKind::endregion_without_region:
-        log_error(message_text(ReportMessage::endregion_without_region), r.line);
+        log_report({r.line, 0}, message_text(ReportMessage::endregion_without_region), r.line);
         return;
     case ReportKind::region_not_terminated:
-        log_error(message_text(ReportMessage::region_not_terminated), r.open_line, r.line);
+        log_report({r.open_line, 0}, message_text(ReportMessage::region_not_terminated), r.open_line, r.line);
         return;
     }
 }

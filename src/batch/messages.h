@@ -94,6 +94,15 @@ const char* box_kind_name(BoxKind kind);
 // Whether a log text was sent by log_text or by log_error.
 enum class LogKind { plain, error };
 
+// Where an error line points: a line and column (from 1; 0 where it names
+// none), in `file` when that is not empty, else in the file being formatted.
+// `file` is valid during the call only.
+struct LogPosition {
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    std::string_view file;
+};
+
 // Where the four operations deliver. Texts arrive formatted and already cut;
 // a log text still holds its "\n" separators, and the sink that draws applies
 // the log rule (see for_each_log_piece). All calls come from the one thread.
@@ -102,6 +111,9 @@ public:
     virtual ~MessageSink() = default;
     // Appends a text to the end of the log, in call order, unbuffered.
     virtual void append_log(std::string_view text, LogKind kind) = 0;
+    // An error line that points into a file; a sink that places no error
+    // appends it as any error line.
+    virtual void append_report(std::string_view text, const LogPosition&) { append_log(text, LogKind::error); }
     // Shows a modal box with one OK button; returns when it is closed.
     virtual void show_message(std::string_view text) = 0;
     // Asks a modal question of kind question_ync or question_ynac; returns
@@ -180,6 +192,9 @@ void log_text_v(const char* format, va_list args);
 void log_error(const char* format, ...);
 void log_error_v(const char* format, va_list args);
 
+// As log_error, for an error line that points at `where`.
+void log_report(const LogPosition& where, const char* format, ...);
+
 // Formats (cut at BOX_TEXT_MAX) and shows an OK box; result 0.
 int message_box(const char* format, ...);
 int message_box_v(const char* format, va_list args);
@@ -190,14 +205,15 @@ Answer question_box(BoxKind kind, const char* format, ...);
 Answer question_box_v(BoxKind kind, const char* format, va_list args);
 
 // The error count of the current file: set to 0 at the start of every file
-// and of every batch run, raised only by log_error.
+// and of every batch run, raised only by log_error and log_report.
 inline void reset_error_count() { message_state.error_count = 0; }
 inline int error_count() { return message_state.error_count; }
 
 // ---- Engine reports --------------------------------------------------------
 
 // The engine's reports as error lines of the log: each kind with its report
-// text and its positions in the text's order, counted by log_error.
+// text and its positions in the text's order, each line pointing at its
+// first position (log_report).
 class LogReportSink final : public engine::ReportSink {
 public:
     void report(const engine::Report& report) override;

@@ -274,6 +274,9 @@ struct LogEvent {
     std::string text;           // text and error: the formatted text; report: its word
     engine::Report report{};    // report: the engine's report (word re-pointed at replay)
     bool has_word = false;
+    bool placed = false;                // error: it points at line, column (in `file` when not empty)
+    std::int32_t line = 0, column = 0;
+    std::string file{};
 };
 
 // Where a file's log goes while it is formatted: straight to the message
@@ -347,7 +350,10 @@ void replay(FileLog& log)
             log_text("%s", e.text.c_str());
             break;
         case LogEvent::Kind::error:
-            log_error("%s", e.text.c_str());
+            if (e.placed)
+                log_report(LogPosition{e.line, e.column, e.file}, "%s", e.text.c_str());
+            else
+                log_error("%s", e.text.c_str());
             break;
         case LogEvent::Kind::box:
             message_box("%s", e.text.c_str());
@@ -888,6 +894,15 @@ public:
     {
         events_.push_back(
             LogEvent{kind == LogKind::error ? LogEvent::Kind::error : LogEvent::Kind::text, std::string(text)});
+    }
+    void append_report(std::string_view text, const LogPosition& where) override
+    {
+        LogEvent e{LogEvent::Kind::error, std::string(text)};
+        e.placed = true;
+        e.line = where.line;
+        e.column = where.column;
+        e.file = where.file;
+        events_.push_back(std::move(e));
     }
     void show_message(std::string_view text) override { events_.push_back(LogEvent{LogEvent::Kind::box, std::string(text)}); }
     Answer ask_question(BoxKind, std::string_view) override { return Answer::cancel; }

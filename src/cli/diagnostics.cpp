@@ -8,38 +8,6 @@ namespace verno::cli {
 
 namespace {
 
-struct Position {
-    unsigned long line = 1;
-    unsigned long column = 1;
-};
-
-// Reads the decimal number at `at`; false when there is none.
-bool read_number(std::string_view text, std::size_t& at, unsigned long& value)
-{
-    const std::size_t start = at;
-    value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') value = value * 10 + (text[at++] - '0');
-    return at > start;
-}
-
-// The first "line L" of a report, with its "column C" when one follows.
-Position first_position(std::string_view text)
-{
-    Position p;
-    constexpr std::string_view LINE = "line ", COLUMN = " column ";
-    for (std::size_t at = text.find(LINE); at != std::string_view::npos; at = text.find(LINE, at + 1)) {
-        std::size_t n = at + LINE.size();
-        unsigned long line;
-        if (!read_number(text, n, line)) continue;
-        p.line = line;
-        unsigned long column;
-        if (text.substr(n, COLUMN.size()) == COLUMN && (n += COLUMN.size(), read_number(text, n, column)))
-            p.column = column;
-        break;
-    }
-    return p;
-}
-
 // The log text without its layout: pieces without their indenting tabs,
 // joined by one blank.
 std::string one_line(std::string_view text)
@@ -61,26 +29,38 @@ std::string one_line(std::string_view text)
 
 }  // namespace
 
-std::string gcc_diagnostic(std::string_view label, std::string_view text)
+std::string gcc_diagnostic(std::string_view label, std::string_view text, std::int32_t line, std::int32_t column)
 {
     const std::string message = one_line(text);
     if (label.empty()) return "verno: error: " + message + "\n";
-    const Position p = first_position(message);
-    return std::string(label) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": error: " +
-           message + "\n";
+    const std::string place = std::to_string(line > 0 ? line : 1) + ":" + std::to_string(column > 0 ? column : 1);
+    return std::string(label) + ":" + place + ": error: " + message + "\n";
 }
 
 void DiagnosticSink::append_log(std::string_view text, batch::LogKind kind)
 {
     if (keep_log_) inner_.append_log(text, kind);
-    if (kind == batch::LogKind::error && out_) {
-        const char* file = batch::pipeline_state.current_file;
-        const std::string label =
-            file ? diff_label(file, directory, batch::path_rules.separator, batch::path_rules.drives) : fixed_label;
-        const std::string line = gcc_diagnostic(label, text);
-        std::fputs(line.c_str(), out_);
-        std::fflush(out_);
-    }
+    if (kind == batch::LogKind::error) write_diagnostic(text, batch::LogPosition{});
+}
+
+void DiagnosticSink::append_report(std::string_view text, const batch::LogPosition& where)
+{
+    if (keep_log_) inner_.append_report(text, where);
+    write_diagnostic(text, where);
+}
+
+void DiagnosticSink::write_diagnostic(std::string_view text, const batch::LogPosition& where)
+{
+    if (!out_) return;
+    const char* file = batch::pipeline_state.current_file;
+    std::string label;
+    if (!where.file.empty())
+        label = diff_label(where.file, directory, batch::path_rules.separator, batch::path_rules.drives);
+    else
+        label = file ? diff_label(file, directory, batch::path_rules.separator, batch::path_rules.drives) : fixed_label;
+    const std::string line = gcc_diagnostic(label, text, where.line, where.column);
+    std::fputs(line.c_str(), out_);
+    std::fflush(out_);
 }
 
 }  // namespace verno::cli

@@ -5,14 +5,11 @@
 //
 // The text is the log's, without its layout: the tabs that indent it under
 // the file name go, and a report of two log lines becomes one line. The
-// position is the report's first one ("at line L column C"); a report with
-// a line only gets column 1, a report about the whole file line 1, column 1.
+// position is the one the error line points at (a structure report's first
+// position, a broken project file's line, in that file); a position with a
+// line only gets column 1, an error about the whole file line 1, column 1.
 // A report outside any file (an invalid option, no files found) is written
 // as "verno: error: text".
-//
-// FIXME: the position is read back from the formatted text because the
-// reports reach the batch as texts; when they carry their positions as
-// fields, take them from there.
 //
 // Operations:
 //   gcc_diagnostic     one report as its compiler-style line
@@ -20,6 +17,7 @@
 //                      text and hands everything on to the sink it wraps
 #include "batch/messages.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -27,8 +25,10 @@
 namespace verno::cli {
 
 // The compiler-style line of the error text `text` (as log_error formatted
-// it) reported for the file labelled `label`; no label: outside a file.
-std::string gcc_diagnostic(std::string_view label, std::string_view text);
+// it) reported for the file labelled `label` at `line`, `column` (0: not
+// named); no label: outside a file.
+std::string gcc_diagnostic(std::string_view label, std::string_view text, std::int32_t line = 0,
+                           std::int32_t column = 0);
 
 class DiagnosticSink : public batch::MessageSink {
 public:
@@ -40,6 +40,7 @@ public:
     }
 
     void append_log(std::string_view text, batch::LogKind kind) override;
+    void append_report(std::string_view text, const batch::LogPosition& where) override;
     void show_message(std::string_view text) override { inner_.show_message(text); }
     batch::Answer ask_question(batch::BoxKind kind, std::string_view text) override { return inner_.ask_question(kind, text); }
 
@@ -50,6 +51,8 @@ public:
     std::string fixed_label;
 
 private:
+    void write_diagnostic(std::string_view text, const batch::LogPosition& where);
+
     batch::MessageSink& inner_;
     std::FILE* out_;
     bool keep_log_;

@@ -242,7 +242,8 @@ ProjectDirectory read_project_file(const std::string& path)
 void report_broken(const ProjectDirectory& d)
 {
     if (d.problem.line > 0)
-        batch::log_error(BROKEN_PROJECT_TEXT, d.file.c_str(), d.problem.line, d.problem.message.c_str());
+        batch::log_report(batch::LogPosition{d.problem.line, 0, d.file}, BROKEN_PROJECT_TEXT, d.file.c_str(),
+                          d.problem.line, d.problem.message.c_str());
     else
         batch::log_error(UNREADABLE_PROJECT_TEXT, d.file.c_str(), d.problem.message.c_str());
 }

@@ -40,24 +40,28 @@ std::vector<Matched> matched_lines(const std::string& text)
     return out;
 }
 
-TEST(GccDiagnostic, OneLinePerReportWithItsFirstPosition)
+TEST(GccDiagnostic, OneLinePerReportAtItsPosition)
 {
     struct Case {
         const char* text;  // as log_error formats it
-        const char* line;
+        int line, column;  // where it points; 0: not named
+        const char* diagnostic;
     } cases[] = {
-        {"\tnon matching bracket/brace at line 5 column 1\n", "a.c:5:1: error: non matching bracket/brace at line 5 column 1\n"},
-        {"\topening bracket / brace at line 3 column 12\n\t\twas not closed before line 9 column 1\n",
+        {"\tnon matching bracket/brace at line 5 column 1\n", 5, 1,
+         "a.c:5:1: error: non matching bracket/brace at line 5 column 1\n"},
+        {"\topening bracket / brace at line 3 column 12\n\t\twas not closed before line 9 column 1\n", 3, 12,
          "a.c:3:12: error: opening bracket / brace at line 3 column 12 was not closed before line 9 column 1\n"},
-        {"\t#if / #else at line 4\n\t\twas not terminated before line 20\n",
+        {"\t#if / #else at line 4\n\t\twas not terminated before line 20\n", 4, 0,
          "a.c:4:1: error: #if / #else at line 4 was not terminated before line 20\n"},
-        {"\tmisplaced keyword \"else\" at line 7 column 3\n",
+        {"\tmisplaced keyword \"else\" at line 7 column 3\n", 7, 3,
          "a.c:7:3: error: misplaced keyword \"else\" at line 7 column 3\n"},
-        {"\taccess error on file\n", "a.c:1:1: error: access error on file\n"},
-        {"\tinternal check failed: formatting changed more than blanks; file left unchanged\n",
+        {"\taccess error on file\n", 0, 0, "a.c:1:1: error: access error on file\n"},
+        // The text is never read for a position: a name that looks like one is only text.
+        {"\taccess error on file line 9\n", 0, 0, "a.c:1:1: error: access error on file line 9\n"},
+        {"\tinternal check failed: formatting changed more than blanks; file left unchanged\n", 0, 0,
          "a.c:1:1: error: internal check failed: formatting changed more than blanks; file left unchanged\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(gcc_diagnostic("a.c", c.text), c.line) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(gcc_diagnostic("a.c", c.text, c.line, c.column), c.diagnostic) << c.text;
     EXPECT_EQ(gcc_diagnostic("", "invalid option: -zz\n"), "verno: error: invalid option: -zz\n");
     EXPECT_EQ(gcc_diagnostic("", "\nno files found for: /w/*.c\n"), "verno: error: no files found for: /w/*.c\n");
 }
@@ -108,6 +112,15 @@ TEST_F(ConsoleTest, DiagnosticsParseWithTheEditorsPattern)
     r = verno({"-diag:gcc", "-ack:0", "-zz", "good.c"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("verno: error: invalid option: -zz\n"), std::string::npos) << r.err;
+
+    // A broken project file: the line points into it, where the fault is.
+    tree.file("proj/.verno.ini", "[IndentC]\nIndentBlock=4\nnot a key line\n");
+    tree.file("proj/p.c", MESSY);
+    r = verno({"-check", "-diag:gcc", "proj/p.c"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<Matched> project = matched_lines(r.err);
+    ASSERT_EQ(project.size(), 1u) << r.err;
+    EXPECT_EQ(project[0].file + ":" + project[0].line + ":" + project[0].column, "proj/.verno.ini:3:1") << r.err;
 
     r = verno({"-diag:msvc", "good.c"});
     EXPECT_EQ(r.status, 2);
