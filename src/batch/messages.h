@@ -100,7 +100,7 @@ enum class LogKind { plain, error };
 struct LogPosition {
     std::int32_t line = 0;
     std::int32_t column = 0;
-    std::string_view file;
+    std::string_view file{};
 };
 
 // Where the four operations deliver. Texts arrive formatted and already cut;
