@@ -683,10 +683,7 @@ void handle_character(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
-    // A statement that begins with a character settles a completed if as one
-    // that begins with a word does: after a braceless body whose statement was
-    // an if without else (for (;;) if (c) return; *n = 1;) the body has ended.
-    if (S.statement_start && may_begin_statement(c)) take_statement_column(S, KeywordClass::NONE);
+    take_statement_column_at(S, c);
     if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
     const std::int32_t depth_before = S.levels.depth;

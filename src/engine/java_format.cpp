@@ -444,10 +444,7 @@ void handle_character(FormatRun& S, unsigned char c)
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, S.reader.line, S.reader.column);
     if (S.body_block_closed && c != '\\')
         settle_body_block(S, c == '.' || c == ';' || c == ',' || c == ')' || c == ']');
-    // A statement that begins with a character settles a completed if as one
-    // that begins with a word does: after a braceless body whose statement was
-    // an if without else (for (;;) if (c) return; ++n;) the body has ended.
-    if (S.statement_start && may_begin_statement(c)) take_statement_column(S, KeywordClass::NONE);
+    take_statement_column_at(S, c);
     const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     switch (c) {

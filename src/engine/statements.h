@@ -24,7 +24,7 @@
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
 //   case_label, handle_colon, place_label   labels
-//   take_statement_column, may_begin_statement, join_blanks, take_keyword<F, G>, plain_word<F>,
+//   take_statement_column, take_statement_column_at, join_blanks, take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
 //   place_open_bracket, place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
@@ -148,6 +148,14 @@ inline void take_statement_column(FormatRun& s, KeywordClass keyword)
 inline bool may_begin_statement(unsigned char c)
 {
     return c != 0 && std::strchr("});,]=:?\\\f", c) == nullptr;
+}
+
+// A character's statement column: a statement that begins with a character
+// settles a completed if as one that begins with a word does (after
+// for (;;) if (c) return; the line *n = 1; is past the for's body).
+inline void take_statement_column_at(FormatRun& s, unsigned char c)
+{
+    if (s.statement_start && may_begin_statement(c)) take_statement_column(s, KeywordClass::NONE);
 }
 
 // A word's blanks: the blanks before a word that does not begin its line join the code.
