@@ -61,6 +61,7 @@
 
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/statements.h"
 
 namespace verno::engine {
@@ -221,10 +222,42 @@ bool handle_arrow(FormatRun& S)
 
 // A bracket is one level; `resources` marks the bracket after try, which
 // holds its resources like a for header its clauses.
+// The output column after the pending code of the line, as flush_line would
+// leave it; -1 when only writing it tells (tabs or line ends in it, a long
+// text, a pending comment). Writing the code of a line in one piece or in
+// several gives the same bytes, so a bracket that only wants the column need
+// not write the line so far.
+std::int32_t column_after_code(const FormatRun& S)
+{
+    const WriterState& w = S.writer;
+    const TextBuffer& code = w.code_text;
+    constexpr std::size_t LONG_CODE = 256;
+    if (!text_empty(w.comment_text) || code.length > LONG_CODE) return -1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(code.text);
+    if (find_first_of<'\t', NEWLINE>(p, p + code.length) != p + code.length) return -1;
+    const std::int32_t start = code.length && w.output_column < w.line_indent ? w.line_indent : w.output_column;
+    return start + static_cast<std::int32_t>(code.length);
+}
+
+// An opening bracket placed and appended, the reader after it; the result is
+// the output column after it when `column_wanted`. The line so far is
+// written only when its column is wanted and cannot be told from its text.
+std::int32_t append_open_bracket(FormatRun& S, unsigned char c, bool column_wanted)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(c));
+    advance(S.reader);
+    if (!column_wanted) return -1;
+    const std::int32_t column = column_after_code(S);
+    if (column >= 0) return column;
+    flush_line(S);
+    return S.writer.output_column;
+}
+
 void open_bracket(FormatRun& S, unsigned char c, bool resources)
 {
-    WriterState& w = S.writer;
-    place_open_bracket(S, c);
+    const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
+    const std::int32_t column = append_open_bracket(S, c, aligns);
     std::uint32_t marks = resources ? FOR : 0;
     Level& t = top(S);
     if (t.flags & EXPECT_CONDITION) {
@@ -232,7 +265,7 @@ void open_bracket(FormatRun& S, unsigned char c, bool resources)
         marks |= t.flags & FOR;
     }
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
-    if (aligns_at_brackets(profile(S).IndentStatementCont)) bracket.indent = w.output_column;
+    if (aligns) bracket.indent = column;
 }
 
 void close_bracket(FormatRun& S, unsigned char c)
