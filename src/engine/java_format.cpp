@@ -398,6 +398,16 @@ void handle_word(FormatRun& S)
     if (top(S).flags & EXPECT_CONDITION) missing_condition(S, line, column);
     // A keyword right after "." is a member name (date.with(...)).
     KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    if (keyword == KeywordClass::NONE && !S.statement_start && !S.body_block_closed &&
+        !(S.directive_flags & DEFINE) && !profile(S).DeclarationHeaders && !word_is(S, "try")) {
+        // The common word: inside a statement, no keyword and nothing open
+        // that it decides (the steps below, for that case).
+        join_blanks(S);
+        S.label_candidate = false;
+        top(S).flags &= ~AFTER_GOTO;
+        append_word(S, keyword);
+        return;
+    }
     if (keyword != KeywordClass::NONE && before == '.') keyword = KeywordClass::NONE;
     if (S.body_block_closed)
         settle_body_block(S, keyword == KeywordClass::ELSE || word_is(S, "catch") || word_is(S, "finally"));
@@ -569,15 +579,72 @@ void end_of_code_line(FormatRun& S)
     finish_directive_line(S);
 }
 
-// The Java formatter's steps of the line loop: a word starts only at an
-// identifier character ("@" is an other character).
-struct JavaSteps {
-    static void start_of_line(FormatRun& S) { engine::start_of_line(S); }
-    static bool is_word_start(FormatRun& S, unsigned char c) { return S.word_chars.is_word[c] != 0; }
-    static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
-    static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
-};
+// The blanks before a token into blank_text, as read_blanks reads them; the
+// one space between two tokens, the most common, without the call.
+inline void read_blank_text(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    TextBuffer& blanks = S.writer.blank_text;
+    if (r.current == ' ' && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t' && !r.at_end) {
+        text_clear(blanks);
+        text_push(blanks, ' ');
+        advance(r);
+        return;
+    }
+    read_blanks(S, &blanks);
+}
+
+// One input line: the shared line loop (process_line, statements.h), which
+// it follows step for step, with the Java steps written in (a word starts
+// only at an identifier character; "@" is an other character) and the blank
+// between two tokens read without a call.
+void process_java_line(FormatRun& S)
+{
+    WriterState& w = S.writer;
+    ReaderState& r = S.reader;
+    w.line_indent = -1;
+    w.comment_column = -1;
+    S.line_start = true;
+    w.output_column = 0;
+    S.comment_seen = false;
+    S.continued_line = false;
+    text_clear(w.blank_text);
+    for (;;) {
+        S.pending_char = false;
+        if (S.line_start) start_of_line(S);
+        if (S.statement_line_depth >= 0 && !S.line_start) record_statement_line(S);
+        if (at_line_end(r)) {
+            end_of_code_line(S);
+            break;
+        }
+        const unsigned char c = r.current;
+        if (S.word_chars.is_word[c]) {
+            handle_word(S);
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            read_blank_text(S);
+            continue;
+        }
+        if (c == '/') {
+            w.comment_input_column = r.column;
+            if (read_comment(S)) {
+                const bool written = flush_line(S);
+                text_clear(w.blank_text);
+                if (!written) break;
+                continue;
+            }
+        }
+        handle_character(S, c);
+    }
+    flush_line(S);
+    if (r.current == NEWLINE && !r.at_end) {
+        put_char(S, NEWLINE);
+        advance(r);
+    }
+    if (!S.comment_seen) w.trailing_column = -1;
+    if (!S.continued_line) S.backslash_column = -1;
+}
 
 // What differs only in a value (LANGUAGE-RULES): the file level at entry 0,
 // and the rest of a directive line is code.
@@ -587,6 +654,11 @@ const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, []
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-int format_java_file(FormatRun& run) { return format_file<JavaSteps>(run, java_rules); }
+int format_java_file(FormatRun& run)
+{
+    begin_file(run, java_rules);
+    while (!run.reader.at_end) process_java_line(run);
+    return end_file(run);
+}
 
 }  // namespace verno::engine
