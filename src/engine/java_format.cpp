@@ -561,6 +561,62 @@ void add_continuation_indent(FormatRun& S)
     S.current_indent += continuation_indent(cont);
 }
 
+// The blanks that begin a line, read as read_blanks reads them into
+// blank_text. Only a comment that begins the line reads them after (its gap):
+// before any other token they are passed over unread, when the block holds
+// them and the character after them.
+void read_leading_blanks(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    TextBuffer& blanks = S.writer.blank_text;
+    if (r.current != ' ' && r.current != '\t') {
+        text_clear(blanks);
+        return;
+    }
+    if (const std::size_t room = r.at_end ? 0 : span_room(r)) {
+        bool tabs = false;
+        const std::size_t k = blank_run(r.next, room, tabs);
+        const unsigned char after = k < room ? r.next[k] : static_cast<unsigned char>('/');
+        if (after != '/' && after != CR && after != LF) {
+            text_clear(blanks);
+            advance_span(r, k + 1, tabs || r.current == '\t');
+            return;
+        }
+    }
+    read_blanks(S, &blanks);
+}
+
+// read_line_start (statements.h) for a line of code: the same steps, the
+// leading blanks read by read_leading_blanks. A line inside a string or a
+// comment, and every line with KeepContinuation, goes the shared way.
+void read_code_line_start(FormatRun& S)
+{
+    WriterState& w = S.writer;
+    ReaderState& r = S.reader;
+    const std::uint32_t flags = top(S).flags;
+    if (is_string_level(flags) || is_comment_level(flags) || profile(S).KeepContinuation) {
+        read_line_start(S);
+        return;
+    }
+    read_leading_blanks(S);
+    // (What keeps a continuation line's offset, without KeepContinuation.)
+    S.line_input_column = r.column;
+    S.statement_line_depth = -1;
+    S.kept_indent = -1;
+    if (at_line_end(r)) {
+        text_clear(w.blank_text);
+    } else if (r.current == '/') {
+        w.comment_input_column = r.column;
+        if (read_comment(S)) {
+            flush_line(S);
+            text_clear(w.blank_text);
+            S.line_start = false;
+        }
+    } else if (r.current == '#' && !(S.directive_flags & IN_DIRECTIVE)) {
+        process_directive(S);
+    }
+}
+
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
 void start_of_line(FormatRun& S)
@@ -568,7 +624,7 @@ void start_of_line(FormatRun& S)
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent(S);
     if (profile(S).DeclarationHeaders) header_line_start(S);
-    read_line_start(S);
+    read_code_line_start(S);
 }
 
 // At the line end of code: only a pre-processor line ends with its line.
@@ -576,7 +632,7 @@ void end_of_code_line(FormatRun& S)
 {
     if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;
-    finish_directive_line(S);
+    if ((S.directive_flags & IN_DIRECTIVE) || S.unknown_directive) finish_directive_line(S);
 }
 
 // The blanks before a token into blank_text, as read_blanks reads them; the
