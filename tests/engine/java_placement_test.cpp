@@ -176,6 +176,40 @@ TEST(JavaReview, StatementsOverSeveralLines)
     for (const Case& c : continuation_cases) expect_case(c);
 }
 
+// The column after an opening bracket is that of the written line: tabs in
+// the code before it count to their stops, a comment before it on the line
+// counts, and a long line is no different. The blanks that begin a line are
+// a comment's gap where comments keep their gaps.
+const Case line_text_cases[] = {
+    {"a tab between the tokens before the bracket counts to its stop",
+     lines({"class A {", "void f() {", "call(a,\tg(b,", "c));", "}", "}"}),
+     lines({"class A {", "   void f() {", "      call(a,\tg(b,", "                  c));", "   }", "}"}), ""},
+    {"a tab inside a string before the bracket counts to its stop",
+     lines({"class A {", "void f() {", "x = \"a\tb\" + g(c,", "d);", "}", "}"}),
+     lines({"class A {", "   void f() {", "      x = \"a\tb\" + g(c,", (std::string(23, ' ') + "d);").c_str(), "   }", "}"}),
+     ""},
+    {"a comment that begins the line counts before the bracket",
+     lines({"class A {", "/* c */ f(a,", "b);", "  /* d */\tg(a,", "b);", "}"}),
+     lines({"class A {", "   /* c */ f(a,", "             b);", "   /* d */\tg(a,", "                  b);", "}"}),
+     ""},
+    {"a line of 300 characters before the bracket",
+     lines({("x = f(" + std::string(300, 'a') + ", g(b,").c_str(), "c));"}),
+     lines({("x = f(" + std::string(300, 'a') + ", g(b,").c_str(), (std::string(310, ' ') + "c));").c_str()}), ""},
+    {"without alignment the bracket's column is not looked at", lines({"f(a,\tg(b,", "c));"}),
+     lines({"f(a,\tg(b,", "   c));"}), "", no_align},
+    {"the blanks before a comment that begins its line are its gap",
+     lines({"class A {", "      // note", "int a;  // b", "\t/* c */ int b;", "}"}),
+     lines({"class A {", "      // note", "   int a;  // b", "\t/* c */ int b;", "}"}), "", comments_kept},
+    {"a slash that begins a line is a division; a line of blanks is empty",
+     lines({"class A {", "int x = a", "    / 2;", "  \t ", "int y;", "}"}),
+     lines({"class A {", "   int x = a", "      / 2;", "", "   int y;", "}"}), ""},
+};
+
+TEST(JavaReview, ColumnsFromTheLineText)
+{
+    for (const Case& c : line_text_cases) expect_case(c);
+}
+
 const Case list_cases[] = {
     {"two-dimensional array initialiser", lines({"int[][] g = {", "{1, 2},", "{3, 4}", "};", "x();"}),
      lines({"int[][] g = {", "   {1, 2},", "   {3, 4}", "};", "x();"}), ""},
