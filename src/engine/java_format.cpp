@@ -550,6 +550,137 @@ void handle_character(FormatRun& S, unsigned char c)
     if (S.pending_char) append_pending(S);
 }
 
+// ---- Plain runs -------------------------------------------------------------------------------
+// In the middle of a statement with nothing open that a token decides (no
+// condition due, no body block just closed, no directive, no choice that
+// reads the tokens), most code is a plain run: words that are no keyword,
+// operators that only go on with the expression, and the spaces between
+// them. Token by token such a run changes only the text and the label mark,
+// so it is taken whole: its text appended in one piece and the reader
+// passed over it in one step, leaving the state each token would have left.
+
+enum RunClass : unsigned char {
+    RUN_STOP,    // anything a token step must decide
+    RUN_WORD,    // a word character
+    RUN_MARK,    // an operator that goes on with the expression: . + * < > ! & | ? ~ ^ % = @
+    RUN_MINUS,   // "-": plain off a case label (where "->" ends it)
+    RUN_COMMA,   // ",": plain off a list (where it starts a statement)
+};
+
+// The run class of every byte, for the word characters of a file.
+struct RunClasses {
+    unsigned char of[256];
+};
+
+RunClasses run_classes(const WordChars& chars)
+{
+    RunClasses t{};
+    for (int c = 0; c < 256; ++c)
+        if (chars.is_word[c]) t.of[c] = RUN_WORD;
+    const auto mark = [&](unsigned char c, RunClass k) {
+        if (!chars.is_word[c]) t.of[c] = k;
+    };
+    for (const char* m = ".+*<>!&|?~^%=@"; *m; ++m) mark(static_cast<unsigned char>(*m), RUN_MARK);
+    mark('-', RUN_MINUS);
+    mark(',', RUN_COMMA);
+    return t;
+}
+
+// The state in which a plain run changes only the text and the label mark.
+bool in_plain_state(FormatRun& S)
+{
+    return !S.line_start && !S.statement_start && !S.body_block_closed && S.directive_flags == 0 &&
+           S.statement_line_depth < 0 && !(top(S).flags & EXPECT_CONDITION) && !profile(S).DeclarationHeaders;
+}
+
+// A word of the run: shorter than WORD_MAX (a longer one is read as several
+// words), no keyword, and not try (whose bracket holds resources).
+bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
+{
+    if (length >= static_cast<std::size_t>(WORD_MAX)) return false;
+    if (length == 3 && std::memcmp(text, "try", 3) == 0) return false;
+    return lookup_word(*S.keywords, text, length) == KeywordClass::NONE;
+}
+
+// The plain run that begins at the reader, in_plain_state: taken with the
+// blanks before it, the reader left on the byte after it. Spaces inside it
+// are taken only before a token of it; a tab, a line end, a comment or the
+// end of the block ends it. False, with nothing taken, when the token at the
+// reader begins none.
+bool take_plain_run(FormatRun& S, const RunClasses& classes)
+{
+    ReaderState& r = S.reader;
+    const std::size_t room = r.at_end ? 0 : span_room(r);
+    if (room == 0) return false;
+    const unsigned char* const of = classes.of;
+    const unsigned char* const p = r.next;
+    const std::uint32_t flags = top(S).flags;
+    const bool minus_plain = !(flags & CASE_LABEL);
+    const bool comma_plain = !(flags & INITIALIZER);
+    const auto plain_mark = [&](unsigned char k) {
+        return k == RUN_MARK || (k == RUN_MINUS && minus_plain) || (k == RUN_COMMA && comma_plain);
+    };
+    // The first token, at the current character; p[0..end) is what the run
+    // has taken after it. Its word is copied to be looked up, as the word last read.
+    WordBuffer& word = S.word;
+    const unsigned char first = r.current;
+    std::size_t end = 0;
+    bool words = false;
+    if (of[first] == RUN_WORD) {
+        while (end < room && of[p[end]] == RUN_WORD) ++end;
+        if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
+        word.text[0] = static_cast<char>(first);
+        copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), end);
+        if (!plain_run_word(S, word.text, end + 1)) return false;
+        word.text[end + 1] = 0;
+        word.length = static_cast<std::int32_t>(end + 1);
+        words = true;
+    } else if (!plain_mark(of[first])) {
+        return false;
+    }
+    // The tokens after it, each with the spaces before it.
+    const unsigned char* last_word = nullptr;
+    std::size_t last_length = 0;
+    for (;;) {
+        std::size_t i = end;
+        while (i < room && p[i] == ' ') ++i;
+        if (i == room) break;
+        const unsigned char k = of[p[i]];
+        if (k == RUN_WORD) {
+            std::size_t e = i + 1;
+            while (e < room && of[p[e]] == RUN_WORD) ++e;
+            if (e == room || !plain_run_word(S, reinterpret_cast<const char*>(p + i), e - i)) break;
+            last_word = p + i;
+            last_length = e - i;
+            end = e;
+        } else if (plain_mark(k)) {
+            end = i + 1;
+        } else {
+            break;
+        }
+    }
+    // The run's text after the blanks before it, as each token's place_token
+    // or join_blanks would have put it.
+    WriterState& w = S.writer;
+    if (!text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
+    text_clear(w.blank_text);
+    text_push(w.code_text, static_cast<char>(first));
+    text_append(w.code_text, reinterpret_cast<const char*>(p), end);
+    if (last_word) {
+        copy_bytes(word.text, reinterpret_cast<const char*>(last_word), last_length);
+        word.text[last_length] = 0;
+        word.length = static_cast<std::int32_t>(last_length);
+        words = true;
+    }
+    advance_past_span(r, end, false);
+    S.label_candidate = false;
+    if (words) {
+        top(S).flags &= ~AFTER_GOTO;
+        S.keyword_class = KeywordClass::NONE;
+    }
+    return true;
+}
+
 // ---- Lines ------------------------------------------------------------------------------------
 
 // Continuation lines get the continuation amount; inside brackets only when
@@ -654,7 +785,7 @@ inline void read_blank_text(FormatRun& S)
 // it follows step for step, with the Java steps written in (a word starts
 // only at an identifier character; "@" is an other character) and the blank
 // between two tokens read without a call.
-void process_java_line(FormatRun& S)
+void process_java_line(FormatRun& S, const RunClasses* classes)
 {
     WriterState& w = S.writer;
     ReaderState& r = S.reader;
@@ -674,6 +805,7 @@ void process_java_line(FormatRun& S)
             break;
         }
         const unsigned char c = r.current;
+        if (classes && classes->of[c] != RUN_STOP && in_plain_state(S) && take_plain_run(S, *classes)) continue;
         if (S.word_chars.is_word[c]) {
             handle_word(S);
             continue;
@@ -713,7 +845,12 @@ const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, []
 int format_java_file(FormatRun& run)
 {
     begin_file(run, java_rules);
-    while (!run.reader.at_end) process_java_line(run);
+    // (Plain runs are read from the block: no line end, tab or "@" may be a word character.)
+    const WordChars& chars = run.word_chars;
+    const bool plain = !(chars.is_word[CR] | chars.is_word[LF] | chars.is_word['\t'] | chars.is_word['@'] |
+                         chars.is_word[' ']);
+    const RunClasses classes = run_classes(chars);
+    while (!run.reader.at_end) process_java_line(run, plain ? &classes : nullptr);
     return end_file(run);
 }
 
