@@ -210,6 +210,39 @@ TEST(JavaReview, ColumnsFromTheLineText)
     for (const Case& c : line_text_cases) expect_case(c);
 }
 
+// The middle of a statement: what ends a case label or starts a list's
+// statement there still does, a keyword after "." or inside a long word is
+// none, and the blanks before a comment or a tab stay as they were.
+const std::string a128(128, 'a');
+
+const Case statement_middle_cases[] = {
+    {"\"->\" ends a case label after a minus in it; a minus after it is an operator",
+     lines({"switch (k) {", "case A, B -> f(x - 1);", "case C ->", "y = a - b;", "default -> z = -1;", "}", "w();"}),
+     lines({"switch (k) {", "case A, B -> f(x - 1);", "case C ->", "   y = a - b;", "default -> z = -1;", "}", "w();"}),
+     "", cont_5},
+    {"a comma in a list starts its statement; in a call it does not",
+     lines({"int[] a = {1, 2,", "3, 4};", "f(a, b,", "c);"}),
+     lines({"int[] a = {1, 2,", "   3, 4};", "f(a, b,", "  c);"}), "", cont_5},
+    {"keywords after \".\" are member names, try among them",
+     lines({"x = d.with(e) + f.if + g.default", "+ t.try;", "y();"}),
+     lines({"x = d.with(e) + f.if + g.default", "     + t.try;", "y();"}), "", cont_5},
+    {"try holds resources also where no statement begins", lines({"v();", "x = y try (A a = b; C c = d) {", "}"}),
+     lines({"v();", "x = y try (A a = b; C c = d) {", "}"}), "", cont_5},
+    {"a word of more than 128 characters is read as several: a keyword after the first 128 counts",
+     lines({"v();", ("x = " + a128 + "if (y)").c_str(), "z();", ("w = " + a128 + "xif (y)").c_str(), "z();"}),
+     lines({"v();", ("x = " + a128 + "if (y)").c_str(), "   z();", ("w = " + a128 + "xif (y)").c_str(), "     z();"}),
+     "",
+     cont_5},
+    {"blanks before a trailing comment, a tab between operands",
+     lines({"v = a  +  b  // c", "+ d;", "w = a +\tb", "+ c;"}),
+     lines({"v = a  +  b  // c", "     + d;", "w = a +\tb", "     + c;"}), "", cont_5},
+};
+
+TEST(JavaReview, TheMiddleOfAStatement)
+{
+    for (const Case& c : statement_middle_cases) expect_case(c);
+}
+
 const Case list_cases[] = {
     {"two-dimensional array initialiser", lines({"int[][] g = {", "{1, 2},", "{3, 4}", "};", "x();"}),
      lines({"int[][] g = {", "   {1, 2},", "   {3, 4}", "};", "x();"}), ""},
