@@ -554,10 +554,12 @@ void handle_character(FormatRun& S, unsigned char c)
 // In the middle of a statement with nothing open that a token decides (no
 // condition due, no body block just closed, no directive, no choice that
 // reads the tokens), most code is a plain run: words that are no keyword,
-// operators that only go on with the expression, and the spaces between
-// them. Token by token such a run changes only the text and the label mark,
-// so it is taken whole: its text appended in one piece and the reader
-// passed over it in one step, leaving the state each token would have left.
+// operators that only go on with the expression, brackets that open and
+// close nothing but themselves, and the spaces between them. Token by token
+// such a run changes only the text, the bracket levels, the column of a
+// line that closes a bracket and the label mark, so it is taken whole: its
+// text appended in one piece and the reader passed over it in one step,
+// leaving the state each token would have left.
 
 enum RunClass : unsigned char {
     RUN_STOP,    // anything a token step must decide
@@ -565,6 +567,8 @@ enum RunClass : unsigned char {
     RUN_MARK,    // an operator that goes on with the expression: . + * < > ! & | ? ~ ^ % = @
     RUN_MINUS,   // "-": plain off a case label (where "->" ends it)
     RUN_COMMA,   // ",": plain off a list (where it starts a statement)
+    RUN_OPEN,    // "(" and "["
+    RUN_CLOSE,   // ")" and "]"
 };
 
 // The run class of every byte, for the word characters of a file.
@@ -583,10 +587,14 @@ RunClasses run_classes(const WordChars& chars)
     for (const char* m = ".+*<>!&|?~^%=@"; *m; ++m) mark(static_cast<unsigned char>(*m), RUN_MARK);
     mark('-', RUN_MINUS);
     mark(',', RUN_COMMA);
+    mark('(', RUN_OPEN);
+    mark('[', RUN_OPEN);
+    mark(')', RUN_CLOSE);
+    mark(']', RUN_CLOSE);
     return t;
 }
 
-// The state in which a plain run changes only the text and the label mark.
+// The state in which a plain run changes no more than it says.
 bool in_plain_state(FormatRun& S)
 {
     return !S.line_start && !S.statement_start && !S.body_block_closed && S.directive_flags == 0 &&
@@ -602,6 +610,47 @@ bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
     return lookup_word(*S.keywords, text, length) == KeywordClass::NONE;
 }
 
+// The output column at which a run that follows the pending code and blanks
+// will begin, as flush_line would leave it; -1 when only writing tells.
+std::int32_t run_start_column(const FormatRun& S)
+{
+    const WriterState& w = S.writer;
+    const TextBuffer& code = w.code_text;
+    const TextBuffer& blanks = w.blank_text;
+    constexpr std::size_t LONG_CODE = 256;
+    if (!text_empty(w.comment_text) || code.length + blanks.length > LONG_CODE) return -1;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(code.text);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(blanks.text);
+    if (find_first_of<'\t', NEWLINE>(c, c + code.length) != c + code.length ||
+        find_first_of<'\t'>(b, b + blanks.length) != b + blanks.length)
+        return -1;
+    const std::int32_t at = w.output_column < w.line_indent ? w.line_indent : w.output_column;
+    return at + static_cast<std::int32_t>(code.length + blanks.length);
+}
+
+// A bracket of a plain run, as open_bracket or close_bracket take it:
+// `column` is the output column after it (-1: not known), `input_column`
+// its input column. False, with nothing changed, where the step decides
+// more: an opening bracket whose column is wanted and not known, a closing
+// one that matches no open bracket (reported) or ends a condition.
+bool run_bracket(FormatRun& S, unsigned char c, std::int32_t column, std::int32_t input_column, bool aligns)
+{
+    LevelStack& L = S.levels;
+    if (c == '(' || c == '[') {
+        if (aligns && column < 0) return false;
+        const std::int32_t indent = top(S).indent;
+        Level& bracket = push_level(L, S.reader.line, input_column + 1);
+        bracket.flags = c == '(' ? PAREN : BRACKET;
+        bracket.indent = aligns ? column : indent;
+        return true;
+    }
+    if (!(top(S).flags & (c == ')' ? PAREN : BRACKET)) || !above_file_level(S)) return false;
+    if (L.levels[L.depth - 1].flags & (IN_CONDITION | EXPECT_CONDITION)) return false;
+    S.current_indent = top(S).indent - (aligns ? 1 : 0);
+    pop_level(L);
+    return true;
+}
+
 // The plain run that begins at the reader, in_plain_state: taken with the
 // blanks before it, the reader left on the byte after it. Spaces inside it
 // are taken only before a token of it; a tab, a line end, a comment or the
@@ -614,11 +663,27 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     if (room == 0) return false;
     const unsigned char* const of = classes.of;
     const unsigned char* const p = r.next;
-    const std::uint32_t flags = top(S).flags;
-    const bool minus_plain = !(flags & CASE_LABEL);
-    const bool comma_plain = !(flags & INITIALIZER);
-    const auto plain_mark = [&](unsigned char k) {
-        return k == RUN_MARK || (k == RUN_MINUS && minus_plain) || (k == RUN_COMMA && comma_plain);
+    const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
+    // The output column before the run, looked up at its first opening bracket.
+    std::int32_t start = -2;
+    // A token of one byte at `v` (0: the current character, 1 + j: p[j]).
+    const auto take_mark = [&](unsigned char c, std::size_t v) {
+        switch (of[c]) {
+        case RUN_MARK:
+            return true;
+        case RUN_MINUS:
+            return !(top(S).flags & CASE_LABEL);
+        case RUN_COMMA:
+            return !(top(S).flags & INITIALIZER);
+        case RUN_OPEN:
+            if (aligns && start == -2) start = run_start_column(S);
+            return run_bracket(S, c, start < 0 ? -1 : start + static_cast<std::int32_t>(v) + 1,
+                               r.column + static_cast<std::int32_t>(v), aligns);
+        case RUN_CLOSE:
+            return run_bracket(S, c, -1, r.column + static_cast<std::int32_t>(v), aligns);
+        default:
+            return false;
+        }
     };
     // The first token, at the current character; p[0..end) is what the run
     // has taken after it. Its word is copied to be looked up, as the word last read.
@@ -635,7 +700,8 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         word.text[end + 1] = 0;
         word.length = static_cast<std::int32_t>(end + 1);
         words = true;
-    } else if (!plain_mark(of[first])) {
+        top(S).flags &= ~AFTER_GOTO;
+    } else if (!take_mark(first, 0)) {
         return false;
     }
     // The tokens after it, each with the spaces before it.
@@ -645,15 +711,16 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         std::size_t i = end;
         while (i < room && p[i] == ' ') ++i;
         if (i == room) break;
-        const unsigned char k = of[p[i]];
-        if (k == RUN_WORD) {
+        if (of[p[i]] == RUN_WORD) {
             std::size_t e = i + 1;
             while (e < room && of[p[e]] == RUN_WORD) ++e;
             if (e == room || !plain_run_word(S, reinterpret_cast<const char*>(p + i), e - i)) break;
             last_word = p + i;
             last_length = e - i;
             end = e;
-        } else if (plain_mark(k)) {
+            // (A word ends a goto on its own level.)
+            top(S).flags &= ~AFTER_GOTO;
+        } else if (take_mark(p[i], i + 1)) {
             end = i + 1;
         } else {
             break;
@@ -674,10 +741,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     }
     advance_past_span(r, end, false);
     S.label_candidate = false;
-    if (words) {
-        top(S).flags &= ~AFTER_GOTO;
-        S.keyword_class = KeywordClass::NONE;
-    }
+    if (words) S.keyword_class = KeywordClass::NONE;
     return true;
 }
 
