@@ -555,7 +555,8 @@ void handle_character(FormatRun& S, unsigned char c)
 // condition due, no body block just closed, no directive, no choice that
 // reads the tokens), most code is a plain run: words that are no keyword,
 // operators that only go on with the expression, brackets that open and
-// close nothing but themselves, and the spaces between them. Token by token
+// close nothing but themselves, strings and character literals closed on
+// their line, and the spaces between them. Token by token
 // such a run changes only the text, the bracket levels, the column of a
 // line that closes a bracket and the label mark, so it is taken whole: its
 // text appended in one piece and the reader passed over it in one step,
@@ -569,6 +570,8 @@ enum RunClass : unsigned char {
     RUN_COMMA,   // ",": plain off a list (where it starts a statement)
     RUN_OPEN,    // "(" and "["
     RUN_CLOSE,   // ")" and "]"
+    RUN_COLON,   // ":": plain off a case label and after a word that may be a label
+    RUN_QUOTE,   // a double or a single quote
 };
 
 // The run class of every byte, for the word characters of a file.
@@ -591,6 +594,9 @@ RunClasses run_classes(const WordChars& chars)
     mark('[', RUN_OPEN);
     mark(')', RUN_CLOSE);
     mark(']', RUN_CLOSE);
+    mark(':', RUN_COLON);
+    mark('"', RUN_QUOTE);
+    mark('\'', RUN_QUOTE);
     return t;
 }
 
@@ -608,6 +614,30 @@ bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
     if (length >= static_cast<std::size_t>(WORD_MAX)) return false;
     if (length == 3 && std::memcmp(text, "try", 3) == 0) return false;
     return lookup_word(*S.keywords, text, length) == KeywordClass::NONE;
+}
+
+// The end, an index of `p`, of the string or character literal opened by
+// `quote` right before p[from], within the `room` bytes of the block; 0 when
+// it is no plain one: not closed on its line in the block, continued by a
+// backslash, holding a tab, or a run of three quotes (a text block, or
+// strings read one by one).
+std::size_t literal_end(const unsigned char* p, std::size_t from, std::size_t room, unsigned char quote)
+{
+    std::size_t j = from;
+    if (quote == '"' && j < room && p[j] == '"') {
+        // Two quotes: an empty string, unless a third follows.
+        return j + 1 < room && p[j + 1] != '"' ? j + 1 : 0;
+    }
+    for (;;) {
+        if (j == room) return 0;
+        const unsigned char c = p[j++];
+        if (c == CR || c == LF || c == '\t') return 0;
+        if (c == quote) return j;
+        if (c == '\\') {
+            if (j == room || p[j] == CR || p[j] == LF || p[j] == '\t') return 0;
+            ++j;
+        }
+    }
 }
 
 // The output column at which a run that follows the pending code and blanks
@@ -681,6 +711,8 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
                                r.column + static_cast<std::int32_t>(v), aligns);
         case RUN_CLOSE:
             return run_bracket(S, c, -1, r.column + static_cast<std::int32_t>(v), aligns);
+        case RUN_COLON:
+            return !(top(S).flags & CASE_LABEL) && !(v == 0 && S.label_candidate);
         default:
             return false;
         }
@@ -701,6 +733,9 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         word.length = static_cast<std::int32_t>(end + 1);
         words = true;
         top(S).flags &= ~AFTER_GOTO;
+    } else if (of[first] == RUN_QUOTE) {
+        end = literal_end(p, 0, room, first);
+        if (end == 0) return false;
     } else if (!take_mark(first, 0)) {
         return false;
     }
@@ -720,6 +755,10 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
             end = e;
             // (A word ends a goto on its own level.)
             top(S).flags &= ~AFTER_GOTO;
+        } else if (of[p[i]] == RUN_QUOTE) {
+            const std::size_t e = literal_end(p, i + 1, room, p[i]);
+            if (e == 0) break;
+            end = e;
         } else if (take_mark(p[i], i + 1)) {
             end = i + 1;
         } else {
