@@ -600,11 +600,12 @@ RunClasses run_classes(const WordChars& chars)
     return t;
 }
 
-// The state in which a plain run changes no more than it says.
+// The state in which a plain run changes no more than it says. (A run may
+// begin its line, and a statement with a word; take_plain_run decides.)
 bool in_plain_state(FormatRun& S)
 {
-    return !S.line_start && !S.statement_start && !S.body_block_closed && S.directive_flags == 0 &&
-           S.statement_line_depth < 0 && !(top(S).flags & EXPECT_CONDITION) && !profile(S).DeclarationHeaders;
+    return !S.body_block_closed && S.directive_flags == 0 && S.statement_line_depth < 0 &&
+           !(top(S).flags & EXPECT_CONDITION) && !profile(S).DeclarationHeaders && S.kept_indent < 0;
 }
 
 // A word of the run: shorter than WORD_MAX (a longer one is read as several
@@ -641,14 +642,17 @@ std::size_t literal_end(const unsigned char* p, std::size_t from, std::size_t ro
 }
 
 // The output column at which a run that follows the pending code and blanks
-// will begin, as flush_line would leave it; -1 when only writing tells.
-std::int32_t run_start_column(const FormatRun& S)
+// will begin, as flush_line would leave it; -1 when only writing tells. A
+// run that begins its line begins it at `line_indent`, its blanks dropped.
+std::int32_t run_start_column(const FormatRun& S, std::int32_t line_indent)
 {
     const WriterState& w = S.writer;
     const TextBuffer& code = w.code_text;
     const TextBuffer& blanks = w.blank_text;
     constexpr std::size_t LONG_CODE = 256;
-    if (!text_empty(w.comment_text) || code.length + blanks.length > LONG_CODE) return -1;
+    if (!text_empty(w.comment_text)) return -1;
+    if (S.line_start) return !text_empty(code) ? -1 : w.output_column < line_indent ? line_indent : w.output_column;
+    if (code.length + blanks.length > LONG_CODE) return -1;
     const unsigned char* c = reinterpret_cast<const unsigned char*>(code.text);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(blanks.text);
     if (find_first_of<'\t', NEWLINE>(c, c + code.length) != c + code.length ||
@@ -682,10 +686,12 @@ bool run_bracket(FormatRun& S, unsigned char c, std::int32_t column, std::int32_
 }
 
 // The plain run that begins at the reader, in_plain_state: taken with the
-// blanks before it, the reader left on the byte after it. Spaces inside it
-// are taken only before a token of it; a tab, a line end, a comment or the
-// end of the block ends it. False, with nothing taken, when the token at the
-// reader begins none.
+// blanks before it (dropped when it begins its line), the reader left on the
+// byte after it. Spaces inside it are taken only before a token of it; a
+// tab, a line end, a comment or the end of the block ends it. At a statement
+// start only a word that is no label begins one, taking the statement's
+// column as handle_word does. False, with nothing taken, when the token at
+// the reader begins none.
 bool take_plain_run(FormatRun& S, const RunClasses& classes)
 {
     ReaderState& r = S.reader;
@@ -694,6 +700,11 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     const unsigned char* const of = classes.of;
     const unsigned char* const p = r.next;
     const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
+    const bool statement = S.statement_start;
+    if (statement && of[r.current] != RUN_WORD) return false;
+    // The column a run that begins its line places it at: the token's
+    // column, after a closing bracket first on it moved it.
+    std::int32_t line_indent = S.current_indent;
     // The output column before the run, looked up at its first opening bracket.
     std::int32_t start = -2;
     // A token of one byte at `v` (0: the current character, 1 + j: p[j]).
@@ -706,7 +717,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         case RUN_COMMA:
             return !(top(S).flags & INITIALIZER);
         case RUN_OPEN:
-            if (aligns && start == -2) start = run_start_column(S);
+            if (aligns && start == -2) start = run_start_column(S, line_indent);
             return run_bracket(S, c, start < 0 ? -1 : start + static_cast<std::int32_t>(v) + 1,
                                r.column + static_cast<std::int32_t>(v), aligns);
         case RUN_CLOSE:
@@ -732,16 +743,29 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         word.text[end + 1] = 0;
         word.length = static_cast<std::int32_t>(end + 1);
         words = true;
-        top(S).flags &= ~AFTER_GOTO;
+        if (statement) {
+            // A word that begins a statement: not before a colon (a label),
+            // nor where a completed if is to be settled first; it takes the
+            // statement's column.
+            std::size_t i = end;
+            while (i < room && p[i] == ' ') ++i;
+            if (i == room || p[i] == ':') return false;
+            if ((top(S).flags & SETTLE_MASK) == (IF | IF_DONE)) return false;
+            S.current_indent = line_indent = top(S).indent;
+        } else {
+            top(S).flags &= ~AFTER_GOTO;
+        }
     } else if (of[first] == RUN_QUOTE) {
         end = literal_end(p, 0, room, first);
         if (end == 0) return false;
     } else if (!take_mark(first, 0)) {
         return false;
     }
+    line_indent = S.current_indent;
     // The tokens after it, each with the spaces before it.
     const unsigned char* last_word = nullptr;
     std::size_t last_length = 0;
+    const std::size_t first_end = end;
     for (;;) {
         std::size_t i = end;
         while (i < room && p[i] == ' ') ++i;
@@ -768,7 +792,12 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     // The run's text after the blanks before it, as each token's place_token
     // or join_blanks would have put it.
     WriterState& w = S.writer;
-    if (!text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = line_indent;
+    } else if (!text_empty(w.blank_text)) {
+        text_append(w.code_text, w.blank_text);
+    }
     text_clear(w.blank_text);
     text_push(w.code_text, static_cast<char>(first));
     text_append(w.code_text, reinterpret_cast<const char*>(p), end);
@@ -779,7 +808,9 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         words = true;
     }
     advance_past_span(r, end, false);
-    S.label_candidate = false;
+    // (A word that begins a statement may be a label until the next token.)
+    S.label_candidate = statement && end == first_end;
+    S.statement_start = false;
     if (words) S.keyword_class = KeywordClass::NONE;
     return true;
 }
