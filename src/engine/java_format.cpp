@@ -610,11 +610,13 @@ bool in_plain_state(FormatRun& S)
 
 // A word of the run: shorter than WORD_MAX (a longer one is read as several
 // words), no keyword, and not try (whose bracket holds resources).
-bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
+// (The keyword's slot is looked at first: a word rarely has its length.)
+inline bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
 {
     if (length >= static_cast<std::size_t>(WORD_MAX)) return false;
-    if (length == 3 && std::memcmp(text, "try", 3) == 0) return false;
-    return lookup_word(*S.keywords, text, length) == KeywordClass::NONE;
+    const WordSlot<KeywordClass>& slot = S.keywords->slots[word_slot(text, length)];
+    if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return false;
+    return !(length == 3 && text[0] == 't' && text[1] == 'r' && text[2] == 'y');
 }
 
 // The end, an index of `p`, of the string or character literal opened by
