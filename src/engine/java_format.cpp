@@ -703,7 +703,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     const unsigned char* const p = r.next;
     const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
     const bool statement = S.statement_start;
-    if (statement && of[r.current] != RUN_WORD) return false;
+    if (statement && of[r.current] != RUN_WORD && of[r.current] != RUN_QUOTE) return false;
     // The column a run that begins its line places it at: the token's
     // column, after a closing bracket first on it moved it.
     std::int32_t line_indent = S.current_indent;
@@ -760,6 +760,12 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     } else if (of[first] == RUN_QUOTE) {
         end = literal_end(p, 0, room, first);
         if (end == 0) return false;
+        if (statement) {
+            // A string that begins a statement (a list's element) takes its
+            // column and leaves the statement begun: the run ends with it.
+            if ((top(S).flags & SETTLE_MASK) == (IF | IF_DONE)) return false;
+            S.current_indent = line_indent = top(S).indent;
+        }
     } else if (!take_mark(first, 0)) {
         return false;
     }
@@ -768,7 +774,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     const unsigned char* last_word = nullptr;
     std::size_t last_length = 0;
     const std::size_t first_end = end;
-    for (;;) {
+    while (!(statement && !words)) {
         std::size_t i = end;
         while (i < room && p[i] == ' ') ++i;
         if (i == room) break;
@@ -811,8 +817,8 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     }
     advance_past_span(r, end, false);
     // (A word that begins a statement may be a label until the next token.)
-    S.label_candidate = statement && end == first_end;
-    S.statement_start = false;
+    S.label_candidate = statement && words && end == first_end;
+    S.statement_start = statement && !words;
     if (words) S.keyword_class = KeywordClass::NONE;
     return true;
 }
