@@ -292,6 +292,26 @@ void finish_directive_line(FormatRun& s);
 // A line whose first non-blank character is "#".
 void process_directive(FormatRun& s);
 
+// The blanks between two tokens into blank_text, as read_blanks reads
+// them. A single space before a token in the current block, the most
+// common gap, is taken here without the call.
+inline void read_gap(FormatRun& s)
+{
+    ReaderState& r = s.reader;
+    TextBuffer& blanks = s.writer.blank_text;
+    if (r.current == ' ' && r.next != r.end && r.history_position == HISTORY_SIZE - 1 && blanks.capacity >= 2) {
+        const unsigned char after = *r.next;
+        if (after != ' ' && after != '\t' && after != CR && after != LF) {
+            advance(r);
+            blanks.text[0] = ' ';
+            blanks.text[1] = 0;
+            blanks.length = 1;
+            return;
+        }
+    }
+    read_blanks(s, &blanks);
+}
+
 // One input line: one output line (a string that keeps its line ends writes
 // its inner lines itself). Steps is the formatter's: start_of_line(),
 // is_word_start(c), handle_word(), handle_character(c), end_of_code_line().
@@ -321,7 +341,7 @@ void process_line(FormatRun& s)
             continue;
         }
         if (c == ' ' || c == '\t') {
-            read_blanks(s, &w.blank_text);
+            read_gap(s);
             continue;
         }
         if (c == '/') {
