@@ -504,26 +504,34 @@ bool in_plain_round_bracket(FormatRun& S)
     return (p.flags & PAREN) && !(p.flags & KEYWORD_MARKS);
 }
 
-// The reader on a word start.
-void handle_word(FormatRun& S)
+// A word inside a statement with nothing else open: no statement start, no
+// directive line, no namespace head, no keyword waiting for its condition,
+// no assembler, no C# words, no declaration headers. Such a word, when it
+// is no keyword, only joins the statement (finish_inner_word).
+bool plain_word_state(FormatRun& S)
+{
+    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
+           !(top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) && !S.csharp && !profile(S).DeclarationHeaders;
+}
+
+// The steps the general path takes on such a word: its blanks, its text.
+void finish_inner_word(FormatRun& S)
+{
+    join_blanks(S);
+    S.after_comma = false;
+    S.label_candidate = false;
+    top(S).flags &= ~AFTER_GOTO;
+    append_word(S, KeywordClass::NONE);
+    S.after_word = true;
+}
+
+// A word read that finish_inner_word does not take: the general path.
+// `line`, `column`, `before` and `at_start` are as before the word was read.
+[[gnu::noinline]] void take_word(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column,
+                                 unsigned char before, bool at_start)
 {
     WriterState& w = S.writer;
-    const std::int32_t line = S.reader.line;
-    const std::int32_t column = S.reader.column;
-    const unsigned char before = S.reader.previous;
-    const bool continues_number = line == S.number_end_line && column == S.number_end_column;
-    const bool at_start = S.statement_start;
-    // (Words inside the parameter list are no part of the body.)
-    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
-        S.macro_body_started = true;
-    KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
-    S.word_end_line = S.reader.line;
-    S.word_end_column = S.reader.column;
     note_namespace_word(S, at_start);
-    if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
-        S.number_end_line = S.reader.line;
-        S.number_end_column = S.reader.column;
-    }
 
     // A keyword that wants a condition met a word. `if constexpr` still
     // waits for its condition.
@@ -596,6 +604,33 @@ void handle_word(FormatRun& S)
     }
     append_word(S, keyword);
     S.after_word = true;
+}
+
+// The reader on a word start: the word read and, inside a statement with
+// nothing else open, taken at once; any other goes to take_word. (Inline
+// in the line loop; the general path is a call.)
+inline void handle_word(FormatRun& S)
+{
+    const std::int32_t line = S.reader.line;
+    const std::int32_t column = S.reader.column;
+    const unsigned char before = S.reader.previous;
+    const bool continues_number = line == S.number_end_line && column == S.number_end_column;
+    const bool at_start = S.statement_start;
+    const bool plain = plain_word_state(S);
+    // (Words inside the parameter list are no part of the body.)
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
+        S.macro_body_started = true;
+    const KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    S.word_end_line = S.reader.line;
+    S.word_end_column = S.reader.column;
+    if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
+        S.number_end_line = S.reader.line;
+        S.number_end_column = S.reader.column;
+    }
+    if (plain && keyword == KeywordClass::NONE)
+        finish_inner_word(S);
+    else
+        take_word(S, keyword, line, column, before, at_start);
 }
 
 // ---- Strings ----------------------------------------------------------------------------------
@@ -679,16 +714,35 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 
 // The line loop's step for every character that is no word start, blank
 // or comment.
-void handle_character(FormatRun& S, unsigned char c)
+// The checks before a character that only a statement start, a keyword
+// waiting for its condition, a namespace head or a directive line need.
+void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
     take_statement_column_at(S, c);
     if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
-    const std::int32_t depth_before = S.levels.depth;
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(S, c))
         S.macro_body_started = true;
+}
+
+// None of the states note_character_start looks at is open: one test
+// instead of each of them.
+bool plain_character_state(FormatRun& S)
+{
+    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
+           !(top(S).flags & EXPECT_CONDITION);
+}
+
+void handle_character(FormatRun& S, unsigned char c)
+{
+    if (plain_character_state(S)) {
+        if (c != '\\' && c != '\f') S.after_comma = false;
+    } else {
+        note_character_start(S, c);
+    }
+    const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;

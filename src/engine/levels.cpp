@@ -1,4 +1,4 @@
-// Level stack. Every change of depth happens in this file.
+// Level stack. Every change of depth happens here and in the inline steps of levels.h.
 #include "engine/levels.h"
 
 #include <algorithm>
@@ -42,38 +42,7 @@ void release_levels(LevelStack& s)
     s.depth = s.file_level;
 }
 
-Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
-{
-    assert(s.levels && s.depth >= 0 && s.depth < s.capacity);
-    grow_to(&s.levels, &s.capacity, s.depth + 2);
-    Level& next = s.levels[s.depth + 1];
-    next = s.levels[s.depth];
-    next.open_line = line;
-    next.open_column = column;
-    next.for_clause = 0;
-    ++s.depth;
-    return next;
-}
-
-void pop_level(LevelStack& s)
-{
-    if (s.depth <= s.file_level) return;
-    --s.depth;
-}
-
-std::int32_t find_level(const LevelStack& s, std::uint32_t flags, std::int32_t lowest)
-{
-    if (lowest < 0) lowest = 0;
-    for (std::int32_t d = s.depth; d >= lowest; --d) {
-        if (s.levels[d].flags & flags) return d;
-    }
-    return -1;
-}
-
-void cut_levels(LevelStack& s, std::int32_t depth)
-{
-    while (s.depth > depth && s.depth > s.file_level) pop_level(s);
-}
+void grow_levels(LevelStack& s) { grow_to(&s.levels, &s.capacity, s.depth + 2); }
 
 void copy_levels(const LevelStack& s, Level** copy, std::int32_t* copy_capacity)
 {

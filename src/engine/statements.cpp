@@ -16,14 +16,6 @@ bool above_file_level(const FormatRun& s) { return s.levels.depth > s.levels.fil
 
 // ---- Helpers -----------------------------------------------------------------------------
 
-Level& open_level(FormatRun& s, std::uint32_t flags, std::int32_t indent)
-{
-    Level& level = push_level(s.levels, s.reader.line, s.reader.column);
-    level.flags = flags;
-    level.indent = indent;
-    return level;
-}
-
 unsigned char peek_next(FormatRun& s)
 {
     advance(s.reader);
@@ -136,7 +128,7 @@ void missing_condition(FormatRun& s, std::int32_t line, std::int32_t column)
     open_body(s);
 }
 
-void settle_if(FormatRun& s)
+void settle_if_done(FormatRun& s)
 {
     for (;;) {
         Level& t = top_level(s.levels);
