@@ -1,6 +1,8 @@
 // Statement steps both formatters share.
 #include "engine/statements.h"
 
+#include "engine/byte_scan.h"
+
 namespace verno::engine {
 
 namespace {
@@ -411,6 +413,27 @@ void record_statement_line(FormatRun& s)
     level.statement_shift = s.writer.line_indent - s.line_input_column;
 }
 
+namespace {
+
+// The blanks that begin a line whose code begins with a word, inside the
+// current block: passed, not kept (blank_text is left empty), since the
+// word's placement drops them. Returns false, having read nothing, for any
+// other line.
+bool pass_indent_before_word(FormatRun& s)
+{
+    ReaderState& r = s.reader;
+    if ((r.current != ' ' && r.current != '\t') || r.at_end) return false;
+    const std::size_t room = span_room(r);
+    bool tabs = false;
+    const std::size_t k = blank_run(r.next, room, tabs);
+    if (k >= room || !s.word_chars.is_word[r.next[k]]) return false;
+    text_clear(s.writer.blank_text);
+    advance_past_span(r, k, tabs || r.current == '\t');
+    return true;
+}
+
+}  // namespace
+
 void read_line_start(FormatRun& s)
 {
     WriterState& w = s.writer;
@@ -422,7 +445,7 @@ void read_line_start(FormatRun& s)
         read_string_on(s);
         return;
     }
-    read_blanks(s, &w.blank_text);
+    if (is_comment_level(t.flags) || !pass_indent_before_word(s)) read_blanks(s, &w.blank_text);
     keep_continuation_offset(s);
     if (at_line_end(s.reader)) {
         text_clear(w.blank_text);
