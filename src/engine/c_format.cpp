@@ -606,6 +606,35 @@ void finish_inner_word(FormatRun& S)
     S.after_word = true;
 }
 
+// The word at the reader into S.word, and its class, as read_word reads
+// them. A word that ends inside the current block, before WORD_MAX, and
+// begins with no at sign is scanned where it stands and passed in one step;
+// any other is read_word's. (A call of its own: inlined into the line loop
+// it costs the loop more than the call.)
+[[gnu::noinline]] KeywordClass read_c_word(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    const std::size_t room = span_room(r);
+    if (S.words_in_spans && r.current != '@' && room > 0) {
+        const unsigned char* const is_word = S.word_chars.is_word;
+        const unsigned char* const p = r.next;
+        const std::size_t limit = room < static_cast<std::size_t>(WORD_MAX - 1) ? room : WORD_MAX - 1;
+        std::size_t k = 0;
+        while (k < limit && is_word[p[k]]) ++k;
+        if (k < limit) {
+            WordBuffer& word = S.word;
+            word.text[0] = static_cast<char>(r.current);
+            copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
+            const std::int32_t n = static_cast<std::int32_t>(k + 1);
+            word.text[n] = 0;
+            word.length = n;
+            advance_past_span(r, k, false);
+            return lookup_word(*S.keywords, word.text, static_cast<std::size_t>(n));
+        }
+    }
+    return read_word(r, S.word, S.word_chars, *S.keywords);
+}
+
 // The reader on a word start: the word read and, inside a statement with
 // nothing else open, taken at once; any other goes to take_word. (Inline
 // in the line loop; the general path is a call.)
@@ -620,7 +649,7 @@ inline void handle_word(FormatRun& S)
     // (Words inside the parameter list are no part of the body.)
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
         S.macro_body_started = true;
-    const KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    const KeywordClass keyword = read_c_word(S);
     S.word_end_line = S.reader.line;
     S.word_end_column = S.reader.column;
     if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
@@ -907,6 +936,50 @@ void start_of_line(FormatRun& S)
     read_line_start(S);
 }
 
+// Characters that handle_character takes only as a part of the statement
+// they stand in (operators, mostly): none of its cases is theirs.
+constexpr bool operator_character(unsigned char c)
+{
+    switch (c) {
+    case '{': case '}': case '(': case ')': case '[': case ']': case '"': case '\'':
+    case ',': case ':': case '?': case ';': case '=': case '@': case '\\': case '$':
+    case '\f': case ' ': case '\t': case NEWLINE: case 0:
+        return false;
+    default:
+        return true;
+    }
+}
+
+struct OperatorTable {
+    bool is_operator[256];
+};
+
+constexpr OperatorTable make_operator_table()
+{
+    OperatorTable t{};
+    for (int c = 0; c < 256; ++c) t.is_operator[c] = operator_character(static_cast<unsigned char>(c));
+    return t;
+}
+
+constexpr OperatorTable operator_table = make_operator_table();
+
+// An operator inside a statement with nothing else open (and no
+// declaration headers): it only joins the statement, as handle_character's
+// last case would take it.
+bool joins_statement(FormatRun& S, unsigned char c)
+{
+    return operator_table.is_operator[c] && plain_character_state(S) && !profile(S).DeclarationHeaders;
+}
+
+void append_operator(FormatRun& S)
+{
+    S.after_comma = false;
+    top(S).flags &= ~INITIALIZER;
+    S.label_candidate = false;
+    S.after_word = false;
+    append_pending(S);
+}
+
 // At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
@@ -927,7 +1000,13 @@ struct CSteps {
         return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next(S)]);
     }
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
+    static void handle_character(FormatRun& S, unsigned char c)
+    {
+        if (joins_statement(S, c))
+            append_operator(S);
+        else
+            engine::handle_character(S, c);
+    }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
 };
 

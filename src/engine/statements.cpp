@@ -84,6 +84,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.writer.comment_start_column = -1;
     s.word.text[0] = 0;
     s.word.length = 0;
+    s.words_in_spans = !(s.word_chars.is_word[CR] | s.word_chars.is_word[LF] | s.word_chars.is_word['\t']);
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
