@@ -33,6 +33,7 @@ void init_levels(LevelStack& s, std::int32_t file_level)
     std::fill_n(s.levels, LEVEL_STACK_STEP, Level{});
     s.file_level = file_level;
     s.depth = file_level;
+    s.top = s.levels + file_level;
 }
 
 void release_levels(LevelStack& s)
@@ -40,9 +41,14 @@ void release_levels(LevelStack& s)
     s.levels = support::mem_release(s.levels);
     s.capacity = 0;
     s.depth = s.file_level;
+    s.top = nullptr;
 }
 
-void grow_levels(LevelStack& s) { grow_to(&s.levels, &s.capacity, s.depth + 2); }
+void grow_levels(LevelStack& s)
+{
+    grow_to(&s.levels, &s.capacity, s.depth + 2);
+    s.top = s.levels + s.depth;
+}
 
 void copy_levels(const LevelStack& s, Level** copy, std::int32_t* copy_capacity)
 {
@@ -56,12 +62,14 @@ void restore_levels(LevelStack& s, const Level* copy, std::int32_t depth)
     grow_to(&s.levels, &s.capacity, depth + 1);
     std::memcpy(s.levels, copy, sizeof(Level) * static_cast<std::size_t>(depth + 1));
     s.depth = depth;
+    s.top = s.levels + depth;
 }
 
 void reset_to_single_level(LevelStack& s, const Level& level)
 {
     s.depth = s.file_level;
-    s.levels[s.depth] = level;
+    s.top = s.levels + s.depth;
+    *s.top = level;
 }
 
 }  // namespace verno::engine

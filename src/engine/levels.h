@@ -15,6 +15,8 @@
 //      sentinel at 0 and its file level at 1; the Java formatter has its file
 //      level at 0. pop_level at or below the file level does nothing.  [pop_level]
 //   3. 0 <= depth < capacity, and levels[0..depth] are valid.           [push_level]
+//   4. top == levels + depth whenever levels is not null: every step that
+//      moves depth or the block moves top with it.    [levels.h, levels.cpp]
 //
 // State record: LevelStack (one per formatter state).
 // Operations:
@@ -89,6 +91,7 @@ struct LevelStack {
     std::int32_t depth;        // index of the top entry, the current level
     std::int32_t capacity;     // entries the block holds; doubles, from LEVEL_STACK_STEP
     std::int32_t file_level;   // index of the file level: nothing at or below it is popped
+    Level* top;                // levels + depth, kept with depth (the steps read the top level most)
 };
 
 inline constexpr std::int32_t LEVEL_STACK_STEP = 8;
@@ -116,17 +119,21 @@ inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
     next.open_column = column;
     next.for_clause = 0;
     ++s.depth;
+    s.top = &next;
     return next;
 }
 
 // Discards the current level unless depth is at or below the file level.
 inline void pop_level(LevelStack& s)
 {
-    if (s.depth > s.file_level) --s.depth;
+    if (s.depth > s.file_level) {
+        --s.depth;
+        --s.top;
+    }
 }
 
-inline Level& top_level(LevelStack& s) { return s.levels[s.depth]; }
-inline const Level& top_level(const LevelStack& s) { return s.levels[s.depth]; }
+inline Level& top_level(LevelStack& s) { return *s.top; }
+inline const Level& top_level(const LevelStack& s) { return *s.top; }
 
 // The level below the current one (the current one itself at depth 0).
 inline Level& parent_level(LevelStack& s) { return s.levels[s.depth > 0 ? s.depth - 1 : 0]; }
@@ -146,7 +153,10 @@ inline std::int32_t find_level(const LevelStack& s, std::uint32_t flags, std::in
 inline void cut_levels(LevelStack& s, std::int32_t depth)
 {
     const std::int32_t floor = depth > s.file_level ? depth : s.file_level;
-    if (s.depth > floor) s.depth = floor;
+    if (s.depth > floor) {
+        s.depth = floor;
+        s.top = s.levels + floor;
+    }
 }
 
 // Copies levels[0..depth] into `*copy` (a memory block grown as needed, its
