@@ -606,6 +606,21 @@ void finish_inner_word(FormatRun& S)
     S.after_word = true;
 }
 
+// A word read_c_word does not scan where it stands: read_word's.
+[[gnu::noinline]] KeywordClass read_word_stepwise(FormatRun& S)
+{
+    return read_word(S.reader, S.word, S.word_chars, *S.keywords);
+}
+
+// The identifier characters at p, at most `limit` of them.
+std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::size_t limit)
+{
+    std::size_t k = 0;
+    while (k + 4 <= limit && is_word[p[k]] && is_word[p[k + 1]] && is_word[p[k + 2]] && is_word[p[k + 3]]) k += 4;
+    while (k < limit && is_word[p[k]]) ++k;
+    return k;
+}
+
 // The word at the reader into S.word, and its class, as read_word reads
 // them. A word that ends inside the current block, before WORD_MAX, and
 // begins with no at sign is scanned where it stands and passed in one step;
@@ -615,24 +630,24 @@ void finish_inner_word(FormatRun& S)
 {
     ReaderState& r = S.reader;
     const std::size_t room = span_room(r);
-    if (S.words_in_spans && r.current != '@' && room > 0) {
-        const unsigned char* const is_word = S.word_chars.is_word;
-        const unsigned char* const p = r.next;
-        const std::size_t limit = room < static_cast<std::size_t>(WORD_MAX - 1) ? room : WORD_MAX - 1;
-        std::size_t k = 0;
-        while (k < limit && is_word[p[k]]) ++k;
-        if (k < limit) {
-            WordBuffer& word = S.word;
-            word.text[0] = static_cast<char>(r.current);
-            copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
-            const std::int32_t n = static_cast<std::int32_t>(k + 1);
-            word.text[n] = 0;
-            word.length = n;
-            advance_past_span(r, k, false);
-            return lookup_word(*S.keywords, word.text, static_cast<std::size_t>(n));
-        }
-    }
-    return read_word(r, S.word, S.word_chars, *S.keywords);
+    if (!S.words_in_spans || r.current == '@' || room == 0) return read_word_stepwise(S);
+    const unsigned char* const p = r.next;
+    const std::size_t limit = room < static_cast<std::size_t>(WORD_MAX - 1) ? room : WORD_MAX - 1;
+    const std::size_t k = word_run(S.word_chars.is_word, p, limit);
+    if (k == limit) return read_word_stepwise(S);
+    WordBuffer& word = S.word;
+    word.text[0] = static_cast<char>(r.current);
+    copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
+    const std::size_t n = k + 1;
+    word.text[n] = 0;
+    word.length = static_cast<std::int32_t>(n);
+    // The reader onto the character after the word, which is in the block.
+    const unsigned char after = p[k];
+    if (after != CR && after != LF)
+        advance_span(r, n, after == '\t');
+    else
+        advance_past_span(r, k, false);
+    return lookup_word(*S.keywords, word.text, n);
 }
 
 // The reader on a word start: the word read and, inside a statement with
