@@ -612,7 +612,13 @@ void finish_inner_word(FormatRun& S)
     return read_word(S.reader, S.word, S.word_chars, *S.keywords);
 }
 
-// The identifier characters at p, at most `limit` of them.
+// The reader past the rest of a word, `k` characters after the current one,
+// onto the tab or line end after it (a call: read_c_word's own step is the
+// one without either).
+[[gnu::noinline]] void pass_word_to_tab_or_line_end(ReaderState& r, std::size_t k) { advance_past_span(r, k, false); }
+
+// The identifier characters at p, at most `limit` of them (four a step:
+// most words are longer than that).
 std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::size_t limit)
 {
     std::size_t k = 0;
@@ -643,10 +649,10 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     word.length = static_cast<std::int32_t>(n);
     // The reader onto the character after the word, which is in the block.
     const unsigned char after = p[k];
-    if (after != CR && after != LF)
-        advance_span(r, n, after == '\t');
+    if (after != CR && after != LF && after != '\t')
+        advance_span(r, n, false);
     else
-        advance_past_span(r, k, false);
+        pass_word_to_tab_or_line_end(r, k);
     return lookup_word(*S.keywords, word.text, n);
 }
 
