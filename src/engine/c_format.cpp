@@ -504,17 +504,23 @@ bool in_plain_round_bracket(FormatRun& S)
     return (p.flags & PAREN) && !(p.flags & KEYWORD_MARKS);
 }
 
-// A word inside a statement with nothing else open: no statement start, no
-// directive line, no namespace head, no keyword waiting for its condition,
-// no assembler, no C# words, no declaration headers. Such a word, when it
-// is no keyword, only joins the statement (finish_inner_word).
-bool plain_word_state(FormatRun& S)
+// Where a word that is no keyword takes only the common steps: no
+// directive line, no keyword waiting for its condition, no assembler, no C#
+// words, no declaration headers (WORD_INNER: no statement start and no
+// namespace head either; WORD_STARTS: it begins a statement).
+enum WordPath : std::uint8_t { WORD_GENERAL, WORD_INNER, WORD_STARTS };
+
+WordPath word_path(FormatRun& S)
 {
-    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
-           !(top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) && !S.csharp && !profile(S).DeclarationHeaders;
+    if (S.directive_flags != 0 || (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || S.csharp ||
+        profile(S).DeclarationHeaders)
+        return WORD_GENERAL;
+    if (S.statement_start) return WORD_STARTS;
+    return S.namespace_head == NamespaceHead::none ? WORD_INNER : WORD_GENERAL;
 }
 
-// The steps the general path takes on such a word: its blanks, its text.
+// The steps the general path takes on a word inside a statement: its
+// blanks, its text.
 void finish_inner_word(FormatRun& S)
 {
     join_blanks(S);
@@ -525,7 +531,27 @@ void finish_inner_word(FormatRun& S)
     S.after_word = true;
 }
 
-// A word read that finish_inner_word does not take: the general path.
+// A statement in an assembler block is one assembler line.
+void begin_asm_line(FormatRun& S)
+{
+    if (top(S).flags & ASM) top(S).flags = (top(S).flags & ~ASM) | ASM_LINE;
+}
+
+// The steps the general path takes on a word that begins a statement: a
+// namespace head, the statement's column, its blanks, a goto label, its text.
+void finish_starting_word(FormatRun& S, std::int32_t column)
+{
+    note_namespace_word(S, true);
+    take_statement_column(S, KeywordClass::NONE);
+    join_blanks(S);
+    const bool label_allowed = !S.after_comma;
+    S.after_comma = false;
+    if (plain_word(S, false, column, label_allowed, [&] { begin_asm_line(S); })) return;  // a goto label
+    append_word(S, KeywordClass::NONE);
+    S.after_word = true;
+}
+
+// A word that neither finish_inner_word nor finish_starting_word takes: the general path.
 // `line`, `column`, `before` and `at_start` are as before the word was read.
 [[gnu::noinline]] void take_word(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column,
                                  unsigned char before, bool at_start)
@@ -596,11 +622,7 @@ void finish_inner_word(FormatRun& S)
         };
         take_keyword(S, keyword, line, column, end_before, [&] { c_keyword_action(S, keyword, line, column); });
     } else {
-        // A statement in an assembler block is one assembler line.
-        const auto begin_statement = [&] {
-            if (top(S).flags & ASM) top(S).flags = (top(S).flags & ~ASM) | ASM_LINE;
-        };
-        if (plain_word(S, blanks_read, column, label_allowed, begin_statement)) return;  // a goto label
+        if (plain_word(S, blanks_read, column, label_allowed, [&] { begin_asm_line(S); })) return;  // a goto label
     }
     append_word(S, keyword);
     S.after_word = true;
@@ -656,9 +678,10 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     return lookup_word(*S.keywords, word.text, n);
 }
 
-// The reader on a word start: the word read and, inside a statement with
-// nothing else open, taken at once; any other goes to take_word. (Inline
-// in the line loop; the general path is a call.)
+// The reader on a word start: the word read and, when it is no keyword and
+// word_path finds nothing else open, taken by the common steps at once; any
+// other goes to take_word. (Inline in the line loop; the general path is a
+// call.)
 inline void handle_word(FormatRun& S)
 {
     const std::int32_t line = S.reader.line;
@@ -666,7 +689,7 @@ inline void handle_word(FormatRun& S)
     const unsigned char before = S.reader.previous;
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
     const bool at_start = S.statement_start;
-    const bool plain = plain_word_state(S);
+    const WordPath path = word_path(S);
     // (Words inside the parameter list are no part of the body.)
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
         S.macro_body_started = true;
@@ -677,10 +700,12 @@ inline void handle_word(FormatRun& S)
         S.number_end_line = S.reader.line;
         S.number_end_column = S.reader.column;
     }
-    if (plain && keyword == KeywordClass::NONE)
+    if (keyword != KeywordClass::NONE || path == WORD_GENERAL)
+        take_word(S, keyword, line, column, before, at_start);
+    else if (path == WORD_INNER)
         finish_inner_word(S);
     else
-        take_word(S, keyword, line, column, before, at_start);
+        finish_starting_word(S, column);
 }
 
 // ---- Strings ----------------------------------------------------------------------------------

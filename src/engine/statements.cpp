@@ -26,11 +26,6 @@ unsigned char peek_next(FormatRun& s)
     return c;
 }
 
-bool colon_follows(FormatRun& s)
-{
-    if (s.reader.current != ':' || s.reader.at_end) return false;
-    return peek_next(s) != ':';
-}
 
 void report_misplaced_keyword(FormatRun& s, std::int32_t line, std::int32_t column)
 {

@@ -70,8 +70,13 @@ inline Level& open_level(FormatRun& s, std::uint32_t flags, std::int32_t indent)
 // the end of the input.
 unsigned char peek_next(FormatRun& s);
 
-// On a ":" that is not the first of a "::".
-bool colon_follows(FormatRun& s);
+// On a ":" that is not the first of a "::". (Inline: every word that
+// begins a statement asks it, and mostly finds no colon.)
+inline bool colon_follows(FormatRun& s)
+{
+    if (s.reader.current != ':' || s.reader.at_end) return false;
+    return peek_next(s) != ':';
+}
 
 // A misplaced keyword (the word last read, at its position); a misplaced
 // brace at the reader's.
