@@ -512,8 +512,7 @@ enum WordPath : std::uint8_t { WORD_GENERAL, WORD_INNER, WORD_STARTS };
 
 WordPath word_path(FormatRun& S)
 {
-    if (S.directive_flags != 0 || (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || S.csharp ||
-        profile(S).DeclarationHeaders)
+    if (S.directive_flags != 0 || (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || !S.common_words)
         return WORD_GENERAL;
     if (S.statement_start) return WORD_STARTS;
     return S.namespace_head == NamespaceHead::none ? WORD_INNER : WORD_GENERAL;
@@ -610,7 +609,7 @@ void finish_starting_word(FormatRun& S, std::int32_t column)
     // nohdr:1;) is a bit-field before a colon, never a goto label.
     const bool label_allowed = !S.after_comma;
     S.after_comma = false;
-    if (profile(S).DeclarationHeaders) {
+    if (S.declaration_headers) {
         const bool after_return_type = S.return_type_line;
         S.return_type_line = false;
         header_word(S, keyword);
@@ -948,7 +947,7 @@ void handle_character(FormatRun& S, unsigned char c)
     }
     if (clears_label) S.label_candidate = false;
     if (c != '\f') S.after_word = false;
-    if (profile(S).DeclarationHeaders) {
+    if (S.declaration_headers) {
         S.return_type_line = false;
         header_character(S, c, depth_before);
     }
@@ -978,7 +977,7 @@ void start_of_line(FormatRun& S)
 {
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
-    if (profile(S).DeclarationHeaders) header_line_start(S);
+    if (S.declaration_headers) header_line_start(S);
     read_line_start(S);
 }
 
@@ -1014,7 +1013,7 @@ constexpr OperatorTable operator_table = make_operator_table();
 // last case would take it.
 bool joins_statement(FormatRun& S, unsigned char c)
 {
-    return operator_table.is_operator[c] && plain_character_state(S) && !profile(S).DeclarationHeaders;
+    return operator_table.is_operator[c] && plain_character_state(S) && !S.declaration_headers;
 }
 
 void append_operator(FormatRun& S)
@@ -1030,7 +1029,7 @@ void append_operator(FormatRun& S)
 void end_of_code_line(FormatRun& S)
 {
     const Level& t = top(S);
-    if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
+    if (S.declaration_headers && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
     // (An assembler line is never a directive line.)
     if (t.flags & ASM_LINE) asm_line_end(S);

@@ -80,6 +80,8 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.word.text[0] = 0;
     s.word.length = 0;
     s.words_in_spans = !(s.word_chars.is_word[CR] | s.word_chars.is_word[LF] | s.word_chars.is_word['\t']);
+    s.declaration_headers = profile(s).DeclarationHeaders != 0;
+    s.common_words = !s.csharp && !s.declaration_headers;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
@@ -601,7 +603,7 @@ void process_directive(FormatRun& s)
         read_directive_text(s);
 }
 
-void finish_directive_line(FormatRun& s)
+void finish_directive_line_done(FormatRun& s)
 {
     if (s.directive_flags & IN_DIRECTIVE) end_directive_line(s);
     if (s.unknown_directive) {

@@ -339,7 +339,12 @@ void read_line_start(FormatRun& s);
 // At the line end of a pre-processor line (not continued): back to the
 // nesting state of the surrounding code; after an unknown directive the
 // statement state is as before the line.
-void finish_directive_line(FormatRun& s);
+// (Inline: it runs at every line end and mostly finds no directive.)
+void finish_directive_line_done(FormatRun& s);
+inline void finish_directive_line(FormatRun& s)
+{
+    if ((s.directive_flags & IN_DIRECTIVE) || s.unknown_directive) finish_directive_line_done(s);
+}
 
 // A line whose first non-blank character is "#".
 void process_directive(FormatRun& s);
