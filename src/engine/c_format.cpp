@@ -20,6 +20,7 @@
 // is made; each such place says which construct it serves.
 #include "engine/c_format.h"
 
+#include "engine/byte_scan.h"
 #include "engine/statements.h"
 
 #include <cstring>
@@ -229,11 +230,53 @@ void close_brace(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
+// The output column flush_line would leave after writing the code so far:
+// the code starts at line_indent, or where the output stands when that is
+// further, and tabs in it go to their stops. -1 when the code holds a line
+// end, which only writing it tells.
+std::int32_t column_after_code(const FormatRun& S)
+{
+    const WriterState& w = S.writer;
+    std::int32_t column = w.output_column;
+    if (text_empty(w.code_text)) return column;
+    if (column < w.line_indent) column = w.line_indent;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(w.code_text.text);
+    const unsigned char* const end = p + w.code_text.length;
+    for (;;) {
+        const unsigned char* const stop = find_first_of<'\t', NEWLINE>(p, end);
+        column += static_cast<std::int32_t>(stop - p);
+        if (stop == end) return column;
+        if (*stop == NEWLINE) return -1;
+        column = next_tab_stop(column, S.tabs.step);
+        p = stop + 1;
+    }
+}
+
+// An opening bracket placed and appended, the reader after it; returns the
+// output column after it when continuation lines align at brackets (else
+// 0). The line is written only when its column cannot be counted, so a line
+// with many brackets is written once, at its end.
+std::int32_t place_c_bracket(FormatRun& S, unsigned char c, bool aligned)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(c));
+    std::int32_t column = 0;
+    if (aligned) {
+        column = column_after_code(S);
+        if (column < 0) {
+            flush_line(S);
+            column = S.writer.output_column;
+        }
+    }
+    advance(S.reader);
+    return column;
+}
+
 void open_bracket(FormatRun& S, unsigned char c)
 {
-    WriterState& w = S.writer;
     const IndentProfile& p = profile(S);
-    place_open_bracket(S, c);
+    const bool aligned = aligns_at_brackets(p.IndentStatementCont);
+    const std::int32_t after = place_c_bracket(S, c, aligned);
     // The keyword's condition.
     std::uint32_t marks = 0;
     Level& t = top(S);
@@ -244,9 +287,9 @@ void open_bracket(FormatRun& S, unsigned char c)
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
     if (marks & FOR) bracket.for_clause = 1;
     std::int32_t inner;
-    if (aligns_at_brackets(p.IndentStatementCont)) {
-        inner = w.output_column;
-        bracket.indent = w.output_column - 1;
+    if (aligned) {
+        inner = after;
+        bracket.indent = after - 1;
     } else {
         inner = bracket.indent + p.IndentBlock;
     }
