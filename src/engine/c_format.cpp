@@ -141,6 +141,27 @@ void note_namespace_word(FormatRun& S, bool at_start)
         head = NamespaceHead::none;
 }
 
+// note_namespace_word for a word that begins a statement: the length picks
+// the one text it may be. (It runs on every such word.)
+void note_namespace_word_at_start(FormatRun& S)
+{
+    NamespaceHead& head = S.namespace_head;
+    if (S.word.length == 6) {
+        if (last_word_is(S, "inline")) {
+            head = NamespaceHead::inline_word;
+            return;
+        }
+        if (last_word_is(S, "extern")) {
+            head = NamespaceHead::extern_word;
+            return;
+        }
+    } else if (S.word.length == 9 && last_word_is(S, "namespace")) {
+        head = NamespaceHead::name;
+        return;
+    }
+    if (head != NamespaceHead::name) head = NamespaceHead::none;
+}
+
 // The character `c` (no word) after a namespace or linkage head: the parts
 // of a qualified name keep a namespace head, a string after extern makes a
 // linkage head (set by the caller after the string), anything else ends it.
@@ -583,7 +604,7 @@ void begin_asm_line(FormatRun& S)
 // namespace head, the statement's column, its blanks, a goto label, its text.
 void finish_starting_word(FormatRun& S, std::int32_t column)
 {
-    note_namespace_word(S, true);
+    note_namespace_word_at_start(S);
     take_statement_column(S, KeywordClass::NONE);
     join_blanks(S);
     const bool label_allowed = !S.after_comma;

@@ -365,7 +365,6 @@ void process_line(FormatRun& s)
     s.continued_line = false;
     text_clear(w.blank_text);
     for (;;) {
-        s.pending_char = false;
         if (s.line_start) Steps::start_of_line(s);
         if (s.statement_line_depth >= 0 && !s.line_start) record_statement_line(s);
         if (at_line_end(s.reader)) {
@@ -390,6 +389,7 @@ void process_line(FormatRun& s)
                 continue;
             }
         }
+        s.pending_char = false;  // (only handle_character sets and reads it)
         Steps::handle_character(s, c);
     }
     flush_line(s);
