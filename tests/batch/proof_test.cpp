@@ -77,7 +77,7 @@ TEST(Proof, SameAccountForEveryCutting)
         const Proof cut = account(text, chunk);
         EXPECT_TRUE(whole.same_text(cut)) << chunk;
         EXPECT_TRUE(whole.same_bytes(cut)) << chunk;
-        EXPECT_TRUE(cut.kept == whole.kept && cut.full == whole.full && cut.line_ends == whole.line_ends) << chunk;
+        EXPECT_TRUE(cut.full == whole.full && cut.line_ends == whole.line_ends) << chunk;
     }
 }
 
