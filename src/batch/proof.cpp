@@ -18,6 +18,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The byte shuffle of SSSE3, chosen at run time where the processor has it.
+#define VERNO_PROOF_SSSE3 1
+#include <tmmintrin.h>
+#endif
 #endif
 
 namespace verno::batch {
@@ -130,22 +135,38 @@ struct FeedState {
     std::uint32_t at;         // kept bytes in the stage
 };
 
-// The bytes of a block that `valid` marks: their line ends counted and their
-// kept runs moved to the stage. At least PROOF_BLOCK + 16 bytes are
-// readable from `block`. (Inlined, so that the account stays in registers.)
 #if defined(__GNUC__)
-[[gnu::always_inline]]
+#define VERNO_INLINE [[gnu::always_inline]] inline
+#else
+#define VERNO_INLINE inline
 #endif
-inline void account_block(FeedState& s, const unsigned char* block, const BlockMasks& m, std::uint64_t valid)
+
+// Each CR and each LF of a block ends a line, but an LF right after a CR
+// only with it.
+VERNO_INLINE void count_line_ends(FeedState& s, std::uint64_t cr, std::uint64_t lf)
 {
-    // Each CR and each LF ends a line, but an LF right after a CR only with it.
-    const std::uint64_t cr = m.cr & valid;
-    const std::uint64_t lf = m.lf & valid;
     s.ends += count_bits(cr | (lf & ~((cr << 1) | s.cr_before)));
     s.cr_before = cr >> (PROOF_BLOCK - 1);
+}
 
-    // Runs of kept bytes: their first bytes and their last bytes, paired
-    // off from the lowest.
+// A full stage to the digest of the kept bytes.
+VERNO_INLINE void drain_stage(FeedState& s, unsigned char* out)
+{
+    s.at = static_cast<std::uint32_t>(out - s.proof.stage);
+    if (s.at >= PROOF_STAGE) {
+        s.proof.kept.add(s.proof.stage, s.at);
+        s.at = 0;
+    }
+}
+
+// The bytes of a block that `valid` marks: their line ends counted and each
+// run of kept bytes moved to the stage whole. At least PROOF_BLOCK + 16
+// bytes are readable from `block`. (Inlined, so that the account stays in
+// registers.)
+VERNO_INLINE void account_block(FeedState& s, const unsigned char* block, const BlockMasks& m, std::uint64_t valid)
+{
+    count_line_ends(s, m.cr & valid, m.lf & valid);
+    // The runs' first bytes and their last bytes, paired off from the lowest.
     const std::uint64_t kept = ~m.blank & valid;
     std::uint64_t firsts = kept & ~(kept << 1);
     std::uint64_t lasts = kept & ~(kept >> 1);
@@ -160,37 +181,95 @@ inline void account_block(FeedState& s, const unsigned char* block, const BlockM
         firsts &= firsts - 1;
         lasts &= lasts - 1;
     }
-    s.at = static_cast<std::uint32_t>(out - s.proof.stage);
-    if (s.at >= PROOF_STAGE) {
-        s.proof.kept.add(s.proof.stage, s.at);
-        s.at = 0;
-    }
+    drain_stage(s, out);
 }
 
+// `count` blocks from `p`, all bytes valid but those of the last block,
+// which `last_valid` marks.
+using AccountBlocks = void (*)(FeedState& s, const unsigned char* p, std::size_t count, std::uint64_t last_valid);
+
 template <BlockMasks (*Classify)(const unsigned char*)>
+void account_runs(FeedState& s, const unsigned char* p, std::size_t count, std::uint64_t last_valid)
+{
+    for (std::size_t i = 1; i < count; ++i, p += PROOF_BLOCK) account_block(s, p, Classify(p), ~std::uint64_t{0});
+    if (count > 0) account_block(s, p, Classify(p), last_valid);
+}
+
+#if defined(VERNO_PROOF_SSSE3)
+// Where the kept bytes of eight bytes go: for each mask of kept bytes, their
+// places in order (for the low half of a vector and for its high half), and
+// their number.
+struct PackTable {
+    alignas(16) unsigned char low[256][8];
+    alignas(16) unsigned char high[256][8];
+    unsigned char count[256];
+};
+
+constexpr PackTable make_pack_table()
+{
+    PackTable t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if (((m >> i) & 1) == 0) continue;
+            t.low[m][k] = static_cast<unsigned char>(i);
+            t.high[m][k] = static_cast<unsigned char>(i + 8);
+            ++k;
+        }
+        t.count[m] = static_cast<unsigned char>(k);
+    }
+    return t;
+}
+
+constexpr PackTable PACK = make_pack_table();
+
+// As account_runs, with the kept bytes of each half vector packed by one
+// byte shuffle: no branch that depends on the text.
+[[gnu::target("ssse3")]] void account_packed(FeedState& s, const unsigned char* p, std::size_t count,
+                                             std::uint64_t last_valid)
+{
+    for (std::size_t i = 0; i < count; ++i, p += PROOF_BLOCK) {
+        const std::uint64_t valid = i + 1 < count ? ~std::uint64_t{0} : last_valid;
+        const BlockMasks m = classify_sse2(p);
+        count_line_ends(s, m.cr & valid, m.lf & valid);
+        const std::uint64_t kept = ~m.blank & valid;
+        unsigned char* out = s.proof.stage + s.at;
+        for (unsigned k = 0; k < PROOF_BLOCK / 16; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const auto low = static_cast<unsigned>(kept >> (16 * k)) & 0xFF;
+            const auto high = static_cast<unsigned>(kept >> (16 * k + 8)) & 0xFF;
+            const __m128i low_order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(PACK.low[low]));
+            const __m128i high_order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(PACK.high[high]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, low_order));
+            out += PACK.count[low];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, high_order));
+            out += PACK.count[high];
+        }
+        drain_stage(s, out);
+    }
+}
+#endif
+
+template <AccountBlocks Account>
 void feed_with(Proof& proof, const unsigned char* bytes, std::size_t n)
 {
     if (n == 0) return;
     proof.full.add(bytes, n);
     FeedState s{proof, proof.line_ends, proof.after_cr ? 1u : 0u, proof.staged};
-    const unsigned char* p = bytes;
-    const unsigned char* const end = bytes + n;
-    for (; static_cast<std::size_t>(end - p) >= PROOF_BLOCK + 16; p += PROOF_BLOCK)
-        account_block(s, p, Classify(p), ~std::uint64_t{0});
+    // Whole blocks while a run's last 16-byte move stays inside the bytes.
+    const std::size_t whole = n < PROOF_BLOCK + 16 ? 0 : (n - 16) / PROOF_BLOCK;
+    Account(s, bytes, whole, ~std::uint64_t{0});
     // The last bytes from a copy with room after them; the bytes past the
     // end are not marked valid.
     unsigned char last[2 * PROOF_BLOCK + 16] = {};
-    std::size_t rest = static_cast<std::size_t>(end - p);
-    std::memcpy(last, p, rest);
-    for (const unsigned char* q = last; rest > 0; q += PROOF_BLOCK) {
-        const std::size_t here = rest < PROOF_BLOCK ? rest : PROOF_BLOCK;
-        const std::uint64_t valid = here == PROOF_BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << here) - 1;
-        account_block(s, q, Classify(q), valid);
-        rest -= here;
-    }
+    const std::size_t rest = n - whole * PROOF_BLOCK;
+    std::memcpy(last, bytes + whole * PROOF_BLOCK, rest);
+    const std::size_t tail = rest % PROOF_BLOCK;
+    Account(s, last, (rest + PROOF_BLOCK - 1) / PROOF_BLOCK,
+            tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << tail) - 1);
     proof.line_ends = s.ends;
     proof.staged = s.at;
-    proof.after_cr = end[-1] == '\r';
+    proof.after_cr = bytes[n - 1] == '\r';
 }
 
 }  // namespace
@@ -224,14 +303,30 @@ bool StreamDigest::operator==(const StreamDigest& other) const
 
 void Proof::feed(const unsigned char* bytes, std::size_t n)
 {
+#if defined(VERNO_PROOF_SSSE3)
+    static const bool packed = __builtin_cpu_supports("ssse3");
+    if (packed) return feed_with<account_packed>(*this, bytes, n);
+#endif
 #if defined(__SSE2__)
-    feed_with<classify_sse2>(*this, bytes, n);
+    feed_with<account_runs<classify_sse2>>(*this, bytes, n);
 #else
-    feed_with<classify_portable>(*this, bytes, n);
+    feed_with<account_runs<classify_portable>>(*this, bytes, n);
 #endif
 }
 
-void Proof::feed_portable(const unsigned char* bytes, std::size_t n) { feed_with<classify_portable>(*this, bytes, n); }
+void Proof::feed_runs(const unsigned char* bytes, std::size_t n)
+{
+#if defined(__SSE2__)
+    feed_with<account_runs<classify_sse2>>(*this, bytes, n);
+#else
+    feed_with<account_runs<classify_portable>>(*this, bytes, n);
+#endif
+}
+
+void Proof::feed_portable(const unsigned char* bytes, std::size_t n)
+{
+    feed_with<account_runs<classify_portable>>(*this, bytes, n);
+}
 
 StreamDigest Proof::kept_digest() const
 {

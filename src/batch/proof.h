@@ -13,14 +13,16 @@
 // how the stream was cut into blocks nor, for the digest of the kept bytes,
 // on where the blanks between them stood. The stream is classified 64 bytes
 // at a time into masks of blanks, CRs and LFs (SSE2 compares where the
-// compiler targets SSE2, word-wide bit tricks elsewhere): the line ends are
-// counted from the masks, and each run of kept bytes between blanks is
-// copied whole into a stage with 16-byte moves, from which the kept bytes
-// are digested a group at a time.
+// compiler targets SSE2, word-wide bit tricks elsewhere), and the line ends
+// are counted from the masks. The kept bytes go to a stage, from which they
+// are digested a group at a time: packed by a byte shuffle where the
+// processor has SSSE3, else each run between blanks copied whole with
+// 16-byte moves.
 //
 // State record: Proof (with its two digests, StreamDigest).
 // Operations:
 //   Proof::feed           the next bytes of the stream
+//   Proof::feed_runs      the same, always by copying runs (for tests)
 //   Proof::feed_portable  the same, always by the path without SSE2 (for tests)
 //   Proof::same_text      the kept bytes and the line ends agree
 //   Proof::same_bytes     every byte agrees
@@ -65,6 +67,7 @@ struct Proof {
     unsigned char stage[PROOF_STAGE + PROOF_STAGE_SLACK];
 
     void feed(const unsigned char* bytes, std::size_t n);
+    void feed_runs(const unsigned char* bytes, std::size_t n);
     void feed_portable(const unsigned char* bytes, std::size_t n);
     bool same_text(const Proof& other) const;
     bool same_bytes(const Proof& other) const { return full == other.full; }
