@@ -9,8 +9,8 @@
 //  3. feed gives the same account for any cutting of the stream into
 //     blocks: the only state carried between bytes is the digests' pending
 //     bytes, the stage and after_cr (feed_with).
-//  4. Both classifications give the same masks: bit i of a mask stands for
-//     byte i of the block (classify_portable, classify_sse2).
+//  4. Every classification gives the same masks: bit i of a mask stands for
+//     byte i of the block (classify_portable, classify_sse2, classify_ssse3).
 #include "batch/proof.h"
 
 #include <bit>
@@ -19,7 +19,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The byte shuffle of SSSE3, chosen at run time where the processor has it.
+// The byte shuffle of SSSE3 (with POPCNT), chosen at run time where the
+// processor has them.
 #define VERNO_PROOF_SSSE3 1
 #include <tmmintrin.h>
 #endif
@@ -223,15 +224,41 @@ constexpr PackTable make_pack_table()
 
 constexpr PackTable PACK = make_pack_table();
 
-// As account_runs, with the kept bytes of each half vector packed by one
-// byte shuffle: no branch that depends on the text.
-[[gnu::target("ssse3")]] void account_packed(FeedState& s, const unsigned char* p, std::size_t count,
-                                             std::uint64_t last_valid)
+// The classification by byte shuffles: the blank with a byte's low four
+// bits, if any, is looked up and compared with the byte (a byte with its
+// high bit set looks up 0, which it is not).
+[[gnu::target("ssse3"), gnu::always_inline]] inline BlockMasks classify_ssse3(const unsigned char* block)
 {
+    const __m128i blank_of_low_bits = _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    BlockMasks m{0, 0, 0};
+    for (unsigned i = 0; i < PROOF_BLOCK / 16; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        const __m128i blank = _mm_cmpeq_epi8(_mm_shuffle_epi8(blank_of_low_bits, v), v);
+        const unsigned shift = 16 * i;
+        m.blank |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << shift;
+        m.cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << shift;
+        m.lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
+    }
+    return m;
+}
+
+// As account_runs, with the kept bytes of each half vector packed by one
+// byte shuffle: no branch that depends on the text. (Where the processor
+// has SSSE3 and POPCNT.)
+[[gnu::target("ssse3,popcnt")]] void account_packed(FeedState& s, const unsigned char* p, std::size_t count,
+                                                    std::uint64_t last_valid)
+{
+    std::uint64_t ends = s.ends;
+    std::uint64_t cr_before = s.cr_before;
     for (std::size_t i = 0; i < count; ++i, p += PROOF_BLOCK) {
         const std::uint64_t valid = i + 1 < count ? ~std::uint64_t{0} : last_valid;
-        const BlockMasks m = classify_sse2(p);
-        count_line_ends(s, m.cr & valid, m.lf & valid);
+        const BlockMasks m = classify_ssse3(p);
+        // As count_line_ends, by the instruction.
+        const std::uint64_t cr = m.cr & valid;
+        ends += static_cast<std::uint64_t>(__builtin_popcountll(cr | (m.lf & valid & ~((cr << 1) | cr_before))));
+        cr_before = cr >> (PROOF_BLOCK - 1);
         const std::uint64_t kept = ~m.blank & valid;
         unsigned char* out = s.proof.stage + s.at;
         for (unsigned k = 0; k < PROOF_BLOCK / 16; ++k) {
@@ -247,6 +274,8 @@ constexpr PackTable PACK = make_pack_table();
         }
         drain_stage(s, out);
     }
+    s.ends = ends;
+    s.cr_before = cr_before;
 }
 #endif
 
@@ -304,7 +333,7 @@ bool StreamDigest::operator==(const StreamDigest& other) const
 void Proof::feed(const unsigned char* bytes, std::size_t n)
 {
 #if defined(VERNO_PROOF_SSSE3)
-    static const bool packed = __builtin_cpu_supports("ssse3");
+    static const bool packed = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     if (packed) return feed_with<account_packed>(*this, bytes, n);
 #endif
 #if defined(__SSE2__)
