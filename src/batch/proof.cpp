@@ -250,8 +250,11 @@ constexpr PackTable PACK = make_pack_table();
 [[gnu::target("ssse3,popcnt")]] void account_packed(FeedState& s, const unsigned char* p, std::size_t count,
                                                     std::uint64_t last_valid)
 {
+    // The account in locals, out of the reach of the stage's stores.
     std::uint64_t ends = s.ends;
     std::uint64_t cr_before = s.cr_before;
+    unsigned char* const stage = s.proof.stage;
+    unsigned char* out = stage + s.at;
     for (std::size_t i = 0; i < count; ++i, p += PROOF_BLOCK) {
         const std::uint64_t valid = i + 1 < count ? ~std::uint64_t{0} : last_valid;
         const BlockMasks m = classify_ssse3(p);
@@ -260,7 +263,6 @@ constexpr PackTable PACK = make_pack_table();
         ends += static_cast<std::uint64_t>(__builtin_popcountll(cr | (m.lf & valid & ~((cr << 1) | cr_before))));
         cr_before = cr >> (PROOF_BLOCK - 1);
         const std::uint64_t kept = ~m.blank & valid;
-        unsigned char* out = s.proof.stage + s.at;
         for (unsigned k = 0; k < PROOF_BLOCK / 16; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
             const auto low = static_cast<unsigned>(kept >> (16 * k)) & 0xFF;
@@ -272,8 +274,12 @@ constexpr PackTable PACK = make_pack_table();
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, high_order));
             out += PACK.count[high];
         }
-        drain_stage(s, out);
+        if (out - stage >= static_cast<std::ptrdiff_t>(PROOF_STAGE)) {
+            s.proof.kept.add(stage, static_cast<std::size_t>(out - stage));
+            out = stage;
+        }
     }
+    s.at = static_cast<std::uint32_t>(out - stage);
     s.ends = ends;
     s.cr_before = cr_before;
 }
@@ -303,25 +309,29 @@ void feed_with(Proof& proof, const unsigned char* bytes, std::size_t n)
 
 }  // namespace
 
-void StreamDigest::mix(const unsigned char* group)
+void StreamDigest::mix(std::uint64_t (&lane)[4], const unsigned char* group)
 {
-    for (unsigned k = 0; k < 4; ++k) lanes[k] = std::rotl((lanes[k] ^ load_word(group + 8 * k)) * MIX_FACTOR, 31);
+    for (unsigned k = 0; k < 4; ++k) lane[k] = std::rotl((lane[k] ^ load_word(group + 8 * k)) * MIX_FACTOR, 31);
 }
 
 void StreamDigest::add(const unsigned char* bytes, std::size_t n)
 {
     auto fill = static_cast<std::size_t>(count % DIGEST_GROUP);
     count += n;
+    // The lanes in locals: the bytes may alias them, as far as the compiler
+    // knows, which would keep them in memory.
+    std::uint64_t lane[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
     if (fill > 0) {
         const std::size_t take = n < DIGEST_GROUP - fill ? n : DIGEST_GROUP - fill;
         std::memcpy(pending + fill, bytes, take);
         bytes += take;
         n -= take;
         if (fill + take < DIGEST_GROUP) return;
-        mix(pending);
+        mix(lane, pending);
     }
-    for (; n >= DIGEST_GROUP; bytes += DIGEST_GROUP, n -= DIGEST_GROUP) mix(bytes);
+    for (; n >= DIGEST_GROUP; bytes += DIGEST_GROUP, n -= DIGEST_GROUP) mix(lane, bytes);
     if (n > 0) std::memcpy(pending, bytes, n);
+    std::memcpy(lanes, lane, sizeof lanes);
 }
 
 bool StreamDigest::operator==(const StreamDigest& other) const

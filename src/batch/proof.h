@@ -49,7 +49,7 @@ struct StreamDigest {
     bool operator==(const StreamDigest& other) const;
 
 private:
-    void mix(const unsigned char* group);
+    static void mix(std::uint64_t (&lane)[4], const unsigned char* group);
 };
 
 inline constexpr std::size_t PROOF_STAGE = 4096;  // kept bytes gathered before they are digested
