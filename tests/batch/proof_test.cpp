@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "batch/proof.h"
 
@@ -19,12 +20,18 @@ const struct {
     Feed feed;
 } PATHS[] = {{"best", &Proof::feed}, {"runs", &Proof::feed_runs}, {"portable", &Proof::feed_portable}};
 
+// Each block is fed from a buffer of its own size, so that a read past the
+// block meets the sanitizer.
 Proof account(const std::string& text, std::size_t chunk = 0, Feed feed = &Proof::feed)
 {
     Proof p;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (chunk == 0) chunk = text.size() ? text.size() : 1;
-    for (std::size_t at = 0; at < text.size(); at += chunk) (p.*feed)(bytes + at, std::min(chunk, text.size() - at));
+    for (std::size_t at = 0; at < text.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, text.size() - at);
+        const std::vector<unsigned char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                               text.begin() + static_cast<std::ptrdiff_t>(at + n));
+        (p.*feed)(block.data(), n);
+    }
     return p;
 }
 
