@@ -5,7 +5,8 @@
 //     their place in the stream, whatever the calls that brought them
 //     (StreamDigest::add).
 //  2. The stage holds the kept bytes not yet digested, in order; digesting
-//     them later changes nothing, by 1. (account_block, kept_digest)
+//     them later changes nothing, by 1. (account_block, account_packed,
+//     kept_digest)
 //  3. feed gives the same account for any cutting of the stream into
 //     blocks: the only state carried between bytes is the digests' pending
 //     bytes, the stage and after_cr (feed_with).
