@@ -364,14 +364,22 @@ std::int32_t statement_level_of_line(const FormatRun& s, std::int32_t top, bool&
 // line keeps it; the others are placed as without the choice. Outside them
 // an offset of 0 or less is kept too: such a line is mostly the next
 // statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
-void keep_continuation_offset(FormatRun& s)
+void keep_offset_of_line(FormatRun& s);
+
+inline void keep_continuation_offset(FormatRun& s)
 {
     s.line_input_column = s.reader.column;
     s.statement_line_depth = -1;
     s.kept_indent = -1;
+    if (profile(s).KeepContinuation) keep_offset_of_line(s);
+}
+
+// keep_continuation_offset with KeepContinuation on.
+[[gnu::noinline]] void keep_offset_of_line(FormatRun& s)
+{
     const std::uint32_t top = top_level(s.levels).flags;
-    if (!profile(s).KeepContinuation || at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) ||
-        (s.directive_flags & IN_DIRECTIVE) || s.reader.current == '#')
+    if (at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) || (s.directive_flags & IN_DIRECTIVE) ||
+        s.reader.current == '#')
         return;
     bool in_brackets = false;
     std::int32_t depth = statement_level_of_line(s, s.levels.depth, in_brackets);
