@@ -9,6 +9,9 @@
 //      close_brace, close_bracket, statements.cpp]
 //   4. Every #if branch starts from the nesting state at the #if.
 //                                                   [process_directive]
+//   5. The Java line loop is the shared one's steps in the same order; a
+//      plain run taken whole leaves the state, the text and the reader its
+//      tokens taken one by one would have left.  [process_java_line, take_plain_run]
 //
 // Where Java differs from the C formatter (everything else is the C scheme,
 // on the shared steps of statements.h and scan.h; the differences in a
@@ -220,8 +223,6 @@ bool handle_arrow(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
-// A bracket is one level; `resources` marks the bracket after try, which
-// holds its resources like a for header its clauses.
 // The output column after the pending code of the line, as flush_line would
 // leave it; -1 when only writing it tells (tabs or line ends in it, a long
 // text, a pending comment). Writing the code of a line in one piece or in
@@ -254,6 +255,8 @@ std::int32_t append_open_bracket(FormatRun& S, unsigned char c, bool column_want
     return S.writer.output_column;
 }
 
+// A bracket is one level; `resources` marks the bracket after try, which
+// holds its resources like a for header its clauses.
 void open_bracket(FormatRun& S, unsigned char c, bool resources)
 {
     const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
@@ -551,16 +554,17 @@ void handle_character(FormatRun& S, unsigned char c)
 }
 
 // ---- Plain runs -------------------------------------------------------------------------------
-// In the middle of a statement with nothing open that a token decides (no
-// condition due, no body block just closed, no directive, no choice that
-// reads the tokens), most code is a plain run: words that are no keyword,
-// operators that only go on with the expression, brackets that open and
-// close nothing but themselves, strings and character literals closed on
-// their line, and the spaces between them. Token by token
-// such a run changes only the text, the bracket levels, the column of a
-// line that closes a bracket and the label mark, so it is taken whole: its
-// text appended in one piece and the reader passed over it in one step,
-// leaving the state each token would have left.
+// Where nothing is open that a token decides (no condition due, no body
+// block just closed, no directive, no choice that reads the tokens), most
+// code is a plain run: words that are no keyword, operators that only go on
+// with the expression, brackets that open and close nothing but themselves,
+// strings and character literals closed on their line, and the spaces
+// between them; it may begin its line, and a statement with a word (or with
+// a string, a list's element, which is then the whole run). Token by token
+// such a run changes only the text, the line's column, the bracket levels,
+// the statement and label marks and the word last read, so it is taken
+// whole: its text appended in one piece and the reader passed over it in one
+// step, leaving the state each token would have left.
 
 enum RunClass : unsigned char {
     RUN_STOP,    // anything a token step must decide
