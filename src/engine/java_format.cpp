@@ -628,23 +628,29 @@ inline bool plain_run_word(const FormatRun& S, const char* text, std::size_t len
 // it is no plain one: not closed on its line in the block, continued by a
 // backslash, holding a tab, or a run of three quotes (a text block, or
 // strings read one by one).
-std::size_t literal_end(const unsigned char* p, std::size_t from, std::size_t room, unsigned char quote)
+template <unsigned char Quote>
+std::size_t literal_end_of(const unsigned char* p, std::size_t from, std::size_t room)
 {
     std::size_t j = from;
-    if (quote == '"' && j < room && p[j] == '"') {
-        // Two quotes: an empty string, unless a third follows.
-        return j + 1 < room && p[j + 1] != '"' ? j + 1 : 0;
-    }
     for (;;) {
+        j = static_cast<std::size_t>(find_first_of<Quote, '\\', CR, LF, '\t'>(p + j, p + room) - p);
         if (j == room) return 0;
         const unsigned char c = p[j++];
-        if (c == CR || c == LF || c == '\t') return 0;
-        if (c == quote) return j;
-        if (c == '\\') {
-            if (j == room || p[j] == CR || p[j] == LF || p[j] == '\t') return 0;
-            ++j;
-        }
+        if (c == Quote) return j;
+        if (c != '\\') return 0;  // a line end or a tab
+        if (j == room || p[j] == CR || p[j] == LF || p[j] == '\t') return 0;
+        ++j;
     }
+}
+
+std::size_t literal_end(const unsigned char* p, std::size_t from, std::size_t room, unsigned char quote)
+{
+    if (quote == '\'') return literal_end_of<'\''>(p, from, room);
+    if (from < room && p[from] == '"') {
+        // Two quotes: an empty string, unless a third follows.
+        return from + 1 < room && p[from + 1] != '"' ? from + 1 : 0;
+    }
+    return literal_end_of<'"'>(p, from, room);
 }
 
 // The output column at which a run that follows the pending code and blanks
