@@ -75,6 +75,20 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + n;
     while (p != end) {
+        OutputStream* const s = w.output_stream;
+        if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+            // Only the stream to write, with room to spare: the ordinary
+            // characters are copied as they are scanned, in one pass.
+            if (!w.capture_text && s && !w.write_failed &&
+                static_cast<std::size_t>(s->end - s->next) >= static_cast<std::size_t>(end - p) + byte_scan_detail::COPY_SLACK) {
+                const std::size_t k = copy_until_of<'\t', NEWLINE>(s->next, p, end);
+                s->next += k;
+                w.output_column += static_cast<std::int32_t>(k);
+                p += k;
+                if (p != end) put_char(run, *p++);
+                continue;
+            }
+        }
         // A run of ordinary characters goes in one piece.
         const unsigned char* plain = p;
         p = find_first_of<'\t', NEWLINE>(p, end);
@@ -135,17 +149,10 @@ std::size_t append_code(FormatRun& run, const char* text)
     return run.writer.code_text.length;
 }
 
-std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
+std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
 {
     ReaderState& r = run.reader;
-    if (target) text_clear(*target);
     std::int32_t count = 0;
-    // The most common case, one space between two tokens: a single advance.
-    if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
-        if (target) text_push(*target, ' ');
-        advance(r);
-        return 1;
-    }
     // A run of blanks in the current block in one step, then one at a time
     // across a block boundary.
     if (!r.at_end && (r.current == ' ' || r.current == '\t')) {

@@ -65,10 +65,26 @@ bool pad_to(FormatRun& run, std::int32_t column);
 // Appends a zero-terminated text to code_text; returns the new length.
 std::size_t append_code(FormatRun& run, const char* text);
 
+// read_blanks past its common cases: the current character is a blank, and
+// not a lone space before a byte of the block that is no blank.
+std::int32_t read_blank_run(FormatRun& run, TextBuffer* target);
+
 // Reads spaces and tabs from the reader into `target` (old content replaced,
 // zero-terminated), advancing past each; stops at the first other character
 // or at the end of the input. A null target only skips them. Returns how many.
-std::int32_t read_blanks(FormatRun& run, TextBuffer* target);
+// (Inline: it runs between most tokens, and mostly finds no blank or one space.)
+inline std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
+{
+    ReaderState& r = run.reader;
+    if (target) text_clear(*target);
+    if (r.current != ' ' && r.current != '\t') return 0;
+    if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
+        if (target) text_push(*target, ' ');
+        advance(r);
+        return 1;
+    }
+    return read_blank_run(run, target);
+}
 
 // Writes the pending code and comment of the current line: code at
 // line_indent, then the comment placed by IndentComment. code_text and
