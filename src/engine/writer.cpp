@@ -38,6 +38,23 @@ void put_tab(FormatRun& run)
     w.output_column = stop;
 }
 
+// The tabs and spaces that pad_to writes from column `at` to `column`.
+void count_padding(const FormatRun& run, std::int32_t at, std::int32_t column, std::size_t& tabs,
+                   std::size_t& spaces)
+{
+    tabs = 0;
+    const int step = run.tabs.step;
+    if (run.tabs.use_tabs && step >= 1 && at < column) {
+        const std::int32_t first = next_tab_stop(at, step);
+        if (first <= column) {
+            const std::int32_t more = (column - first) / step;
+            tabs = static_cast<std::size_t>(more) + 1;
+            at = first + more * step;
+        }
+    }
+    spaces = at < column ? static_cast<std::size_t>(column - at) : 0;
+}
+
 void put_newline(FormatRun& run)
 {
     const ReaderState& r = run.reader;
@@ -55,7 +72,7 @@ void put_newline(FormatRun& run)
 
 // ---- Writing ---------------------------------------------------------------------
 
-bool put_char(FormatRun& run, unsigned char c)
+bool put_char_slow(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
     if (c == NEWLINE) {
@@ -85,7 +102,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
                 s->next += k;
                 w.output_column += static_cast<std::int32_t>(k);
                 p += k;
-                if (p != end) put_char(run, *p++);
+                if (p != end) put_char_slow(run, *p++);
                 continue;
             }
         }
@@ -98,7 +115,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
             capture_bytes(w, plain, k);
             w.output_column += static_cast<std::int32_t>(k);
         }
-        if (p != end) put_char(run, *p++);
+        if (p != end) put_char_slow(run, *p++);
     }
     return !w.write_failed;
 }
@@ -113,28 +130,17 @@ void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n) { write_
 bool pad_to(FormatRun& run, std::int32_t column)
 {
     WriterState& w = run.writer;
-    const int step = run.tabs.step;
     // Whole tabs that do not overshoot, then the rest in spaces; the
     // capture shows each tab as the spaces it stands for.
-    if (run.tabs.use_tabs && step >= 1) {
-        // The first stop, then one more every step up to the column.
-        std::int32_t at = w.output_column;
-        std::size_t tabs = 0;
-        if (at < column) {
-            const std::int32_t first = next_tab_stop(at, step);
-            if (first <= column) {
-                const std::int32_t more = (column - first) / step;
-                tabs = static_cast<std::size_t>(more) + 1;
-                at = first + more * step;
-            }
-        }
-        if (tabs > 0) {
-            fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
-            w.output_column = at;
-        }
+    std::size_t tabs = 0;
+    std::size_t spaces = 0;
+    count_padding(run, w.output_column, column, tabs, spaces);
+    if (tabs > 0) {
+        const std::int32_t at = column - static_cast<std::int32_t>(spaces);
+        fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
+        w.output_column = at;
     }
-    if (w.output_column < column) {
-        const std::size_t spaces = static_cast<std::size_t>(column - w.output_column);
+    if (spaces > 0) {
         fill_sinks(w, ' ', spaces, ' ', spaces);
         w.output_column = column;
     }
@@ -242,6 +248,42 @@ void place_comment_keeping_gap(FormatRun& run, std::uint8_t indent_comment)
     w.trailing_input_column = w.comment_input_column;
 }
 
+// n copies of b at `to` in eight-byte stores: up to seven bytes past them
+// are overwritten too.
+inline void fill_words(unsigned char* to, unsigned char b, std::size_t n)
+{
+    const std::uint64_t word = 0x0101010101010101u * b;
+    for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &word, 8);
+}
+
+// pad_to(line_indent) and put_bytes(code_text) in one pass straight into the
+// stream's buffer, when only the stream is written and it has room for all
+// of it; the rest of the code from a tab or newline on through put_bytes.
+// False when nothing was written (the general path applies).
+bool write_indented_code(FormatRun& run)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    if constexpr (!byte_scan_detail::LITTLE_ENDIAN_WORDS) return false;
+    if (w.capture_text || !s || w.write_failed) return false;
+    std::size_t tabs = 0;
+    std::size_t spaces = 0;
+    if (w.output_column < w.line_indent) count_padding(run, w.output_column, w.line_indent, tabs, spaces);
+    const std::size_t n = w.code_text.length;
+    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + byte_scan_detail::COPY_SLACK) return false;
+    unsigned char* to = s->next;
+    if (tabs) fill_words(to, '\t', tabs);
+    if (spaces) fill_words(to + tabs, ' ', spaces);
+    to += tabs + spaces;
+    if (tabs + spaces) w.output_column = w.line_indent;
+    const unsigned char* const code = reinterpret_cast<const unsigned char*>(w.code_text.text);
+    const std::size_t k = copy_until_of<'\t', NEWLINE>(to, code, code + n);
+    s->next = to + k;
+    w.output_column += static_cast<std::int32_t>(k);
+    if (k < n) put_bytes(run, w.code_text.text + k, n - k);
+    return true;
+}
+
 }  // namespace
 
 bool flush_line(FormatRun& run)
@@ -251,8 +293,10 @@ bool flush_line(FormatRun& run)
 
     // The code at its column.
     if (!text_empty(w.code_text)) {
-        pad_to(run, w.line_indent);
-        put_bytes(run, w.code_text.text, w.code_text.length);
+        if (!write_indented_code(run)) {
+            pad_to(run, w.line_indent);
+            put_bytes(run, w.code_text.text, w.code_text.length);
+        }
         text_clear(w.code_text);
         if (w.write_failed) {
             text_clear(w.comment_text);

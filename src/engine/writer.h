@@ -41,9 +41,28 @@ namespace verno::engine {
 
 // ---- Writing ---------------------------------------------------------------------
 
+// put_char in general: a tab, an ordinary character, a capture buffer or a
+// stream without room.
+bool put_char_slow(FormatRun& run, unsigned char c);
+
 // One character to both sinks. A newline is written in the form of the most
 // recent input line end. Result: false once write_failed is set.
-bool put_char(FormatRun& run, unsigned char c);
+// (Inline for the newline that ends each line, into a stream with room.)
+inline bool put_char(FormatRun& run, unsigned char c)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    if (c == NEWLINE && !w.capture_text && s && !w.write_failed && s->end - s->next >= 2) {
+        // Both bytes of the form are stored; the second counts only for CR LF.
+        const ReaderState& r = run.reader;
+        s->next[0] = r.line_end_first;
+        s->next[1] = LF;
+        s->next += r.line_end_first == CR && r.line_end_second == LF ? 2 : 1;
+        w.output_column = 0;
+        return true;
+    }
+    return put_char_slow(run, c);
+}
 
 // put_char for each character of a zero-terminated text; false at the first failure.
 bool put_text(FormatRun& run, const char* text);
