@@ -364,6 +364,55 @@ TEST_F(WriterTest, FlushLineWritesCodeAtItsIndent)
     EXPECT_EQ(output(), "");
 }
 
+// However much room the stream's buffer has left, a line comes out the same:
+// the indentation, the code with its tabs (counted from the indent) and its
+// newlines (in the input's form), and the column after it.
+TEST_F(WriterTest, FlushLineWritesTheSameWhateverRoomTheStreamHas)
+{
+    struct LineCase {
+        std::int32_t indent;
+        const char* code;
+        const char* stream;     // what the stream receives (CR LF input)
+        std::int32_t column;    // output_column afterwards
+    };
+    const LineCase cases[] = {
+        {0, "x;", "x;", 2},
+        {9, "call(a, b);", "\t call(a, b);", 20},
+        {4, "a\tb", "    a\tb", 9},
+        {3, "s = \"a long string of text\";\t// after a tab", "   s = \"a long string of text\";\t// after a tab",
+         46},
+        {2, "first\nsecond", "  first\r\nsecond", 6},
+        {17, "0123456789abcdef0123456789abcdef", "\t\t 0123456789abcdef0123456789abcdef", 49},
+        {-1, "no indent", "no indent", 9},
+    };
+    run.tabs.step = 8;
+    for (const bool capturing : {false, true}) {
+        for (const std::size_t room : {std::size_t{1}, std::size_t{3}, std::size_t{16}, std::size_t{40}, sizeof out_.buffer}) {
+            for (const LineCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.code << " room " << room << (capturing ? " capturing" : ""));
+                use_input("\r\n");
+                advance(run.reader);  // the CR LF form for the newlines
+                open_string_output(out_);
+                out_.stream.end = out_.stream.start + room;
+                if (capturing) start_capture(run);
+                pend(c.indent, c.code, "", "");
+                EXPECT_TRUE(flush_line(run));
+                EXPECT_EQ(output(), c.stream);
+                EXPECT_EQ(run.writer.output_column, c.column);
+                if (capturing) {
+                    // The capture has the tabs as spaces: as wide as the column reached.
+                    const std::string shown = capture();
+                    const std::size_t line_end = shown.rfind('\n');
+                    const std::size_t width = line_end == std::string::npos ? shown.size() : shown.size() - line_end - 1;
+                    EXPECT_EQ(shown.find('\t'), std::string::npos);
+                    EXPECT_EQ(static_cast<std::int32_t>(width), c.column);
+                    release_capture(run);
+                }
+            }
+        }
+    }
+}
+
 struct CommentCase {
     const char* name;
     std::uint8_t indent_comment;
