@@ -397,6 +397,11 @@ TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
         "a\tbc\td\n\tx\n",            // tabs inside and at the ends of runs
         "abcd\r\nef\rg\n",            // CR LF and a lone CR after runs
         "x\ny",                        // a run of 1 before the line end, no final line end
+        // Lines of one to five bytes: the line end before them lies inside or
+        // just outside the last four entries.
+        "a\nb\nc\n",
+        "abc\ndef\nghij\nklmno\npq\n\n\nr",
+        "abcdefgh\nijk\nlm\tn\nop\r\nqrs\nt",
     };
     auto picture = [] {
         const ReaderState& r = run.reader;
