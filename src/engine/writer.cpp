@@ -163,15 +163,23 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
     // across a block boundary.
     if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         const unsigned char* p = r.next;
+        const std::size_t room = span_room(r);
         bool tabs = false;
-        const std::size_t k = blank_run(p, span_room(r), tabs);
+        const std::size_t k = blank_run(p, room, tabs);
         tabs |= r.current == '\t';
         if (target) {
-            text_push(*target, static_cast<char>(r.current));
-            text_append(*target, reinterpret_cast<const char*>(p), k);
+            // The current blank and the run after it, in one append.
+            TextBuffer& t = *target;
+            if (t.length + k + 2 > t.capacity) text_reserve(t, k + 1);
+            t.text[t.length] = static_cast<char>(r.current);
+            copy_bytes(t.text + t.length + 1, reinterpret_cast<const char*>(p), k);
+            t.length += k + 1;
+            t.text[t.length] = 0;
         }
         count = static_cast<std::int32_t>(k + 1);
         advance_past_span(r, k, tabs);
+        // Stopped inside the block: on the byte after the run, no blank.
+        if (k < room) return count;
     }
     while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         if (target) text_push(*target, static_cast<char>(r.current));
