@@ -65,6 +65,15 @@ std::int32_t read_comment(FormatRun& s)
     bool opening = false;
     if (is_comment_level(top_level(s.levels).flags)) {
         top_level(s.levels).flags &= ~COMMENT_GOES_ON;
+    } else if (span_room(s.reader)) {
+        // The byte after the slash is in the block: looked at where it is,
+        // which leaves the reader as the advance and step back would.
+        const unsigned char c = s.reader.next[0];
+        if (c != '*' && c != '/') return 0;
+        Level& level = push_level(s.levels, s.reader.line, s.reader.column + 1);
+        level.flags = c == '/' ? LINE_COMMENT : BLOCK_COMMENT;
+        level.indent = -1;
+        opening = true;
     } else {
         advance(s.reader);
         const unsigned char c = s.reader.current;
