@@ -264,11 +264,11 @@ inline void fill_words(unsigned char* to, unsigned char b, std::size_t n)
     for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &word, 8);
 }
 
-// pad_to(line_indent) and put_bytes(code_text) in one pass straight into the
-// stream's buffer, when only the stream is written and it has room for all
-// of it; the rest of the code from a tab or newline on through put_bytes.
-// False when nothing was written (the general path applies).
-bool write_indented_code(FormatRun& run)
+// pad_to(column) and put_bytes(text) in one pass straight into the stream's
+// buffer, when only the stream is written and it has room for all of it;
+// the rest of the text from a tab or newline on through put_bytes. False
+// when nothing was written (the general path applies).
+inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& text)
 {
     WriterState& w = run.writer;
     OutputStream* const s = w.output_stream;
@@ -276,19 +276,19 @@ bool write_indented_code(FormatRun& run)
     if (w.capture_text || !s || w.write_failed) return false;
     std::size_t tabs = 0;
     std::size_t spaces = 0;
-    if (w.output_column < w.line_indent) count_padding(run, w.output_column, w.line_indent, tabs, spaces);
-    const std::size_t n = w.code_text.length;
+    if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
+    const std::size_t n = text.length;
     if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + byte_scan_detail::COPY_SLACK) return false;
     unsigned char* to = s->next;
     if (tabs) fill_words(to, '\t', tabs);
     if (spaces) fill_words(to + tabs, ' ', spaces);
     to += tabs + spaces;
-    if (tabs + spaces) w.output_column = w.line_indent;
-    const unsigned char* const code = reinterpret_cast<const unsigned char*>(w.code_text.text);
-    const std::size_t k = copy_until_of<'\t', NEWLINE>(to, code, code + n);
+    if (tabs + spaces) w.output_column = column;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
+    const std::size_t k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
     s->next = to + k;
     w.output_column += static_cast<std::int32_t>(k);
-    if (k < n) put_bytes(run, w.code_text.text + k, n - k);
+    if (k < n) put_bytes(run, text.text + k, n - k);
     return true;
 }
 
@@ -301,7 +301,7 @@ bool flush_line(FormatRun& run)
 
     // The code at its column.
     if (!text_empty(w.code_text)) {
-        if (!write_indented_code(run)) {
+        if (!write_padded(run, w.line_indent, w.code_text)) {
             pad_to(run, w.line_indent);
             put_bytes(run, w.code_text.text, w.code_text.length);
         }
@@ -331,11 +331,17 @@ bool flush_line(FormatRun& run)
         std::int32_t* level_indent = comment_level_indent(run);
         const bool first_piece = level_indent && *level_indent == -1;
         if (first_piece) *level_indent = w.comment_column;
+        // (Where it really starts: after the code or a comment it would overlap.)
+        const std::int32_t start = w.output_column > w.comment_column ? w.output_column : w.comment_column;
+        if (write_padded(run, w.comment_column, w.comment_text)) {
+            if (first_piece) w.comment_start_column = start;
+            text_clear(w.comment_text);
+            return !w.write_failed;
+        }
         if (!pad_to(run, w.comment_column)) {
             text_clear(w.comment_text);
             return false;
         }
-        // (Where it really starts: after the code or a comment it would overlap.)
         if (first_piece) w.comment_start_column = w.output_column;
     }
     const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);

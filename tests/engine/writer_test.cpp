@@ -461,19 +461,22 @@ TEST_F(WriterTest, FlushLinePlacesCommentsByIndentComment)
     };
     run.tabs.use_tabs = false;
     run.current_indent = 4;
-    for (const CommentCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        active_profile().IndentComment = c.indent_comment;
-        open_string_output(out_);
-        pend(c.line_indent, c.code, c.blanks, "// c", c.comment_at);
-        run.writer.trailing_column = c.trailing_before;
-        run.writer.comment_column = c.comment_column;
-        EXPECT_TRUE(flush_line(run));
-        EXPECT_EQ(output(), c.written);
-        EXPECT_EQ(run.writer.trailing_column, c.trailing_after);
-        EXPECT_TRUE(text_empty(run.writer.comment_text));
-        EXPECT_TRUE(text_empty(run.writer.code_text));
-    }
+    // (A stream with room for three bytes at a time takes the general path.)
+    for (const std::size_t room : {std::size_t{3}, sizeof out_.buffer})
+        for (const CommentCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", room " << room);
+            active_profile().IndentComment = c.indent_comment;
+            open_string_output(out_);
+            out_.stream.end = out_.stream.start + room;
+            pend(c.line_indent, c.code, c.blanks, "// c", c.comment_at);
+            run.writer.trailing_column = c.trailing_before;
+            run.writer.comment_column = c.comment_column;
+            EXPECT_TRUE(flush_line(run));
+            EXPECT_EQ(output(), c.written);
+            EXPECT_EQ(run.writer.trailing_column, c.trailing_after);
+            EXPECT_TRUE(text_empty(run.writer.comment_text));
+            EXPECT_TRUE(text_empty(run.writer.code_text));
+        }
 }
 
 TEST_F(WriterTest, FlushLinePadsCommentsWithTabs)
@@ -537,7 +540,25 @@ TEST_F(WriterTest, FlushLineSetsTheCommentLevelColumnOnce)
     ASSERT_TRUE(flush_line(run));
     EXPECT_EQ(level_indent, -1);
 
+    // The first piece starts at its column, or after the code it would overlap.
+    active_profile().IndentComment = DEFAULT_INDENT_COMMENT;
+    for (const std::size_t room : {std::size_t{3}, sizeof out_.buffer}) {
+        SCOPED_TRACE(room);
+        for (const std::int32_t column : {4, 10}) {
+            level_indent = -1;
+            open_string_output(out_);
+            out_.stream.end = out_.stream.start + room;
+            pend(0, "abcdefgh", " ", "/* z");
+            run.writer.comment_column = column;
+            ASSERT_TRUE(flush_line(run));
+            EXPECT_EQ(level_indent, column);
+            EXPECT_EQ(run.writer.comment_start_column, column > 8 ? column : 8);
+            EXPECT_EQ(output(), column > 8 ? "abcdefgh  /* z" : "abcdefgh/* z");
+        }
+    }
+
     // Not a comment level: nothing to set.
+    level_indent = -1;
     comment.flags = STATEMENTS;
     active_profile().IndentComment = DEFAULT_INDENT_COMMENT;
     pend(-1, "", "", "// y");
