@@ -177,6 +177,18 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
             t.text[t.length] = 0;
         }
         count = static_cast<std::int32_t>(k + 1);
+        if (!tabs && k < room && p[k] != CR && p[k] != LF) {
+            // Spaces up to a byte of the block (indentation by spaces): the
+            // steps of advance_past_span for them, the span joining the run
+            // read without entries.
+            extend_lazy_run(r);
+            r.previous = ' ';
+            r.current = p[k];
+            r.column += count;
+            r.cr_pending = false;
+            r.next = p + k + 1;
+            return count;
+        }
         advance_past_span(r, k, tabs);
         // Stopped inside the block: on the byte after the run, no blank.
         if (k < room) return count;

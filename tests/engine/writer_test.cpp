@@ -312,6 +312,49 @@ TEST_F(WriterTest, ReadBlanksStopsAtTheEndOfInput)
     EXPECT_EQ(read_blanks(run, &run.writer.blank_text), 0);  // nothing more at the end
 }
 
+// Between every two words of a line, however the input arrives (whole, byte
+// by byte, in pieces of three): the same blanks, the same count, and the
+// reader after them as single advances leave it, also one step back.
+TEST_F(WriterTest, ReadBlanksIsTheSameForEveryChunking)
+{
+    const std::string inputs[] = {
+        "a b  c\td \t e\n",
+        "x        y\r\n\tz\t\t\tw  \r\n",
+        "p     \nq ",
+        "\t\t\tif (a)\t\t// c\n        return;\n",
+    };
+    auto picture = [] {
+        const ReaderState& r = run.reader;
+        return std::to_string(r.current) + "/" + std::to_string(r.previous) + " " + std::to_string(r.line) + ":" +
+               std::to_string(r.column) + (r.at_end ? " end" : "");
+    };
+    run.tabs.step = 4;
+    for (const std::string& input : inputs) {
+        std::string seen[3];
+        const std::size_t chunks[] = {0, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            std::string& p = seen[i];
+            MemoryInput in;
+            open_memory_input(in, input.data(), input.size(), chunks[i]);
+            set_input(run.reader, &in.stream);
+            reset_reader(run);
+            advance(run.reader);
+            while (!run.reader.at_end) {
+                const std::int32_t n = read_blanks(run, &run.writer.blank_text);
+                p += std::to_string(n) + "[" + text_c_str(run.writer.blank_text) + "] " + picture();
+                push_back(run.reader);
+                p += " back " + picture();
+                advance(run.reader);
+                p += " | ";
+                if (!run.reader.at_end && n == 0) advance(run.reader);
+            }
+            set_input(run.reader, nullptr);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << testing::PrintToString(input);
+        EXPECT_EQ(seen[0], seen[2]) << testing::PrintToString(input);
+    }
+}
+
 TEST_F(WriterTest, TextsGrowForLongLines)
 {
     TextBuffer t{};
