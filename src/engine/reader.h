@@ -137,6 +137,10 @@ inline void settle_history(ReaderState& r)
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
 
+// advance for a fresh LF from the block (no CR before it), with the history
+// full and nothing pushed back: the line end of most lines.
+void read_fresh_line_feed(ReaderState& r);
+
 // The run read without entries goes on at the cursor (it begins there if
 // there is none).
 inline void extend_lazy_run(ReaderState& r)
@@ -172,6 +176,10 @@ inline void advance(ReaderState& r)
             }
             r.cr_pending = false;
             r.current = c;
+            return;
+        }
+        if (c == LF) {
+            read_fresh_line_feed(r);
             return;
         }
     }
