@@ -1,12 +1,15 @@
 #pragma once
-// Byte scans eight at a time: the readers' and the writer's searches for the
-// few bytes that end a run of ordinary text.
+// Byte scans in groups: the readers' and the writer's searches for the few
+// bytes that end a run of ordinary text.
 //
-// A group of eight bytes is tested for each wanted byte with the zero-byte
-// test of a word, with no branch per byte. Within the group that holds one,
-// the lowest flagged byte is the first in memory on a little-endian machine
-// (the test never flags a byte below the first true one); elsewhere the
-// group is searched byte by byte.
+// Where the machine has SSE2, groups of sixteen bytes are compared with each
+// wanted byte at once, and the mask of the matches gives the first. Else,
+// and for what is left of a short range, a group of eight bytes is tested
+// for each wanted byte with the zero-byte test of a word, with no branch per
+// byte. Within the group that holds one, the lowest flagged byte is the
+// first in memory on a little-endian machine (the test never flags a byte
+// below the first true one); elsewhere the group is searched byte by byte.
+// The end of a range is read as the last whole group of it, never past it.
 //
 // Operations:
 //   find_first_of<B...>   the first of the bytes B... in a range, or its end

@@ -24,10 +24,14 @@
 // State record: WriterState (output.h; one per formatting run: FormatRun::writer).
 // Operations on the run (the sinks themselves, set_output_stream,
 // finish_output, start_capture, release_capture, are the run's: run.h):
-//   put_char, put_text, put_bytes       characters to both sinks
+//   put_char, put_text, put_bytes       characters to both sinks (put_char_slow: its general path)
 //   pad_to                              tabs and spaces up to a column
-//   append_code, read_blanks            the pending buffers
+//   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
 //   flush_line                          the pending line to the sinks
+// Where only the stream is written and its buffer has room, a line's
+// indentation and text, and the newline after it, go straight into the
+// buffer; the capture, a full buffer or a failed stream take the general
+// path, which gives the same bytes.
 // The records (growable texts, streams, the stream sinks StringOutput and
 // StdioOutput) are in output.h, below the run.
 
