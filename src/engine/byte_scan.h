@@ -173,18 +173,26 @@ inline std::size_t copy_until_of(unsigned char* to, const unsigned char* p, cons
     return i;
 }
 
-// Whether [p, p + n) holds the byte B.
+// Whether [p, p + n) holds the byte B. (The last group of a range at least
+// a group long is the one that ends it, overlapping the one before: the
+// question is only whether, not where.)
 template <unsigned char B>
 inline bool holds_byte(const unsigned char* p, std::size_t n)
 {
     using namespace byte_scan_detail;
     std::size_t i = 0;
 #if VERNO_BYTE_SCAN_SSE2
-    for (; i + 16 <= n; i += 16)
-        if (vector_mask<B>(load16(p + i))) return true;
+    if (n >= 16) {
+        for (; i + 16 <= n; i += 16)
+            if (vector_mask<B>(load16(p + i))) return true;
+        return i < n && vector_mask<B>(load16(p + n - 16)) != 0;
+    }
 #endif
-    for (; i + 8 <= n; i += 8)
-        if (holds<B>(load8(p + i))) return true;
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8)
+            if (holds<B>(load8(p + i))) return true;
+        return i < n && holds<B>(load8(p + n - 8)) != 0;
+    }
     for (; i < n; ++i)
         if (p[i] == B) return true;
     return false;
