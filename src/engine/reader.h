@@ -151,6 +151,14 @@ inline void extend_lazy_run(ReaderState& r)
     }
 }
 
+// Whether the reader handles byte c by itself: a line end or a tab. (The
+// common bytes are decided by one compare: all of these are below 14.)
+inline bool is_reader_stop(unsigned char c)
+{
+    constexpr std::uint32_t STOPS = (1u << CR) | (1u << LF) | (1u << '\t');
+    return c < 14 && ((STOPS >> c) & 1u) != 0;
+}
+
 // Moves to the next character; the caller reads current, column, line, at_end.
 inline void advance(ReaderState& r)
 {
@@ -161,18 +169,19 @@ inline void advance(ReaderState& r)
     // the input has not ended.)
     if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
-        if (c != CR && c != LF && c != '\t') {
+        if (!is_reader_stop(c)) {
             extend_lazy_run(r);
             ++r.next;
             const unsigned char was = r.current;
             r.previous = was;
-            if (was == '\t') {
+            if (!is_reader_stop(was)) {
+                ++r.column;
+            } else if (was == '\t') {
                 r.column = next_tab_stop(r.column, r.tab_step);
-            } else if (was == NEWLINE) {
+            } else {
+                // (current is NEWLINE for any line end, never CR)
                 r.column = 0;
                 ++r.line;
-            } else {
-                ++r.column;
             }
             r.cr_pending = false;
             r.current = c;

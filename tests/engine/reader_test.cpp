@@ -402,6 +402,8 @@ TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
         "a\nb\nc\n",
         "abc\ndef\nghij\nklmno\npq\n\n\nr",
         "abcdefgh\nijk\nlm\tn\nop\r\nqrs\nt",
+        // Control bytes next to the line ends and the tab: ordinary, one column each.
+        std::string("a\v\fb\x01\x0e\x08", 7) + std::string(1, '\0') + "c\x0b\td\r\x0c\n\x0d",
     };
     auto picture = [] {
         const ReaderState& r = run.reader;
