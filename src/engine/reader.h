@@ -287,8 +287,14 @@ inline void advance_past_span(ReaderState& r, std::size_t n, bool has_tabs)
 {
     if (n < span_room(r)) {
         const unsigned char after = r.next[n];
-        if (after != CR && after != LF) {
-            advance_span(r, n + 1, has_tabs || after == '\t');
+        // (An ordinary byte after the run keeps has_tabs as the caller knows
+        // it, often a constant.)
+        if (!is_reader_stop(after)) {
+            advance_span(r, n + 1, has_tabs);
+            return;
+        }
+        if (after == '\t') {
+            advance_span(r, n + 1, true);
             return;
         }
     }
