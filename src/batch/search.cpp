@@ -137,6 +137,14 @@ bool file_entry_taken(const SearchState& search, const SearchLevel& level, const
     return false;
 }
 
+// A directory entry the search may descend into: never a link (an alias or
+// a loop would yield files twice), never "." or "..".
+bool is_subdirectory(const support::FsFindEntry& e)
+{
+    if (!(e.attributes & support::FS_ATTR_DIRECTORY) || e.link) return false;
+    return std::strcmp(e.name, ".") != 0 && std::strcmp(e.name, "..") != 0;
+}
+
 // ---- Levels ---------------------------------------------------------------------
 
 void push_level(SearchState& search, std::string directory, int depth)
@@ -169,10 +177,16 @@ void list_files(BatchState& state, SearchLevel& level)
     level.names.clear();
     level.ids.clear();
     level.next = 0;
+    // A listing of every entry also names the subdirectories, which the
+    // directories' phase then takes from it instead of listing again.
+    const bool subdirs_too = name == "*" && level.depth >= 0 && level.depth < state.levels;
+    level.subdirs.clear();
+    level.subdirs_listed = subdirs_too;
     PoolVector<std::pair<Text, ListedId>> listed;
     FsFind find{};
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
+        if (subdirs_too && is_subdirectory(e)) level.subdirs.push_back(Text::adopt(support::mem_dup_string(e.name)));
         if (e.attributes & (support::FS_ATTR_DIRECTORY | support::FS_ATTR_VOLUME)) continue;
         const std::uint8_t a = filter_attributes(e.attributes);
         if (a & state.attr_excluded) continue;
@@ -201,12 +215,17 @@ void list_directories(BatchState& state, SearchLevel& level)
 
     level.names.clear();
     level.next = 0;
+    if (level.subdirs_listed) {
+        level.names = std::move(level.subdirs);
+        level.subdirs = PoolVector<Text>();
+        level.subdirs_listed = false;
+        sort_names(level.names);
+        return;
+    }
     FsFind find{};
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
-        if (!(e.attributes & support::FS_ATTR_DIRECTORY)) continue;
-        if (e.link) continue;  // an alias or a loop would yield files twice
-        if (std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0) continue;
+        if (!is_subdirectory(e)) continue;
         if (level.depth == DEPTH_PATTERN) {
             const std::string path = directory + e.name + path_rules.separator;
             if (wildcard_match(path.c_str(), spec_dir.c_str()) > 0) continue;  // 0 or -1: can still match
