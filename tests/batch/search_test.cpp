@@ -81,7 +81,7 @@ TEST_F(SearchTest, SubdirectoriesFromTheFilesListing)
     EXPECT_EQ(search("-s:1 *.c"), (List{"b.c", "dir.c/in.c", "zeta/aa.c", "zeta/B.c"}));
     EXPECT_EQ(search("-s:1 *.c -s:0 *.h -s:2 *.c"),
               (List{"b.c", "dir.c/in.c", "zeta/aa.c", "zeta/B.c", "a.h", "b.c", "dir.c/in.c", "dir.c/deep/x.c",
-                    "Empty/only/y.c", "zeta/aa.c", "zeta/B.c"}));
+                  "Empty/only/y.c", "zeta/aa.c", "zeta/B.c"}));
 }
 
 TEST_F(SearchTest, ExtensionPatterns)
