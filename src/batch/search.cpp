@@ -49,13 +49,13 @@ std::uint8_t filter_attributes(std::uint32_t attributes)
 
 // A path that does not fit the path buffer is skipped, never cut; the
 // directory it lies in is named once in an error line.
-bool fits(SearchState& search, SearchLevel& level, const std::string& directory, const std::string& path)
+bool fits(SearchState& search, SearchLevel& level, const char* directory, std::size_t path_length)
 {
-    if (path.size() < PATH_BUFFER_SIZE) return true;
+    if (path_length < PATH_BUFFER_SIZE) return true;
     ++search.skipped_long;
     if (!level.long_reported) {
         level.long_reported = true;
-        log_error(message_text(ReportMessage::invalid_pathname), directory.c_str());
+        log_error(message_text(ReportMessage::invalid_pathname), directory);
     }
     return false;
 }
@@ -67,11 +67,11 @@ bool exclusion_drive_applies(const Exclusion& x, const char* drive)
     return !(x.flags & SPEC_DRIVE) || std::strcmp(x.drive, drive) == 0;
 }
 
-bool file_excluded(const SearchState& search, const std::string& path)
+bool file_excluded(const SearchState& search, const char* path)
 {
     if (search.exclusions.empty()) return false;
     SpecParts parts;
-    const int flags = split_spec(path.c_str(), parts);
+    const int flags = split_spec(path, parts);
     if (flags & SPEC_TOO_LONG) return false;
     for (const Exclusion& x : search.exclusions) {
         if (!exclusion_drive_applies(x, parts.drive)) continue;
@@ -398,13 +398,19 @@ bool next_file(BatchState& state)
                 level.phase = SearchPhase::list_dirs;
                 break;
             }
-            const std::string directory = str(level.directory);
-            search.found = level.ids[level.next];
-            const std::string path = directory + level.names[level.next++].get();
+            // Put together in place: no string per file on the caller's thread.
+            const char* directory = level.directory ? level.directory.get() : "";
+            const char* name = level.names[level.next].get();
+            search.found = level.ids[level.next++];
             if (state.stop) break;
-            if (!fits(search, level, directory, path)) break;
+            const std::size_t directory_length = std::strlen(directory);
+            const std::size_t name_length = std::strlen(name);
+            if (!fits(search, level, directory, directory_length + name_length)) break;
+            char path[PATH_BUFFER_SIZE];
+            std::memcpy(path, directory, directory_length);
+            std::memcpy(path + directory_length, name, name_length + 1);
             if (file_excluded(search, path)) break;
-            std::memcpy(state.path, path.c_str(), path.size() + 1);
+            std::memcpy(state.path, path, directory_length + name_length + 1);
             return true;
         }
 
@@ -425,7 +431,7 @@ bool next_file(BatchState& state)
             const std::string directory = str(level.directory);
             const std::string path = directory + level.names[level.next++].get() + path_rules.separator;
             if (state.stop) break;
-            if (!fits(search, level, directory, path)) break;
+            if (!fits(search, level, directory.c_str(), path.size())) break;
             if (directory_excluded(search, path)) break;
             int depth = level.depth + 1;
             if (level.depth == DEPTH_PATTERN)

@@ -104,7 +104,9 @@ void fill_entry(const struct stat& st, bool link, const char* name, FsFind* find
     e.has_id = S_ISREG(st.st_mode);
     e.volume = static_cast<std::uint64_t>(st.st_dev);
     e.index = static_cast<std::uint64_t>(st.st_ino);
-    std::snprintf(e.name, sizeof e.name, "%s", name);
+    const std::size_t length = strnlen(name, sizeof e.name - 1);  // cut as the buffer cuts it
+    std::memcpy(e.name, name, length);
+    e.name[length] = 0;
     detail::fs_finish_entry(find);
 }
 
