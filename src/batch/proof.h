@@ -8,73 +8,55 @@
 // the number of line ends (CR LF, LF and a lone CR each count once).
 // same_bytes compares every byte (whether the file changed at all).
 //
-// Bytes are taken eight at a time: a digest groups its stream into words of
-// eight consecutive bytes (the last group may be short), so the result does
-// not depend on how the stream was cut into blocks nor, for the digest of
-// the kept bytes, on where the blanks between them stood. The kept bytes are
-// first gathered into a stage, eight at a time and without a branch per
-// byte (whether a byte is a blank follows the text, which no branch
-// predictor learns), and digested from there a word at a time; the line
-// ends are counted eight at a time too.
+// A digest groups its stream into groups of 32 consecutive bytes (the last
+// one may be short and is kept as it is), so the result does not depend on
+// how the stream was cut into blocks nor, for the digest of the kept bytes,
+// on where the blanks between them stood. The stream is classified 64 bytes
+// at a time into masks of blanks, CRs and LFs (SSE2 compares where the
+// compiler targets SSE2, word-wide bit tricks elsewhere), and the line ends
+// are counted from the masks. The kept bytes go to a stage, from which they
+// are digested a group at a time: packed by a byte shuffle where the
+// processor has SSSE3, else each run between blanks copied whole with
+// 16-byte moves.
 //
 // State record: Proof (with its two digests, StreamDigest).
 // Operations:
-//   Proof::feed        the next bytes of the stream
-//   Proof::same_text   the kept bytes and the line ends agree
-//   Proof::same_bytes  every byte agrees
+//   Proof::feed           the next bytes of the stream
+//   Proof::feed_runs      the same, always by copying runs (for tests)
+//   Proof::feed_portable  the same, always by the path without SSE2 (for tests)
+//   Proof::same_text      the kept bytes and the line ends agree
+//   Proof::same_bytes     every byte agrees
+//   StreamDigest::add     bytes to a digest
 
 #include <cstddef>
 #include <cstdint>
 
 namespace verno::batch {
 
-// A digest of a byte sequence: two independent 64-bit lanes over its words
-// of eight bytes (the first byte in the lowest bits), the bytes of the word
-// not yet complete, and the count of bytes.
-struct StreamDigest {
-    std::uint64_t lane_a = 0x243F6A8885A308D3u;  // first lane (seeded with digits of pi)
-    std::uint64_t lane_b = 0x13198A2E03707344u;  // second lane
-    std::uint64_t pending = 0;                   // bytes of the incomplete word, the first in the low byte
-    std::uint32_t pending_bits = 0;              // 8 times their number: 0..56
-    std::uint64_t count = 0;                     // bytes fed
+inline constexpr std::size_t DIGEST_GROUP = 32;  // bytes mixed at once: one word into each lane
 
-    void add_byte(unsigned char c)
-    {
-        ++count;
-        pending |= static_cast<std::uint64_t>(c) << pending_bits;
-        pending_bits += 8;
-        if (pending_bits == 64) {
-            mix(pending);
-            pending = 0;
-            pending_bits = 0;
-        }
-    }
-    // Eight bytes at once, the first in the low byte.
-    void add_word(std::uint64_t word)
-    {
-        count += 8;
-        if (pending_bits == 0) {
-            mix(word);
-            return;
-        }
-        // The pending bytes and the first ones of the word make a word; the
-        // rest of it is pending after that.
-        mix(pending | (word << pending_bits));
-        pending = word >> (64 - pending_bits);
-    }
-    bool operator==(const StreamDigest&) const = default;
+// A digest of a byte sequence: four 64-bit lanes, lane k over the words
+// 4i + k of eight bytes, the bytes of the group not yet complete, and the
+// count of bytes. Each step of a lane is a bijection of the lane for a
+// given word, so a change confined to one word is always seen.
+struct StreamDigest {
+    std::uint64_t lanes[4] = {0x243F6A8885A308D3u, 0x13198A2E03707344u,  // digits of pi
+                              0xA4093822299F31D0u, 0x082EFA98EC4E6C89u};
+    std::uint64_t count = 0;                      // bytes added
+    unsigned char pending[DIGEST_GROUP] = {};     // the first count % DIGEST_GROUP bytes of the incomplete group
+
+    void add(const unsigned char* bytes, std::size_t n);
+    bool operator==(const StreamDigest& other) const;
 
 private:
-    void mix(std::uint64_t word)
-    {
-        lane_a = (lane_a ^ word) * 0x9E3779B97F4A7C15u;
-        lane_a ^= lane_a >> 32;
-        lane_b = (lane_b ^ ((word << 29) | (word >> 35))) * 0xC2B2AE3D27D4EB4Fu;
-        lane_b ^= lane_b >> 29;
-    }
+    static void mix(std::uint64_t (&lane)[4], const unsigned char* group);
 };
 
 inline constexpr std::size_t PROOF_STAGE = 4096;  // kept bytes gathered before they are digested
+inline constexpr std::size_t PROOF_BLOCK = 64;    // bytes classified at once
+// Room past the stage's end: a run of a block may start at its last byte and
+// is moved 16 bytes at a time.
+inline constexpr std::size_t PROOF_STAGE_SLACK = PROOF_BLOCK + 16;
 
 struct Proof {
     StreamDigest kept;              // bytes other than blanks and line ends, up to the staged ones
@@ -82,9 +64,11 @@ struct Proof {
     std::uint64_t line_ends = 0;    // CR LF, LF and lone CR, each once
     bool after_cr = false;          // the last byte fed was a CR
     std::uint32_t staged = 0;       // kept bytes in stage, not yet in `kept`: below PROOF_STAGE between calls
-    unsigned char stage[PROOF_STAGE + 16];  // (room for a word written past the end)
+    unsigned char stage[PROOF_STAGE + PROOF_STAGE_SLACK];
 
     void feed(const unsigned char* bytes, std::size_t n);
+    void feed_runs(const unsigned char* bytes, std::size_t n);
+    void feed_portable(const unsigned char* bytes, std::size_t n);
     bool same_text(const Proof& other) const;
     bool same_bytes(const Proof& other) const { return full == other.full; }
 

@@ -95,9 +95,14 @@ int read_input(FsHandle h, unsigned char* block, std::uint32_t n)
 }
 
 // Copies `from` (from its current position) to standard output: 0, or the
-// message of what failed.
+// message of what failed. The system moves the bytes where it can; what it
+// leaves goes through the copy block.
 const char* copy_out(FilterState& f, FsHandle from)
 {
+    std::uint64_t sent = 0;
+    const bool all_sent = send_rest(from, f.output, sent);
+    f.output_started = f.output_started || sent > 0;
+    if (all_sent) return nullptr;
     for (;;) {
         const int n = read_input(from, f.block, COPY_BLOCK);
         if (n < 0) return READ_ERROR_TEXT;

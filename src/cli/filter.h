@@ -16,8 +16,10 @@
 //   standard_input_handle, standard_output_handle   the two streams as file handles
 //   temp_directory      where the filter's temporary files go, with a separator
 //   drop_temp_name      a temporary file's name removed while it is open, where the system allows it
+//   send_rest           a file's bytes to standard output inside the system, where it can
 #include "support/fs.h"
 
+#include <cstdint>
 #include <string>
 
 namespace verno::cli {
@@ -30,5 +32,11 @@ support::FsHandle standard_output_handle();
 std::string temp_directory();
 // True when the name is gone now (POSIX); false where an open file keeps it (Windows).
 bool drop_temp_name(const char* path);
+// Copies `from`, from its current position, to `to` without passing the
+// bytes through the process: true when it reached the end of `from`. False
+// when the system cannot or a transfer failed; `from`'s position is then
+// past the `sent` bytes, and a copy through memory goes on from there (and
+// meets the failure itself, to report it).
+bool send_rest(support::FsHandle from, support::FsHandle to, std::uint64_t& sent);
 
 }  // namespace verno::cli

@@ -5,7 +5,11 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace verno::cli {
@@ -36,5 +40,23 @@ std::string temp_directory()
 }
 
 bool drop_temp_name(const char* path) { return unlink(path) == 0; }
+
+#if defined(__linux__)
+bool send_rest(support::FsHandle from, support::FsHandle to, std::uint64_t& sent)
+{
+    constexpr std::size_t MOST = std::size_t{1} << 30;  // below the system's limit for one call
+    for (;;) {
+        const ssize_t n = sendfile(static_cast<int>(to), static_cast<int>(from), nullptr, MOST);
+        if (n > 0) {
+            sent += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+#else
+bool send_rest(support::FsHandle, support::FsHandle, std::uint64_t&) { return false; }
+#endif
 
 }  // namespace verno::cli

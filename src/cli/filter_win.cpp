@@ -32,4 +32,6 @@ std::string temp_directory()
 
 bool drop_temp_name(const char*) { return false; }
 
+bool send_rest(support::FsHandle, support::FsHandle, std::uint64_t&) { return false; }
+
 }  // namespace verno::cli

@@ -20,6 +20,7 @@
 // is made; each such place says which construct it serves.
 #include "engine/c_format.h"
 
+#include "engine/byte_scan.h"
 #include "engine/statements.h"
 
 #include <cstring>
@@ -140,6 +141,27 @@ void note_namespace_word(FormatRun& S, bool at_start)
         head = NamespaceHead::none;
 }
 
+// note_namespace_word for a word that begins a statement: the length picks
+// the one text it may be. (It runs on every such word.)
+void note_namespace_word_at_start(FormatRun& S)
+{
+    NamespaceHead& head = S.namespace_head;
+    if (S.word.length == 6) {
+        if (last_word_is(S, "inline")) {
+            head = NamespaceHead::inline_word;
+            return;
+        }
+        if (last_word_is(S, "extern")) {
+            head = NamespaceHead::extern_word;
+            return;
+        }
+    } else if (S.word.length == 9 && last_word_is(S, "namespace")) {
+        head = NamespaceHead::name;
+        return;
+    }
+    if (head != NamespaceHead::name) head = NamespaceHead::none;
+}
+
 // The character `c` (no word) after a namespace or linkage head: the parts
 // of a qualified name keep a namespace head, a string after extern makes a
 // linkage head (set by the caller after the string), anything else ends it.
@@ -229,11 +251,53 @@ void close_brace(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
+// The output column flush_line would leave after writing the code so far:
+// the code starts at line_indent, or where the output stands when that is
+// further, and tabs in it go to their stops. -1 when the code holds a line
+// end, which only writing it tells.
+std::int32_t column_after_code(const FormatRun& S)
+{
+    const WriterState& w = S.writer;
+    std::int32_t column = w.output_column;
+    if (text_empty(w.code_text)) return column;
+    if (column < w.line_indent) column = w.line_indent;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(w.code_text.text);
+    const unsigned char* const end = p + w.code_text.length;
+    for (;;) {
+        const unsigned char* const stop = find_first_of<'\t', NEWLINE>(p, end);
+        column += static_cast<std::int32_t>(stop - p);
+        if (stop == end) return column;
+        if (*stop == NEWLINE) return -1;
+        column = next_tab_stop(column, S.tabs.step);
+        p = stop + 1;
+    }
+}
+
+// An opening bracket placed and appended, the reader after it; returns the
+// output column after it when continuation lines align at brackets (else
+// 0). The line is written only when its column cannot be counted, so a line
+// with many brackets is written once, at its end.
+std::int32_t place_c_bracket(FormatRun& S, unsigned char c, bool aligned)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(c));
+    std::int32_t column = 0;
+    if (aligned) {
+        column = column_after_code(S);
+        if (column < 0) {
+            flush_line(S);
+            column = S.writer.output_column;
+        }
+    }
+    advance(S.reader);
+    return column;
+}
+
 void open_bracket(FormatRun& S, unsigned char c)
 {
-    WriterState& w = S.writer;
     const IndentProfile& p = profile(S);
-    place_open_bracket(S, c);
+    const bool aligned = aligns_at_brackets(p.IndentStatementCont);
+    const std::int32_t after = place_c_bracket(S, c, aligned);
     // The keyword's condition.
     std::uint32_t marks = 0;
     Level& t = top(S);
@@ -244,9 +308,9 @@ void open_bracket(FormatRun& S, unsigned char c)
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
     if (marks & FOR) bracket.for_clause = 1;
     std::int32_t inner;
-    if (aligns_at_brackets(p.IndentStatementCont)) {
-        inner = w.output_column;
-        bracket.indent = w.output_column - 1;
+    if (aligned) {
+        inner = after;
+        bracket.indent = after - 1;
     } else {
         inner = bracket.indent + p.IndentBlock;
     }
@@ -504,26 +568,59 @@ bool in_plain_round_bracket(FormatRun& S)
     return (p.flags & PAREN) && !(p.flags & KEYWORD_MARKS);
 }
 
-// The reader on a word start.
-void handle_word(FormatRun& S)
+// Where a word that is no keyword takes only the common steps: no
+// directive line, no keyword waiting for its condition, no assembler, no C#
+// words, no declaration headers (WORD_INNER: no statement start and no
+// namespace head either; WORD_STARTS: it begins a statement).
+enum WordPath : std::uint8_t { WORD_GENERAL, WORD_INNER, WORD_STARTS };
+
+WordPath word_path(FormatRun& S)
+{
+    if (S.directive_flags != 0 || (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || !S.common_words)
+        return WORD_GENERAL;
+    if (S.statement_start) return WORD_STARTS;
+    return S.namespace_head == NamespaceHead::none ? WORD_INNER : WORD_GENERAL;
+}
+
+// The steps the general path takes on a word inside a statement: its
+// blanks, its text.
+void finish_inner_word(FormatRun& S)
+{
+    join_blanks(S);
+    S.after_comma = false;
+    S.label_candidate = false;
+    top(S).flags &= ~AFTER_GOTO;
+    append_word(S, KeywordClass::NONE);
+    S.after_word = true;
+}
+
+// A statement in an assembler block is one assembler line.
+void begin_asm_line(FormatRun& S)
+{
+    if (top(S).flags & ASM) top(S).flags = (top(S).flags & ~ASM) | ASM_LINE;
+}
+
+// The steps the general path takes on a word that begins a statement: a
+// namespace head, the statement's column, its blanks, a goto label, its text.
+void finish_starting_word(FormatRun& S, std::int32_t column)
+{
+    note_namespace_word_at_start(S);
+    take_statement_column(S, KeywordClass::NONE);
+    join_blanks(S);
+    const bool label_allowed = !S.after_comma;
+    S.after_comma = false;
+    if (plain_word(S, false, column, label_allowed, [&] { begin_asm_line(S); })) return;  // a goto label
+    append_word(S, KeywordClass::NONE);
+    S.after_word = true;
+}
+
+// A word that neither finish_inner_word nor finish_starting_word takes: the general path.
+// `line`, `column`, `before` and `at_start` are as before the word was read.
+[[gnu::noinline]] void take_word(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column,
+                                 unsigned char before, bool at_start)
 {
     WriterState& w = S.writer;
-    const std::int32_t line = S.reader.line;
-    const std::int32_t column = S.reader.column;
-    const unsigned char before = S.reader.previous;
-    const bool continues_number = line == S.number_end_line && column == S.number_end_column;
-    const bool at_start = S.statement_start;
-    // (Words inside the parameter list are no part of the body.)
-    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
-        S.macro_body_started = true;
-    KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
-    S.word_end_line = S.reader.line;
-    S.word_end_column = S.reader.column;
     note_namespace_word(S, at_start);
-    if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
-        S.number_end_line = S.reader.line;
-        S.number_end_column = S.reader.column;
-    }
 
     // A keyword that wants a condition met a word. `if constexpr` still
     // waits for its condition.
@@ -576,7 +673,7 @@ void handle_word(FormatRun& S)
     // nohdr:1;) is a bit-field before a colon, never a goto label.
     const bool label_allowed = !S.after_comma;
     S.after_comma = false;
-    if (profile(S).DeclarationHeaders) {
+    if (S.declaration_headers) {
         const bool after_return_type = S.return_type_line;
         S.return_type_line = false;
         header_word(S, keyword);
@@ -588,14 +685,90 @@ void handle_word(FormatRun& S)
         };
         take_keyword(S, keyword, line, column, end_before, [&] { c_keyword_action(S, keyword, line, column); });
     } else {
-        // A statement in an assembler block is one assembler line.
-        const auto begin_statement = [&] {
-            if (top(S).flags & ASM) top(S).flags = (top(S).flags & ~ASM) | ASM_LINE;
-        };
-        if (plain_word(S, blanks_read, column, label_allowed, begin_statement)) return;  // a goto label
+        if (plain_word(S, blanks_read, column, label_allowed, [&] { begin_asm_line(S); })) return;  // a goto label
     }
     append_word(S, keyword);
     S.after_word = true;
+}
+
+// A word read_c_word does not scan where it stands: read_word's.
+[[gnu::noinline]] KeywordClass read_word_stepwise(FormatRun& S)
+{
+    return read_word(S.reader, S.word, S.word_chars, *S.keywords);
+}
+
+// The reader past the rest of a word, `k` characters after the current one,
+// onto the tab or line end after it (a call: read_c_word's own step is the
+// one without either).
+[[gnu::noinline]] void pass_word_to_tab_or_line_end(ReaderState& r, std::size_t k) { advance_past_span(r, k, false); }
+
+// The identifier characters at p, at most `limit` of them (four a step:
+// most words are longer than that).
+std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::size_t limit)
+{
+    std::size_t k = 0;
+    while (k + 4 <= limit && is_word[p[k]] && is_word[p[k + 1]] && is_word[p[k + 2]] && is_word[p[k + 3]]) k += 4;
+    while (k < limit && is_word[p[k]]) ++k;
+    return k;
+}
+
+// The word at the reader into S.word, and its class, as read_word reads
+// them. A word that ends inside the current block, before WORD_MAX, and
+// begins with no at sign is scanned where it stands and passed in one step;
+// any other is read_word's. (A call of its own: inlined into the line loop
+// it costs the loop more than the call.)
+[[gnu::noinline]] KeywordClass read_c_word(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    const std::size_t room = span_room(r);
+    if (!S.words_in_spans || r.current == '@' || room == 0) return read_word_stepwise(S);
+    const unsigned char* const p = r.next;
+    const std::size_t limit = room < static_cast<std::size_t>(WORD_MAX - 1) ? room : WORD_MAX - 1;
+    const std::size_t k = word_run(S.word_chars.is_word, p, limit);
+    if (k == limit) return read_word_stepwise(S);
+    WordBuffer& word = S.word;
+    word.text[0] = static_cast<char>(r.current);
+    copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
+    const std::size_t n = k + 1;
+    word.text[n] = 0;
+    word.length = static_cast<std::int32_t>(n);
+    // The reader onto the character after the word, which is in the block.
+    const unsigned char after = p[k];
+    if (after != CR && after != LF && after != '\t')
+        advance_span(r, n, false);
+    else
+        pass_word_to_tab_or_line_end(r, k);
+    return lookup_word(*S.keywords, word.text, n);
+}
+
+// The reader on a word start: the word read and, when it is no keyword and
+// word_path finds nothing else open, taken by the common steps at once; any
+// other goes to take_word. (Inline in the line loop; the general path is a
+// call.)
+inline void handle_word(FormatRun& S)
+{
+    const std::int32_t line = S.reader.line;
+    const std::int32_t column = S.reader.column;
+    const unsigned char before = S.reader.previous;
+    const bool continues_number = line == S.number_end_line && column == S.number_end_column;
+    const bool at_start = S.statement_start;
+    const WordPath path = word_path(S);
+    // (Words inside the parameter list are no part of the body.)
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
+        S.macro_body_started = true;
+    const KeywordClass keyword = read_c_word(S);
+    S.word_end_line = S.reader.line;
+    S.word_end_column = S.reader.column;
+    if (is_digit(static_cast<unsigned char>(S.word.text[0])) || continues_number) {
+        S.number_end_line = S.reader.line;
+        S.number_end_column = S.reader.column;
+    }
+    if (keyword != KeywordClass::NONE || path == WORD_GENERAL)
+        take_word(S, keyword, line, column, before, at_start);
+    else if (path == WORD_INNER)
+        finish_inner_word(S);
+    else
+        finish_starting_word(S, column);
 }
 
 // ---- Strings ----------------------------------------------------------------------------------
@@ -679,16 +852,35 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 
 // The line loop's step for every character that is no word start, blank
 // or comment.
-void handle_character(FormatRun& S, unsigned char c)
+// The checks before a character that only a statement start, a keyword
+// waiting for its condition, a namespace head or a directive line need.
+void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
     take_statement_column_at(S, c);
     if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
-    const std::int32_t depth_before = S.levels.depth;
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(S, c))
         S.macro_body_started = true;
+}
+
+// None of the states note_character_start looks at is open: one test
+// instead of each of them.
+bool plain_character_state(FormatRun& S)
+{
+    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
+           !(top(S).flags & EXPECT_CONDITION);
+}
+
+void handle_character(FormatRun& S, unsigned char c)
+{
+    if (plain_character_state(S)) {
+        if (c != '\\' && c != '\f') S.after_comma = false;
+    } else {
+        note_character_start(S, c);
+    }
+    const std::int32_t depth_before = S.levels.depth;
     bool clears_label = true;
     if (c == '{') {
         S.pending_char = true;
@@ -819,7 +1011,7 @@ void handle_character(FormatRun& S, unsigned char c)
     }
     if (clears_label) S.label_candidate = false;
     if (c != '\f') S.after_word = false;
-    if (profile(S).DeclarationHeaders) {
+    if (S.declaration_headers) {
         S.return_type_line = false;
         header_character(S, c, depth_before);
     }
@@ -849,15 +1041,59 @@ void start_of_line(FormatRun& S)
 {
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
-    if (profile(S).DeclarationHeaders) header_line_start(S);
+    if (S.declaration_headers) header_line_start(S);
     read_line_start(S);
+}
+
+// Characters that handle_character takes only as a part of the statement
+// they stand in (operators, mostly): none of its cases is theirs.
+constexpr bool operator_character(unsigned char c)
+{
+    switch (c) {
+    case '{': case '}': case '(': case ')': case '[': case ']': case '"': case '\'':
+    case ',': case ':': case '?': case ';': case '=': case '@': case '\\': case '$':
+    case '\f': case ' ': case '\t': case NEWLINE: case 0:
+        return false;
+    default:
+        return true;
+    }
+}
+
+struct OperatorTable {
+    bool is_operator[256];
+};
+
+constexpr OperatorTable make_operator_table()
+{
+    OperatorTable t{};
+    for (int c = 0; c < 256; ++c) t.is_operator[c] = operator_character(static_cast<unsigned char>(c));
+    return t;
+}
+
+constexpr OperatorTable operator_table = make_operator_table();
+
+// An operator inside a statement with nothing else open (and no
+// declaration headers): it only joins the statement, as handle_character's
+// last case would take it.
+bool joins_statement(FormatRun& S, unsigned char c)
+{
+    return operator_table.is_operator[c] && plain_character_state(S) && !S.declaration_headers;
+}
+
+void append_operator(FormatRun& S)
+{
+    S.after_comma = false;
+    top(S).flags &= ~INITIALIZER;
+    S.label_candidate = false;
+    S.after_word = false;
+    append_pending(S);
 }
 
 // At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
     const Level& t = top(S);
-    if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
+    if (S.declaration_headers && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
     // (An assembler line is never a directive line.)
     if (t.flags & ASM_LINE) asm_line_end(S);
@@ -873,7 +1109,13 @@ struct CSteps {
         return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next(S)]);
     }
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
+    static void handle_character(FormatRun& S, unsigned char c)
+    {
+        if (joins_statement(S, c))
+            append_operator(S);
+        else
+            engine::handle_character(S, c);
+    }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
 };
 

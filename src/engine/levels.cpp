@@ -1,4 +1,4 @@
-// Level stack. Every change of depth happens in this file.
+// Level stack. Every change of depth happens here and in the inline steps of levels.h.
 #include "engine/levels.h"
 
 #include <algorithm>
@@ -33,6 +33,7 @@ void init_levels(LevelStack& s, std::int32_t file_level)
     std::fill_n(s.levels, LEVEL_STACK_STEP, Level{});
     s.file_level = file_level;
     s.depth = file_level;
+    s.top = s.levels + file_level;
 }
 
 void release_levels(LevelStack& s)
@@ -40,39 +41,13 @@ void release_levels(LevelStack& s)
     s.levels = support::mem_release(s.levels);
     s.capacity = 0;
     s.depth = s.file_level;
+    s.top = nullptr;
 }
 
-Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
+void grow_levels(LevelStack& s)
 {
-    assert(s.levels && s.depth >= 0 && s.depth < s.capacity);
     grow_to(&s.levels, &s.capacity, s.depth + 2);
-    Level& next = s.levels[s.depth + 1];
-    next = s.levels[s.depth];
-    next.open_line = line;
-    next.open_column = column;
-    next.for_clause = 0;
-    ++s.depth;
-    return next;
-}
-
-void pop_level(LevelStack& s)
-{
-    if (s.depth <= s.file_level) return;
-    --s.depth;
-}
-
-std::int32_t find_level(const LevelStack& s, std::uint32_t flags, std::int32_t lowest)
-{
-    if (lowest < 0) lowest = 0;
-    for (std::int32_t d = s.depth; d >= lowest; --d) {
-        if (s.levels[d].flags & flags) return d;
-    }
-    return -1;
-}
-
-void cut_levels(LevelStack& s, std::int32_t depth)
-{
-    while (s.depth > depth && s.depth > s.file_level) pop_level(s);
+    s.top = s.levels + s.depth;
 }
 
 void copy_levels(const LevelStack& s, Level** copy, std::int32_t* copy_capacity)
@@ -87,12 +62,14 @@ void restore_levels(LevelStack& s, const Level* copy, std::int32_t depth)
     grow_to(&s.levels, &s.capacity, depth + 1);
     std::memcpy(s.levels, copy, sizeof(Level) * static_cast<std::size_t>(depth + 1));
     s.depth = depth;
+    s.top = s.levels + depth;
 }
 
 void reset_to_single_level(LevelStack& s, const Level& level)
 {
     s.depth = s.file_level;
-    s.levels[s.depth] = level;
+    s.top = s.levels + s.depth;
+    *s.top = level;
 }
 
 }  // namespace verno::engine

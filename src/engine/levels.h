@@ -8,21 +8,23 @@
 // nesting never touches the C stack.
 //
 // Invariants:
-//   1. The stack changes only through push_level, pop_level and the two whole
-//      replacements that the pre-processor needs (restore_levels,
-//      reset_to_single_level); nothing else writes `depth`.            [levels.cpp]
+//   1. The stack changes only through push_level, pop_level, cut_levels and
+//      the two whole replacements that the pre-processor needs (restore_levels,
+//      reset_to_single_level); nothing else writes `depth`.   [levels.h, levels.cpp]
 //   2. Entries below `file_level` are never removed: the C formatter keeps a
 //      sentinel at 0 and its file level at 1; the Java formatter has its file
 //      level at 0. pop_level at or below the file level does nothing.  [pop_level]
 //   3. 0 <= depth < capacity, and levels[0..depth] are valid.           [push_level]
+//   4. top == levels + depth whenever levels is not null: every step that
+//      moves depth or the block moves top with it.    [levels.h, levels.cpp]
 //
 // State record: LevelStack (one per formatter state).
 // Operations:
 //   init_levels / release_levels   room for 8, given back at the end of a file
-//   push_level, pop_level          the only way one level comes or goes
+//   push_level, pop_level          the only way one level comes or goes (grow_levels: push_level's room)
 //   top_level, parent_level        the current level and the one below it
 //   find_level                     nearest level from the top with given flags
-//   cut_levels                     pops down to a depth (through pop_level)
+//   cut_levels                     pops down to a depth, never below the file level
 //   copy_levels, restore_levels    whole-stack copies for #if branches
 //   reset_to_single_level          the fresh stack of a directive line
 // Flag predicates: is_comment_level, is_block_comment_level, is_string_level.
@@ -89,6 +91,7 @@ struct LevelStack {
     std::int32_t depth;        // index of the top entry, the current level
     std::int32_t capacity;     // entries the block holds; doubles, from LEVEL_STACK_STEP
     std::int32_t file_level;   // index of the file level: nothing at or below it is popped
+    Level* top;                // levels + depth, kept with depth (the steps read the top level most)
 };
 
 inline constexpr std::int32_t LEVEL_STACK_STEP = 8;
@@ -101,25 +104,60 @@ void init_levels(LevelStack& s, std::int32_t file_level);
 // Gives the block back; the next init_levels starts at 8 again.
 void release_levels(LevelStack& s);
 
+// Room for one more level above the current one (the slow path of push_level).
+void grow_levels(LevelStack& s);
+
 // A copy of the current level on top, opened at (line, column), in no for
 // clause; the caller then sets its flags and indent. Returns the new current level.
-Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column);
+// (Inline, as pop_level, find_level and cut_levels: every bracket takes them.)
+inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
+{
+    if (s.depth + 2 > s.capacity) grow_levels(s);
+    Level& next = s.levels[s.depth + 1];
+    next = s.levels[s.depth];
+    next.open_line = line;
+    next.open_column = column;
+    next.for_clause = 0;
+    ++s.depth;
+    s.top = &next;
+    return next;
+}
 
 // Discards the current level unless depth is at or below the file level.
-void pop_level(LevelStack& s);
+inline void pop_level(LevelStack& s)
+{
+    if (s.depth > s.file_level) {
+        --s.depth;
+        --s.top;
+    }
+}
 
-inline Level& top_level(LevelStack& s) { return s.levels[s.depth]; }
-inline const Level& top_level(const LevelStack& s) { return s.levels[s.depth]; }
+inline Level& top_level(LevelStack& s) { return *s.top; }
+inline const Level& top_level(const LevelStack& s) { return *s.top; }
 
 // The level below the current one (the current one itself at depth 0).
 inline Level& parent_level(LevelStack& s) { return s.levels[s.depth > 0 ? s.depth - 1 : 0]; }
 
 // Depth of the nearest level from the top, down to `lowest` inclusive, that
 // has any of `flags`; -1 when none.
-std::int32_t find_level(const LevelStack& s, std::uint32_t flags, std::int32_t lowest);
+inline std::int32_t find_level(const LevelStack& s, std::uint32_t flags, std::int32_t lowest)
+{
+    if (lowest < 0) lowest = 0;
+    for (std::int32_t d = s.depth; d >= lowest; --d) {
+        if (s.levels[d].flags & flags) return d;
+    }
+    return -1;
+}
 
 // Pops until depth is `depth` (or the file level stops it).
-void cut_levels(LevelStack& s, std::int32_t depth);
+inline void cut_levels(LevelStack& s, std::int32_t depth)
+{
+    const std::int32_t floor = depth > s.file_level ? depth : s.file_level;
+    if (s.depth > floor) {
+        s.depth = floor;
+        s.top = s.levels + floor;
+    }
+}
 
 // Copies levels[0..depth] into `*copy` (a memory block grown as needed, its
 // capacity in `*copy_capacity`).

@@ -100,6 +100,9 @@ struct FormatterState {
     std::int32_t directive_column;
 
     WordBuffer word;                // the word last read
+    bool words_in_spans;            // no line end and no tab is a word character (set by begin_file)
+    bool declaration_headers;       // the profile's DeclarationHeaders (set by begin_file)
+    bool common_words;              // neither C# words nor DeclarationHeaders (set by begin_file)
     const KeywordTable* keywords;   // statement keywords of the language
     const DirectiveTable* directive_names;  // directive names of the language
 

@@ -1,6 +1,8 @@
 // Statement steps both formatters share.
 #include "engine/statements.h"
 
+#include "engine/byte_scan.h"
+
 namespace verno::engine {
 
 namespace {
@@ -16,14 +18,6 @@ bool above_file_level(const FormatRun& s) { return s.levels.depth > s.levels.fil
 
 // ---- Helpers -----------------------------------------------------------------------------
 
-Level& open_level(FormatRun& s, std::uint32_t flags, std::int32_t indent)
-{
-    Level& level = push_level(s.levels, s.reader.line, s.reader.column);
-    level.flags = flags;
-    level.indent = indent;
-    return level;
-}
-
 unsigned char peek_next(FormatRun& s)
 {
     advance(s.reader);
@@ -32,11 +26,6 @@ unsigned char peek_next(FormatRun& s)
     return c;
 }
 
-bool colon_follows(FormatRun& s)
-{
-    if (s.reader.current != ':' || s.reader.at_end) return false;
-    return peek_next(s) != ':';
-}
 
 void report_misplaced_keyword(FormatRun& s, std::int32_t line, std::int32_t column)
 {
@@ -90,6 +79,9 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.writer.comment_start_column = -1;
     s.word.text[0] = 0;
     s.word.length = 0;
+    s.words_in_spans = !(s.word_chars.is_word[CR] | s.word_chars.is_word[LF] | s.word_chars.is_word['\t']);
+    s.declaration_headers = profile(s).DeclarationHeaders != 0;
+    s.common_words = !s.csharp && !s.declaration_headers;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
@@ -136,7 +128,7 @@ void missing_condition(FormatRun& s, std::int32_t line, std::int32_t column)
     open_body(s);
 }
 
-void settle_if(FormatRun& s)
+void settle_if_done(FormatRun& s)
 {
     for (;;) {
         Level& t = top_level(s.levels);
@@ -372,14 +364,22 @@ std::int32_t statement_level_of_line(const FormatRun& s, std::int32_t top, bool&
 // line keeps it; the others are placed as without the choice. Outside them
 // an offset of 0 or less is kept too: such a line is mostly the next
 // statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
-void keep_continuation_offset(FormatRun& s)
+void keep_offset_of_line(FormatRun& s);
+
+inline void keep_continuation_offset(FormatRun& s)
 {
     s.line_input_column = s.reader.column;
     s.statement_line_depth = -1;
     s.kept_indent = -1;
+    if (profile(s).KeepContinuation) keep_offset_of_line(s);
+}
+
+// keep_continuation_offset with KeepContinuation on.
+[[gnu::noinline]] void keep_offset_of_line(FormatRun& s)
+{
     const std::uint32_t top = top_level(s.levels).flags;
-    if (!profile(s).KeepContinuation || at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) ||
-        (s.directive_flags & IN_DIRECTIVE) || s.reader.current == '#')
+    if (at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) || (s.directive_flags & IN_DIRECTIVE) ||
+        s.reader.current == '#')
         return;
     bool in_brackets = false;
     std::int32_t depth = statement_level_of_line(s, s.levels.depth, in_brackets);
@@ -419,6 +419,27 @@ void record_statement_line(FormatRun& s)
     level.statement_shift = s.writer.line_indent - s.line_input_column;
 }
 
+namespace {
+
+// The blanks that begin a line whose code begins with a word, inside the
+// current block: passed, not kept (blank_text is left empty), since the
+// word's placement drops them. Returns false, having read nothing, for any
+// other line.
+bool pass_indent_before_word(FormatRun& s)
+{
+    ReaderState& r = s.reader;
+    if ((r.current != ' ' && r.current != '\t') || r.at_end) return false;
+    const std::size_t room = span_room(r);
+    bool tabs = false;
+    const std::size_t k = blank_run(r.next, room, tabs);
+    if (k >= room || !s.word_chars.is_word[r.next[k]]) return false;
+    text_clear(s.writer.blank_text);
+    advance_past_span(r, k, tabs || r.current == '\t');
+    return true;
+}
+
+}  // namespace
+
 void read_line_start(FormatRun& s)
 {
     WriterState& w = s.writer;
@@ -430,7 +451,7 @@ void read_line_start(FormatRun& s)
         read_string_on(s);
         return;
     }
-    read_blanks(s, &w.blank_text);
+    if (is_comment_level(t.flags) || !pass_indent_before_word(s)) read_blanks(s, &w.blank_text);
     keep_continuation_offset(s);
     if (at_line_end(s.reader)) {
         text_clear(w.blank_text);
@@ -590,7 +611,7 @@ void process_directive(FormatRun& s)
         read_directive_text(s);
 }
 
-void finish_directive_line(FormatRun& s)
+void finish_directive_line_done(FormatRun& s)
 {
     if (s.directive_flags & IN_DIRECTIVE) end_directive_line(s);
     if (s.unknown_directive) {

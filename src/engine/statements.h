@@ -26,6 +26,7 @@
 //   case_label, handle_colon, place_label   labels
 //   take_statement_column, take_statement_column_at, join_blanks, take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
+//   read_gap                         the blanks between two tokens
 //   place_open_bracket, place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
 //   format_file<Steps>               the entry: begin_file, the lines, end_file
@@ -57,14 +58,25 @@ struct LanguageRules {
 // ---- Helpers -------------------------------------------------------------------------
 
 // A new level on top, opened at the reader's position, with `flags` and `indent`.
-Level& open_level(FormatRun& s, std::uint32_t flags, std::int32_t indent);
+inline Level& open_level(FormatRun& s, std::uint32_t flags, std::int32_t indent)
+{
+    Level& level = push_level(s.levels, s.reader.line, s.reader.column);
+    level.flags = flags;
+    level.indent = indent;
+    return level;
+}
 
 // The character after the current one (the reader comes back); a newline at
 // the end of the input.
 unsigned char peek_next(FormatRun& s);
 
-// On a ":" that is not the first of a "::".
-bool colon_follows(FormatRun& s);
+// On a ":" that is not the first of a "::". (Inline: every word that
+// begins a statement asks it, and mostly finds no colon.)
+inline bool colon_follows(FormatRun& s)
+{
+    if (s.reader.current != ':' || s.reader.at_end) return false;
+    return peek_next(s) != ':';
+}
 
 // A misplaced keyword (the word last read, at its position); a misplaced
 // brace at the reader's.
@@ -94,8 +106,13 @@ void missing_condition(FormatRun& s, std::int32_t line, std::int32_t column);
 
 // A completed if without else is finished at the next statement; when it was
 // itself a braceless body, that body ends with it (restricted flags exactly
-// IF and IF_DONE: the end of a statement leaves both).
-void settle_if(FormatRun& s);
+// IF and IF_DONE: the end of a statement leaves both). Inline: it runs at
+// every statement start and mostly finds no if; settle_if_done does the work.
+void settle_if_done(FormatRun& s);
+inline void settle_if(FormatRun& s)
+{
+    if ((top_level(s.levels).flags & SETTLE_MASK) == (IF | IF_DONE)) settle_if_done(s);
+}
 
 // The bodies that end with a statement: each braceless body is popped and
 // its keyword finished, up to an if (else may follow), a do (its while is
@@ -115,6 +132,26 @@ void handle_colon(FormatRun& s);
 // its blanks and the colon are appended, and a label that begins its line is
 // placed by IndentLabel. The reader ends after the colon.
 void place_label(FormatRun& s, std::int32_t column);
+
+// The blanks between two tokens into blank_text, as read_blanks reads
+// them. A single space before a token in the current block, the most
+// common gap, is taken here without the call.
+inline void read_gap(FormatRun& s)
+{
+    ReaderState& r = s.reader;
+    TextBuffer& blanks = s.writer.blank_text;
+    if (r.current == ' ' && r.next != r.end && r.history_position == HISTORY_SIZE - 1 && blanks.capacity >= 2) {
+        const unsigned char after = *r.next;
+        if (after != ' ' && after != '\t' && after != CR && after != LF) {
+            advance(r);
+            blanks.text[0] = ' ';
+            blanks.text[1] = 0;
+            blanks.length = 1;
+            return;
+        }
+    }
+    read_blanks(s, &blanks);
+}
 
 // ---- Words --------------------------------------------------------------------------------
 // The steps of a word both formatters take; what each reads of the word
@@ -147,7 +184,22 @@ inline void take_statement_column(FormatRun& s, KeywordClass keyword)
 // not one that closes or separates, nor a line continuation or form feed.
 inline bool may_begin_statement(unsigned char c)
 {
-    return c != 0 && std::strchr("});,]=:?\\\f", c) == nullptr;
+    switch (c) {
+    case 0:
+    case '}':
+    case ')':
+    case ';':
+    case ',':
+    case ']':
+    case '=':
+    case ':':
+    case '?':
+    case '\\':
+    case '\f':
+        return false;
+    default:
+        return true;
+    }
 }
 
 // A character's statement column: a statement that begins with a character
@@ -203,7 +255,7 @@ bool plain_word(FormatRun& s, bool blanks_read, std::int32_t column, bool label_
         begin_statement();
         s.statement_start = false;
         s.label_candidate = label_allowed;
-        if (!blanks_read) read_blanks(s, &s.writer.blank_text);
+        if (!blanks_read) read_gap(s);
         if (label_allowed && colon_follows(s)) {
             place_label(s, column);
             return true;
@@ -287,7 +339,12 @@ void read_line_start(FormatRun& s);
 // At the line end of a pre-processor line (not continued): back to the
 // nesting state of the surrounding code; after an unknown directive the
 // statement state is as before the line.
-void finish_directive_line(FormatRun& s);
+// (Inline: it runs at every line end and mostly finds no directive.)
+void finish_directive_line_done(FormatRun& s);
+inline void finish_directive_line(FormatRun& s)
+{
+    if ((s.directive_flags & IN_DIRECTIVE) || s.unknown_directive) finish_directive_line_done(s);
+}
 
 // A line whose first non-blank character is "#".
 void process_directive(FormatRun& s);
@@ -308,7 +365,6 @@ void process_line(FormatRun& s)
     s.continued_line = false;
     text_clear(w.blank_text);
     for (;;) {
-        s.pending_char = false;
         if (s.line_start) Steps::start_of_line(s);
         if (s.statement_line_depth >= 0 && !s.line_start) record_statement_line(s);
         if (at_line_end(s.reader)) {
@@ -321,7 +377,7 @@ void process_line(FormatRun& s)
             continue;
         }
         if (c == ' ' || c == '\t') {
-            read_blanks(s, &w.blank_text);
+            read_gap(s);
             continue;
         }
         if (c == '/') {
@@ -333,6 +389,7 @@ void process_line(FormatRun& s)
                 continue;
             }
         }
+        s.pending_char = false;  // (only handle_character sets and reads it)
         Steps::handle_character(s, c);
     }
     flush_line(s);

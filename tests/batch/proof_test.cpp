@@ -4,18 +4,34 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "batch/proof.h"
 
 namespace verno::batch {
 namespace {
 
-Proof account(const std::string& text, std::size_t chunk = 0)
+using Feed = void (Proof::*)(const unsigned char*, std::size_t);
+
+// The paths of feed: the one the processor picks, runs copied whole, and
+// the one without SSE2.
+const struct {
+    const char* name;
+    Feed feed;
+} PATHS[] = {{"best", &Proof::feed}, {"runs", &Proof::feed_runs}, {"portable", &Proof::feed_portable}};
+
+// Each block is fed from a buffer of its own size, so that a read past the
+// block meets the sanitizer.
+Proof account(const std::string& text, std::size_t chunk = 0, Feed feed = &Proof::feed)
 {
     Proof p;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (chunk == 0) chunk = text.size() ? text.size() : 1;
-    for (std::size_t at = 0; at < text.size(); at += chunk) p.feed(bytes + at, std::min(chunk, text.size() - at));
+    for (std::size_t at = 0; at < text.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, text.size() - at);
+        const std::vector<unsigned char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                               text.begin() + static_cast<std::ptrdiff_t>(at + n));
+        (p.*feed)(block.data(), n);
+    }
     return p;
 }
 
@@ -58,10 +74,54 @@ TEST(Proof, AcceptsBlanksAndLineEndFormsOnly)
         {"a blank became a letter", "a b\n", "axb\n", false},
         {"a zero byte is kept", std::string("a\0b\n", 4), "ab\n", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(account(c.input).same_text(account(c.output)), c.same_text) << c.name;
-        EXPECT_EQ(account(c.input).same_bytes(account(c.output)), c.input == c.output) << c.name;
-        EXPECT_TRUE(account(c.input).same_bytes(account(c.input))) << c.name;
+    for (const auto& path : PATHS) {
+        for (const auto& c : cases) {
+            const Proof in = account(c.input, 0, path.feed);
+            const Proof out = account(c.output, 0, path.feed);
+            EXPECT_EQ(in.same_text(out), c.same_text) << c.name << " " << path.name;
+            EXPECT_EQ(in.same_bytes(out), c.input == c.output) << c.name << " " << path.name;
+            EXPECT_TRUE(in.same_bytes(account(c.input))) << c.name << " " << path.name;
+        }
+    }
+}
+
+// Texts of more than a block, with the places where a block's account
+// meets the next one: a run across the end of a block, runs longer than
+// one and two moves, blocks of blanks only, a CR ending a block before its
+// LF, and bytes that end within a block.
+TEST(Proof, AcceptsAndRejectsAcrossBlocks)
+{
+    const std::string word70(70, 'w');
+    const std::string pad63(63, ' ');
+    const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+        bool same_text;
+    } cases[] = {
+        {"run across a block end", pad63 + "abcdefgh;\n" + pad63, "abcdefgh;\n", true},
+        {"run longer than a block", "x " + word70 + " y\n", "x" + word70 + "y\n", true},
+        {"runs of 16, 17, 32 and 33", std::string(16, 'a') + " " + std::string(17, 'b') + "\t" + std::string(32, 'c') +
+                                          " " + std::string(33, 'd') + "\n",
+         std::string(16, 'a') + std::string(17, 'b') + std::string(32, 'c') + std::string(33, 'd') + "\n", true},
+        {"blank blocks", std::string(200, ' ') + "a" + std::string(200, '\t') + "b", "a b", true},
+        {"CR LF across a block end", std::string(63, 'x') + "\r\n" + std::string(40, 'y'),
+         std::string(63, 'x') + "\n" + std::string(40, 'y'), true},
+        {"CR CR across a block end", std::string(63, 'x') + "\r\r" + std::string(40, 'y'),
+         std::string(63, 'x') + "\n" + std::string(40, 'y'), false},
+        {"a letter changed in the last block", word70 + word70 + "a", word70 + word70 + "b", false},
+        {"a zero byte at the end", word70 + "\n", word70 + std::string("\0\n", 2), false},
+        {"a zero byte in the first block", std::string("\0", 1) + word70 + word70, word70 + word70, false},
+        {"a letter dropped from a long run", word70 + word70, word70 + std::string(69, 'w'), false},
+    };
+    for (const auto& path : PATHS) {
+        for (const auto& c : cases) {
+            for (std::size_t chunk : {0, 1, 7, 64, 65, 80}) {
+                const Proof in = account(c.input, chunk, path.feed);
+                const Proof out = account(c.output, 0, path.feed);
+                EXPECT_EQ(in.same_text(out), c.same_text) << c.name << " " << path.name << " " << chunk;
+            }
+        }
     }
 }
 
@@ -73,11 +133,36 @@ TEST(Proof, SameAccountForEveryCutting)
     std::string text;
     for (int i = 0; i < 600; ++i) text += "  x\t= foo_" + std::to_string(i * 7919) + "(a,b);\r\n\tif (y)\n";
     const Proof whole = account(text);
-    for (std::size_t chunk : {1, 2, 3, 5, 7, 8, 9, 13, 16, 19, 4095, 4096, 4097, 10000}) {
-        const Proof cut = account(text, chunk);
-        EXPECT_TRUE(whole.same_text(cut)) << chunk;
-        EXPECT_TRUE(whole.same_bytes(cut)) << chunk;
-        EXPECT_TRUE(cut.kept == whole.kept && cut.full == whole.full && cut.line_ends == whole.line_ends) << chunk;
+    for (const auto& path : PATHS) {
+        for (std::size_t chunk : {1, 2, 3, 5, 7, 8, 9, 13, 16, 19, 31, 32, 33, 63, 64, 79, 80, 81, 4095, 4096, 4097, 10000}) {
+            const Proof cut = account(text, chunk, path.feed);
+            EXPECT_TRUE(whole.same_text(cut)) << chunk << " " << path.name;
+            EXPECT_TRUE(whole.same_bytes(cut)) << chunk << " " << path.name;
+            EXPECT_TRUE(cut.full == whole.full && cut.line_ends == whole.line_ends) << chunk << " " << path.name;
+        }
+    }
+}
+
+// A digest is the same for any cutting of its bytes, and a change of one
+// byte anywhere is seen, in a full group or in the incomplete one.
+TEST(Proof, DigestOfBytesWhateverTheCutting)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    StreamDigest whole;
+    whole.add(bytes, text.size());
+    for (std::size_t chunk : {1, 3, 31, 32, 33, 100}) {
+        StreamDigest cut;
+        for (std::size_t at = 0; at < text.size(); at += chunk) cut.add(bytes + at, std::min(chunk, text.size() - at));
+        EXPECT_TRUE(cut == whole) << chunk;
+    }
+    for (std::size_t at : {0, 7, 8, 31, 32, 150, 287, 288, 299}) {
+        std::string changed = text;
+        changed[at] ^= 0x40;
+        StreamDigest d;
+        d.add(reinterpret_cast<const unsigned char*>(changed.data()), changed.size());
+        EXPECT_FALSE(d == whole) << at;
     }
 }
 
@@ -106,6 +191,47 @@ TEST(Proof, AgreesWithTheByteComparison)
         EXPECT_EQ(account(input, chunk).same_text(account(output)), expected)
             << testing::PrintToString(input) << " -> " << testing::PrintToString(output);
         EXPECT_EQ(account(input).same_bytes(account(output, chunk)), input == output);
+    }
+}
+
+// The same over texts of several blocks, with long runs and zero bytes,
+// for every path of feed: each agrees with the byte comparison and with the
+// others, whatever the cutting.
+TEST(Proof, PathsAgreeWithTheByteComparisonOverBlocks)
+{
+    std::mt19937 random(29);
+    const char alphabet[] = "ab;{} \t\r\n";
+    for (int round = 0; round < 1500; ++round) {
+        std::string input;
+        const int length = static_cast<int>(random() % 400);
+        while (static_cast<int>(input.size()) < length) {
+            const unsigned pick = random() % 20;
+            if (pick == 0) input += std::string(1 + random() % 40, 'x');       // a long run
+            else if (pick == 1) input += std::string(1 + random() % 70, ' ');  // a long gap
+            else if (pick == 2) input += '\0';
+            else input += alphabet[random() % (sizeof alphabet - 1)];
+        }
+        std::string output = input;
+        const int edits = static_cast<int>(random() % 3);
+        for (int e = 0; e < edits && !output.empty(); ++e) {
+            const std::size_t at = random() % output.size();
+            switch (random() % 3) {
+            case 0: output[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
+            case 1: output.erase(at, 1); break;
+            default: output.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]); break;
+            }
+        }
+        const bool expected = reference(input) == reference(output);
+        const std::size_t chunk = 1 + random() % 150;
+        const Proof base = account(input);
+        for (const auto& path : PATHS) {
+            const Proof in = account(input, chunk, path.feed);
+            EXPECT_EQ(in.same_text(account(output, 0, path.feed)), expected)
+                << path.name << " " << testing::PrintToString(input) << " -> " << testing::PrintToString(output);
+            EXPECT_EQ(in.same_bytes(account(output)), input == output) << path.name;
+            EXPECT_TRUE(in.same_text(base) && in.same_bytes(base)) << path.name;
+            EXPECT_EQ(in.line_ends, static_cast<std::uint64_t>(reference(input).second)) << path.name;
+        }
     }
 }
 

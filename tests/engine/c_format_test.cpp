@@ -122,6 +122,31 @@ TEST(CFormatStatements, Table)
     for (const Case& c : statement_cases) expect_case(c);
 }
 
+// The word reader and the level stack at their limits: a word as long as
+// the word buffer, nesting deeper than the stack's first block, a line's
+// indentation before a word or a comment.
+const Case limit_cases[] = {
+    {"a word ends at WORD_MAX: the rest is a word of its own, here an if with its else",
+     std::string(WORD_MAX, 'a') + lines({"if (b)", "c();", "else", "d();"}),
+     std::string(WORD_MAX, 'a') + lines({"if (b)", "   c();", "else", "   d();"}), ""},
+    {"a word of WORD_MAX characters is one word: an if at its end is none, its else misplaced",
+     std::string(WORD_MAX - 2, 'a') + lines({"if (b)", "c();", "else", "d();"}),
+     std::string(WORD_MAX - 2, 'a') + lines({"if (b)", "   c();", "else", "   d();"}),
+     "\tmisplaced keyword \"else\" at line 3 column 1\n"},
+    {"nesting deeper than the first block of levels, then back to the block",
+     lines({"void f() {", "if (a) {", "g(h(i(j(k(l(m(n(o(1)))))))),", "2);", "x();", "}", "y();", "}"}),
+     lines({"void f() {", "   if (a) {", "      g(h(i(j(k(l(m(n(o(1)))))))),", "        2);", "      x();", "   }",
+         "   y();", "}"}), ""},
+    {"indentation before words, comments and blank lines (a comment that begins a line keeps the trailing column)",
+     lines({"void f() {", "\t  x = 1;   // one", "        /* two */ y();", "   ", "\t\tz();", "}"}),
+     lines({"void f() {", "   x = 1;   // one", "            /* two */ y();", "", "   z();", "}"}), ""},
+};
+
+TEST(CFormatLimits, Table)
+{
+    for (const Case& c : limit_cases) expect_case(c);
+}
+
 // The obvious faults of the literal reading, each on its construct.
 const Case mend_cases[] = {
     {"= default is no case label",

@@ -141,6 +141,13 @@ const Case continuation_cases[] = {
      lines({"x = 1 + \\", "2;", "y;"}), lines({"x = 1 + \\", "   2;", "y;"}), ""},
     {"a continued define's backslashes at a tab stop, with tabs",
      lines({"#define X\t\\", "a \\", "bb"}), lines({"#define X\t\\", "\ta\t\\", "\t   bb"}), "", tabs_8},
+    {"a tab inside the line before a bracket counts to its stop",
+     lines({"x =\tf(a,", "b);"}), lines({"x =\tf(a,", "          b);"}), ""},
+    {"a bracket after a comment inside the line aligns after both",
+     lines({"f(a, /* c */ g(b,", "c));"}), lines({"f(a, /* c */ g(b,", "               c));"}), ""},
+    {"brackets of an indented line, written with tabs",
+     lines({"void f() {", "if (a) {", "g(x, h(y,", "z));", "}", "}"}),
+     lines({"void f() {", "   if (a) {", "      g(x, h(y,", "\t     z));", "   }", "}"}), "", tabs_8},
     {"the words If and elseif are ordinary",
      lines({"If (a)", "b;", "elseif (c) d;", "e;"}), lines({"If (a)", "   b;", "elseif (c) d;", "e;"}), ""},
 };
