@@ -63,10 +63,9 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
-#include <tuple>
+#include <algorithm>
 #include <vector>
 #include <cstdio>
 #include <cstring>
@@ -528,23 +527,102 @@ int access_failure(FileLog& log)
 struct SeenKey {
     std::uint64_t volume;
     std::uint64_t index;
-    bool operator<(const SeenKey& o) const { return std::tie(volume, index) < std::tie(o.volume, o.index); }
+    bool operator==(const SeenKey& o) const { return volume == o.volume && index == o.index; }
 };
-// Plain heap memory, not the pools: a worker adds what the caller's thread frees.
-using SeenFiles = std::set<SeenKey>;
+
+// A set of keys in one table (open addressing, linear probing): an
+// insertion or a look is one short probe with no allocation, and clearing
+// keeps the table for the next run instead of freeing a node per key.
+// Plain heap memory, not the pools: a worker adds what the caller's thread clears.
+class KeySet {
+public:
+    // False when the key is there already.
+    bool insert(const SeenKey& key)
+    {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        std::size_t i = home(key);
+        for (; slots_[i].used; i = (i + 1) & mask()) {
+            if (slots_[i].key == key) return false;
+        }
+        slots_[i] = Slot{key, true};
+        ++count_;
+        return true;
+    }
+
+    bool contains(const SeenKey& key) const
+    {
+        if (slots_.empty()) return false;
+        for (std::size_t i = home(key); slots_[i].used; i = (i + 1) & mask())
+            if (slots_[i].key == key) return true;
+        return false;
+    }
+
+    // Removes the key; the keys after it in its probe run move up, so that
+    // no look ever stops at a hole before its key.
+    void erase(const SeenKey& key)
+    {
+        if (slots_.empty()) return;
+        std::size_t i = home(key);
+        for (; slots_[i].used; i = (i + 1) & mask())
+            if (slots_[i].key == key) break;
+        if (!slots_[i].used) return;
+        for (std::size_t j = (i + 1) & mask(); slots_[j].used; j = (j + 1) & mask()) {
+            const std::size_t k = home(slots_[j].key);
+            // The key at j may fill the hole at i unless its home lies in (i, j].
+            const bool home_between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (home_between) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i].used = false;
+        --count_;
+    }
+
+    void clear()
+    {
+        if (count_ != 0) std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        SeenKey key{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_;  // a power of two in size, at most three quarters used
+    std::size_t count_ = 0;
+
+    std::size_t mask() const { return slots_.size() - 1; }
+    std::size_t home(const SeenKey& key) const
+    {
+        std::uint64_t h = key.index * 0xBF58476D1CE4E5B9ull ^ key.volume;
+        h ^= h >> 31;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask();
+    }
+    void grow()
+    {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.used) insert(s.key);
+    }
+};
 
 // The files met, in parts by identity, each part under a lock of its own:
 // the caller's thread and every worker meet files all the time.
 struct SeenPart {
     std::mutex lock;
-    SeenFiles files;
+    KeySet files;
 };
 constexpr std::size_t SEEN_PARTS = 64;
 
 struct BatchFiles {
     bool active = false;              // between begin_batch_run and end_batch_run
     SeenPart seen[SEEN_PARTS];        // a worker adds the files it puts in place
-    std::set<std::string> backup_names;  // backup names of the files handed in (the caller's thread)
+    KeySet backup_names;              // digests of the backup names claimed by files handed in (the caller's thread)
     std::string last_directory;       // of the file handed in last (the caller's thread)
     std::uint64_t directory_runs = 0; // runs of files from one directory handed in so far
     std::mutex backups_lock;          // guards the pipeline state's backups_written
@@ -573,7 +651,7 @@ bool first_meeting(const support::FsFileId& id)
     const SeenKey key{id.volume, id.index};
     SeenPart& part = seen_part(key);
     const std::lock_guard<std::mutex> guard(part.lock);
-    return part.files.insert(key).second;
+    return part.files.insert(key);
 }
 
 void remember_new_file(const char* path)
@@ -1413,28 +1491,38 @@ int batch_files_ahead() { return batch_worker_count > 1 ? files_ahead_bound() : 
 
 namespace {
 
-// The key of the backup name of `path` among the run's backup names; false
-// when the name cannot be made. Without backups there is none to share.
-bool backup_key(const char* path, std::string& key)
+// The key of the backup name of `path` among the run's backup names: a
+// digest of the name (folded to lower case where names ignore case); false
+// when the name cannot be made. Two names with one digest only keep the
+// later file's replacement in order, which is always allowed.
+bool backup_key(const char* path, SeenKey& key)
 {
     char backup[PATH_BUFFER_SIZE];
     if (!make_backup_name(path, batch_options.BackupExtension, backup, sizeof backup)) return false;
-    key = backup;
-    if (path_rules.drives)
-        for (char& c : key) c = static_cast<char>(fold_lower(static_cast<unsigned char>(c)));
+    std::uint64_t a = 0xCBF29CE484222325ull, b = 0x84222325CBF29CE4ull;
+    std::size_t length = 0;
+    for (const char* p = backup; *p; ++p, ++length) {
+        auto c = static_cast<unsigned char>(*p);
+        if (path_rules.drives) c = fold_lower(c);
+        a = (a ^ c) * 0x100000001B3ull;
+        b = (b + c) * 0x9E3779B97F4A7C15ull;
+        b ^= b >> 27;
+    }
+    key = SeenKey{a, b ^ length};
     return true;
 }
 
 // Whether a worker may finish the file whole, replacement included: no
 // question can come, and its backup name is not one an earlier file of the
 // run has (the backup step then does not depend on the files before it).
-// Looks only; `key` is the backup name to claim.
-bool may_finish_ahead(const char* path, unsigned mode, std::string& key)
+// Looks only; `*key` is the backup name to claim, when there is one.
+bool may_finish_ahead(const char* path, unsigned mode, SeenKey& key, bool& has_key)
 {
-    key.clear();
+    has_key = false;
     if (mode != OUTPUT_TO_FILE || ask_level(batch_options.Ack) != AskLevel::never) return false;
     if (batch_options.Backup == 0) return true;
-    return backup_key(path, key) && batch_files.backup_names.count(key) == 0;
+    has_key = backup_key(path, key);
+    return has_key && !batch_files.backup_names.contains(key);
 }
 
 // Check mode without an observer of the changes keeps nothing of a file but its log.
@@ -1460,8 +1548,9 @@ int submit_file(const char* path, const ListedId& listed)
     // Bounds the memory and the temporary files in hand; the checks change
     // nothing, so that the same file may be handed in again after a refusal.
     const unsigned mode = pipeline_state.output_mode;
-    std::string backup;
-    const bool finish_ahead = may_finish_ahead(path, mode, backup);
+    SeenKey backup{};
+    bool has_backup = false;
+    const bool finish_ahead = may_finish_ahead(path, mode, backup, has_backup);
     const bool needs_held = !finish_ahead && !keeps_only_its_log(mode);
     if (files_in_hand >= files_ahead_bound()) return -1;
     if (needs_held && held_in_hand >= 2 * batch_worker_count) return -1;
@@ -1491,7 +1580,7 @@ int submit_file(const char* path, const ListedId& listed)
     classify_job(job);
     choose_profile_ahead(job);
     job.tail_ahead = finish_ahead;
-    if (finish_ahead && !backup.empty()) batch_files.backup_names.insert(std::move(backup));
+    if (finish_ahead && has_backup) batch_files.backup_names.insert(backup);
     if (job.mode & OUTPUT_TO_FILE) sweep_stale_temp_files(job.path.c_str());
     job.directory_run = directory_run_of(job.path.c_str());
     queue_job(job);
@@ -1678,25 +1767,27 @@ bool make_backup_name(const char* source, const char* pattern, char* out, std::s
     const char* name = last ? last + 1 : source;
     if (!last && path_rules.drives && source[0] && source[1] == ':') name = source + 2;
     const char* dot = std::strrchr(name, '.');
-    const std::string stem(source, dot ? dot : name + std::strlen(name));
-    const std::string old_extension = dot ? dot : "";
+    const std::size_t stem = static_cast<std::size_t>((dot ? dot : name + std::strlen(name)) - source);
+    const std::size_t old_length = dot ? std::strlen(dot) : 0;
 
-    std::string extension;
-    for (const char* p = pattern; *p && extension.size() < BACKUP_EXTENSION_ROOM; ++p) {
+    char extension[BACKUP_EXTENSION_ROOM];
+    std::size_t length = 0;
+    for (const char* p = pattern; *p && length < BACKUP_EXTENSION_ROOM; ++p) {
         if (*p != '\\') {
-            extension.push_back(*p);
+            extension[length++] = *p;
             continue;
         }
         if (!p[1]) break;  // a backslash at the very end ends the pattern
         ++p;
         if (*p >= '1' && *p <= '9') {
             const auto k = static_cast<std::size_t>(*p - '0');
-            if (k < old_extension.size()) extension.push_back(old_extension[k]);
+            if (k < old_length) extension[length++] = dot[k];
         }
     }
-    const std::string backup = stem + extension;
-    if (backup.size() >= capacity) return false;
-    std::memcpy(out, backup.c_str(), backup.size() + 1);
+    if (stem + length >= capacity) return false;
+    std::memmove(out, source, stem);
+    std::memcpy(out + stem, extension, length);
+    out[stem + length] = '\0';
     return true;
 }
 

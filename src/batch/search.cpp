@@ -49,13 +49,13 @@ std::uint8_t filter_attributes(std::uint32_t attributes)
 
 // A path that does not fit the path buffer is skipped, never cut; the
 // directory it lies in is named once in an error line.
-bool fits(SearchState& search, SearchLevel& level, const std::string& directory, const std::string& path)
+bool fits(SearchState& search, SearchLevel& level, const char* directory, std::size_t path_length)
 {
-    if (path.size() < PATH_BUFFER_SIZE) return true;
+    if (path_length < PATH_BUFFER_SIZE) return true;
     ++search.skipped_long;
     if (!level.long_reported) {
         level.long_reported = true;
-        log_error(message_text(ReportMessage::invalid_pathname), directory.c_str());
+        log_error(message_text(ReportMessage::invalid_pathname), directory);
     }
     return false;
 }
@@ -67,11 +67,11 @@ bool exclusion_drive_applies(const Exclusion& x, const char* drive)
     return !(x.flags & SPEC_DRIVE) || std::strcmp(x.drive, drive) == 0;
 }
 
-bool file_excluded(const SearchState& search, const std::string& path)
+bool file_excluded(const SearchState& search, const char* path)
 {
     if (search.exclusions.empty()) return false;
     SpecParts parts;
-    const int flags = split_spec(path.c_str(), parts);
+    const int flags = split_spec(path, parts);
     if (flags & SPEC_TOO_LONG) return false;
     for (const Exclusion& x : search.exclusions) {
         if (!exclusion_drive_applies(x, parts.drive)) continue;
@@ -137,6 +137,14 @@ bool file_entry_taken(const SearchState& search, const SearchLevel& level, const
     return false;
 }
 
+// A directory entry the search may descend into: never a link (an alias or
+// a loop would yield files twice), never "." or "..".
+bool is_subdirectory(const support::FsFindEntry& e)
+{
+    if (!(e.attributes & support::FS_ATTR_DIRECTORY) || e.link) return false;
+    return std::strcmp(e.name, ".") != 0 && std::strcmp(e.name, "..") != 0;
+}
+
 // ---- Levels ---------------------------------------------------------------------
 
 void push_level(SearchState& search, std::string directory, int depth)
@@ -169,10 +177,16 @@ void list_files(BatchState& state, SearchLevel& level)
     level.names.clear();
     level.ids.clear();
     level.next = 0;
+    // A listing of every entry also names the subdirectories, which the
+    // directories' phase then takes from it instead of listing again.
+    const bool subdirs_too = name == "*" && level.depth >= 0 && level.depth < state.levels;
+    level.subdirs.clear();
+    level.subdirs_listed = subdirs_too;
     PoolVector<std::pair<Text, ListedId>> listed;
     FsFind find{};
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
+        if (subdirs_too && is_subdirectory(e)) level.subdirs.push_back(Text::adopt(support::mem_dup_string(e.name)));
         if (e.attributes & (support::FS_ATTR_DIRECTORY | support::FS_ATTR_VOLUME)) continue;
         const std::uint8_t a = filter_attributes(e.attributes);
         if (a & state.attr_excluded) continue;
@@ -201,12 +215,17 @@ void list_directories(BatchState& state, SearchLevel& level)
 
     level.names.clear();
     level.next = 0;
+    if (level.subdirs_listed) {
+        level.names = std::move(level.subdirs);
+        level.subdirs = PoolVector<Text>();
+        level.subdirs_listed = false;
+        sort_names(level.names);
+        return;
+    }
     FsFind find{};
     for (int rc = support::fs_find_first(pattern.c_str(), &find); rc == 0; rc = support::fs_find_next(&find)) {
         const auto& e = find.entry;
-        if (!(e.attributes & support::FS_ATTR_DIRECTORY)) continue;
-        if (e.link) continue;  // an alias or a loop would yield files twice
-        if (std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0) continue;
+        if (!is_subdirectory(e)) continue;
         if (level.depth == DEPTH_PATTERN) {
             const std::string path = directory + e.name + path_rules.separator;
             if (wildcard_match(path.c_str(), spec_dir.c_str()) > 0) continue;  // 0 or -1: can still match
@@ -379,13 +398,19 @@ bool next_file(BatchState& state)
                 level.phase = SearchPhase::list_dirs;
                 break;
             }
-            const std::string directory = str(level.directory);
-            search.found = level.ids[level.next];
-            const std::string path = directory + level.names[level.next++].get();
+            // Put together in place: no string per file on the caller's thread.
+            const char* directory = level.directory ? level.directory.get() : "";
+            const char* name = level.names[level.next].get();
+            search.found = level.ids[level.next++];
             if (state.stop) break;
-            if (!fits(search, level, directory, path)) break;
+            const std::size_t directory_length = std::strlen(directory);
+            const std::size_t name_length = std::strlen(name);
+            if (!fits(search, level, directory, directory_length + name_length)) break;
+            char path[PATH_BUFFER_SIZE];
+            std::memcpy(path, directory, directory_length);
+            std::memcpy(path + directory_length, name, name_length + 1);
             if (file_excluded(search, path)) break;
-            std::memcpy(state.path, path.c_str(), path.size() + 1);
+            std::memcpy(state.path, path, directory_length + name_length + 1);
             return true;
         }
 
@@ -406,7 +431,7 @@ bool next_file(BatchState& state)
             const std::string directory = str(level.directory);
             const std::string path = directory + level.names[level.next++].get() + path_rules.separator;
             if (state.stop) break;
-            if (!fits(search, level, directory, path)) break;
+            if (!fits(search, level, directory.c_str(), path.size())) break;
             if (directory_excluded(search, path)) break;
             int depth = level.depth + 1;
             if (level.depth == DEPTH_PATTERN)

@@ -50,6 +50,8 @@ struct SearchLevel {
     PoolVector<Text> names;       // sorted names of the current phase
     PoolVector<ListedId> ids;     // the files phase: the identity of each name
     std::size_t next = 0;         // position in names
+    PoolVector<Text> subdirs;     // the subdirectories the files' listing met, unsorted
+    bool subdirs_listed = false;  // subdirs is the whole list: no second listing
     bool long_reported = false;   // a path in this directory was too long and the directory named
 };
 

@@ -104,7 +104,9 @@ void fill_entry(const struct stat& st, bool link, const char* name, FsFind* find
     e.has_id = S_ISREG(st.st_mode);
     e.volume = static_cast<std::uint64_t>(st.st_dev);
     e.index = static_cast<std::uint64_t>(st.st_ino);
-    std::snprintf(e.name, sizeof e.name, "%s", name);
+    const std::size_t length = strnlen(name, sizeof e.name - 1);  // cut as the buffer cuts it
+    std::memcpy(e.name, name, length);
+    e.name[length] = 0;
     detail::fs_finish_entry(find);
 }
 
@@ -531,8 +533,31 @@ int fs_handle_id(FsHandle handle, FsFileId* id) {
     return id_of(st, id);
 }
 
+namespace {
+
+// An absolute path that is its own full form: no empty, "." or ".." name.
+bool is_plain_absolute(const char* path, std::size_t length) {
+    if (path[0] != '/') return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (path[i] != '/') continue;
+        const char* n = path + i + 1;
+        if (*n == '/') return false;
+        if (n[0] == '.' && (n[1] == '/' || n[1] == 0)) return false;
+        if (n[0] == '.' && n[1] == '.' && (n[2] == '/' || n[2] == 0)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int fs_full_path(const char* path, char* buffer, std::size_t capacity) {
     if (capacity == 0 || path[0] == 0) return -FS_EINVAL;
+    // Every file the batch handles is named so already: copied as it stands.
+    const std::size_t length = std::strlen(path);
+    if (length + 1 < capacity && is_plain_absolute(path, length)) {
+        if (buffer != path) std::memmove(buffer, path, length + 1);
+        return static_cast<int>(length);
+    }
     // Start from the current directory for a relative path, then resolve "."
     // and ".." by the names alone, as the Windows call does.
     char* work;

@@ -468,10 +468,14 @@ TEST_F(PipelineTest, TheNameTellsTheCFormatterItReadsCsharp)
     EXPECT_EQ(out, word);
     beautify_text(TYPE_C, text.data(), text.size(), out);
     EXPECT_EQ(out, word);
+    std::string kept = "(";  // the patterns in force, given back afterwards: later tests classify by them
+    for (const std::string& p : type_patterns(TYPE_C)) kept += (kept.size() > 1 ? ";" : "") + p;
+    kept += ")";
     set_type_patterns(TYPE_C, "(*.c;*.cpp;*.cs)");  // the default filter's C# pattern
     tree.file("loop.cs", text);
     EXPECT_EQ(beautify("loop.cs"), BEAUTIFY_DONE);
     EXPECT_EQ(tree.read("loop.cs"), body);
+    set_type_patterns(TYPE_C, kept.c_str());
     engine::reset_profiles();
 }
 

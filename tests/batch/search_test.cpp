@@ -65,6 +65,25 @@ TEST_F(SearchTest, OrderAndLevels)
     for (const Case& c : cases) EXPECT_EQ(search(c.command), c.files) << c.command;
 }
 
+// A specification whose name begins with a star lists each directory once
+// for its files and its subdirectories alike; any other name lists the
+// subdirectories apart. Both walk the same tree in the same order: a
+// directory whose name matches the files' pattern is descended, never
+// yielded, and one without matching files is still descended.
+TEST_F(SearchTest, SubdirectoriesFromTheFilesListing)
+{
+    for (const char* f : {"b.c", "a.h", "dir.c/in.c", "dir.c/deep/x.c", "Empty/only/y.c", "zeta/aa.c", "zeta/B.c"})
+        tree.file(f, "x");
+    tree.dir("none");
+    const List all{"b.c", "dir.c/in.c", "dir.c/deep/x.c", "Empty/only/y.c", "zeta/aa.c", "zeta/B.c"};
+    EXPECT_EQ(search("-s *.c"), all);
+    EXPECT_EQ(search("-s ?*.c"), all);
+    EXPECT_EQ(search("-s:1 *.c"), (List{"b.c", "dir.c/in.c", "zeta/aa.c", "zeta/B.c"}));
+    EXPECT_EQ(search("-s:1 *.c -s:0 *.h -s:2 *.c"),
+              (List{"b.c", "dir.c/in.c", "zeta/aa.c", "zeta/B.c", "a.h", "b.c", "dir.c/in.c", "dir.c/deep/x.c",
+                  "Empty/only/y.c", "zeta/aa.c", "zeta/B.c"}));
+}
+
 TEST_F(SearchTest, ExtensionPatterns)
 {
     for (const char* f : {"noext", "one.c", "two.cpp", "three.h"}) tree.file(f, "x");
