@@ -24,7 +24,9 @@
 #include "engine/statements.h"
 
 #include <cstring>
-
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace verno::engine {
 
@@ -712,6 +714,47 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     return k;
 }
 
+// How many of the 16 bytes `b` are ASCII letters, digits or underscores
+// before the first that is none (16: all are). Each range is one signed
+// compare after moving it to the bottom of the signed bytes.
+#if defined(__SSE2__)
+inline std::size_t letter_run16(__m128i b)
+{
+    const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
+    return static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
+}
+#endif
+
+// The rest of the word at p (at most `limit` bytes) into `to`, for a table
+// that holds every letter, digit and underscore; returns its length. Where
+// the block has 16 bytes they are classed by their ranges and stored at
+// once (the word buffer has room for them), the table asked only about the
+// byte after the run; any other word is word_run's and copy_bytes'.
+static_assert(WORD_MAX >= 16, "copy_letter_word stores 16 bytes after the word's first");
+
+std::size_t copy_letter_word(const unsigned char* is_word, const unsigned char* p, std::size_t limit, char* to)
+{
+#if defined(__SSE2__)
+    if (limit >= 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const std::size_t k = letter_run16(b);
+        if (k < 16 && !is_word[p[k]]) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
+            return k;
+        }
+    }
+#endif
+    const std::size_t k = word_run(is_word, p, limit);
+    if (k < limit) copy_bytes(to, reinterpret_cast<const char*>(p), k);
+    return k;
+}
+
 // The word at the reader into S.word, and its class, as read_word reads
 // them. A word that ends inside the current block, before WORD_MAX, and
 // begins with no at sign is scanned where it stands and passed in one step;
@@ -724,11 +767,17 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     if (!S.words_in_spans || r.current == '@' || room == 0) return read_word_stepwise(S);
     const unsigned char* const p = r.next;
     const std::size_t limit = room < static_cast<std::size_t>(WORD_MAX - 1) ? room : WORD_MAX - 1;
-    const std::size_t k = word_run(S.word_chars.is_word, p, limit);
-    if (k == limit) return read_word_stepwise(S);
     WordBuffer& word = S.word;
+    std::size_t k;
+    if (S.letters_are_words) {
+        k = copy_letter_word(S.word_chars.is_word, p, limit, word.text + 1);
+        if (k == limit) return read_word_stepwise(S);
+    } else {
+        k = word_run(S.word_chars.is_word, p, limit);
+        if (k == limit) return read_word_stepwise(S);
+        copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
+    }
     word.text[0] = static_cast<char>(r.current);
-    copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
     const std::size_t n = k + 1;
     word.text[n] = 0;
     word.length = static_cast<std::int32_t>(n);

@@ -39,6 +39,22 @@ void report_misplaced_brace(FormatRun& s)
 
 // ---- Entry -----------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the identifier characters hold every ASCII letter, digit and
+// underscore (a scan may then pass those by their ranges and ask the table
+// only about the byte after them).
+bool letters_are_words(const WordChars& chars)
+{
+    for (int c = 0; c < 128; ++c) {
+        const bool standard = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (standard && !chars.is_word[c]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void begin_file(FormatRun& s, const LanguageRules& rules)
 {
     WriterState& w = s.writer;
@@ -80,6 +96,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.word.text[0] = 0;
     s.word.length = 0;
     s.words_in_spans = !(s.word_chars.is_word[CR] | s.word_chars.is_word[LF] | s.word_chars.is_word['\t']);
+    s.letters_are_words = letters_are_words(s.word_chars);
     s.declaration_headers = profile(s).DeclarationHeaders != 0;
     s.common_words = !s.csharp && !s.declaration_headers;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
