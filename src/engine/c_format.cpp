@@ -66,6 +66,17 @@ void end_statement(FormatRun& S)
             return;
         }
     }
+    // A plain statement level right inside a block (or at file level), the
+    // most common: no bracket to cut and no body to end.
+    const Level& t = top(S);
+    if (!(t.flags & (BRACKET_LEVELS | BRACE | BODY)) &&
+        (L.depth < lowest_walk_level(S) || (parent(S).flags & BRACE))) {
+        top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
+        S.statement_start = true;
+        S.conditional_seen = false;
+        S.namespace_head = NamespaceHead::none;
+        return;
+    }
     // Brackets still open are reported and cut. The walk stops at the
     // nearest brace block: a statement inside a block inside brackets (a
     // lambda body passed as an argument, a statement expression) leaves the
@@ -802,9 +813,6 @@ inline void handle_word(FormatRun& S)
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
     const bool at_start = S.statement_start;
     const WordPath path = word_path(S);
-    // (Words inside the parameter list are no part of the body.)
-    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
-        S.macro_body_started = true;
     const KeywordClass keyword = read_c_word(S);
     S.word_end_line = S.reader.line;
     S.word_end_column = S.reader.column;
@@ -812,8 +820,14 @@ inline void handle_word(FormatRun& S)
         S.number_end_line = S.reader.line;
         S.number_end_column = S.reader.column;
     }
-    if (keyword != KeywordClass::NONE || path == WORD_GENERAL)
+    if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
+        // (Words inside the parameter list are no part of the body. A
+        // directive line always takes the general path.)
+        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
+            S.levels.depth == S.levels.file_level)
+            S.macro_body_started = true;
         take_word(S, keyword, line, column, before, at_start);
+    }
     else if (path == WORD_INNER)
         finish_inner_word(S);
     else
