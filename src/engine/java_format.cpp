@@ -9,6 +9,9 @@
 //      close_brace, close_bracket, statements.cpp]
 //   4. Every #if branch starts from the nesting state at the #if.
 //                                                   [process_directive]
+//   5. The Java line loop is the shared one's steps in the same order; a
+//      plain run taken whole leaves the state, the text and the reader its
+//      tokens taken one by one would have left.  [process_java_line, take_plain_run]
 //
 // Where Java differs from the C formatter (everything else is the C scheme,
 // on the shared steps of statements.h and scan.h; the differences in a
@@ -61,6 +64,7 @@
 
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/statements.h"
 
 namespace verno::engine {
@@ -219,12 +223,44 @@ bool handle_arrow(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
+// The output column after the pending code of the line, as flush_line would
+// leave it; -1 when only writing it tells (tabs or line ends in it, a long
+// text, a pending comment). Writing the code of a line in one piece or in
+// several gives the same bytes, so a bracket that only wants the column need
+// not write the line so far.
+std::int32_t column_after_code(const FormatRun& S)
+{
+    const WriterState& w = S.writer;
+    const TextBuffer& code = w.code_text;
+    constexpr std::size_t LONG_CODE = 256;
+    if (!text_empty(w.comment_text) || code.length > LONG_CODE) return -1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(code.text);
+    if (find_first_of<'\t', NEWLINE>(p, p + code.length) != p + code.length) return -1;
+    const std::int32_t start = code.length && w.output_column < w.line_indent ? w.line_indent : w.output_column;
+    return start + static_cast<std::int32_t>(code.length);
+}
+
+// An opening bracket placed and appended, the reader after it; the result is
+// the output column after it when `column_wanted`. The line so far is
+// written only when its column is wanted and cannot be told from its text.
+std::int32_t append_open_bracket(FormatRun& S, unsigned char c, bool column_wanted)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(c));
+    advance(S.reader);
+    if (!column_wanted) return -1;
+    const std::int32_t column = column_after_code(S);
+    if (column >= 0) return column;
+    flush_line(S);
+    return S.writer.output_column;
+}
+
 // A bracket is one level; `resources` marks the bracket after try, which
 // holds its resources like a for header its clauses.
 void open_bracket(FormatRun& S, unsigned char c, bool resources)
 {
-    WriterState& w = S.writer;
-    place_open_bracket(S, c);
+    const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
+    const std::int32_t column = append_open_bracket(S, c, aligns);
     std::uint32_t marks = resources ? FOR : 0;
     Level& t = top(S);
     if (t.flags & EXPECT_CONDITION) {
@@ -232,7 +268,7 @@ void open_bracket(FormatRun& S, unsigned char c, bool resources)
         marks |= t.flags & FOR;
     }
     Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
-    if (aligns_at_brackets(profile(S).IndentStatementCont)) bracket.indent = w.output_column;
+    if (aligns) bracket.indent = column;
 }
 
 void close_bracket(FormatRun& S, unsigned char c)
@@ -365,6 +401,16 @@ void handle_word(FormatRun& S)
     if (top(S).flags & EXPECT_CONDITION) missing_condition(S, line, column);
     // A keyword right after "." is a member name (date.with(...)).
     KeywordClass keyword = read_word(S.reader, S.word, S.word_chars, *S.keywords);
+    if (keyword == KeywordClass::NONE && !S.statement_start && !S.body_block_closed &&
+        !(S.directive_flags & DEFINE) && !profile(S).DeclarationHeaders && !word_is(S, "try")) {
+        // The common word: inside a statement, no keyword and nothing open
+        // that it decides (the steps below, for that case).
+        join_blanks(S);
+        S.label_candidate = false;
+        top(S).flags &= ~AFTER_GOTO;
+        append_word(S, keyword);
+        return;
+    }
     if (keyword != KeywordClass::NONE && before == '.') keyword = KeywordClass::NONE;
     if (S.body_block_closed)
         settle_body_block(S, keyword == KeywordClass::ELSE || word_is(S, "catch") || word_is(S, "finally"));
@@ -507,6 +553,286 @@ void handle_character(FormatRun& S, unsigned char c)
     if (S.pending_char) append_pending(S);
 }
 
+// ---- Plain runs -------------------------------------------------------------------------------
+// Where nothing is open that a token decides (no condition due, no body
+// block just closed, no directive, no choice that reads the tokens), most
+// code is a plain run: words that are no keyword, operators that only go on
+// with the expression, brackets that open and close nothing but themselves,
+// strings and character literals closed on their line, and the spaces
+// between them; it may begin its line, and a statement with a word (or with
+// a string, a list's element, which is then the whole run). Token by token
+// such a run changes only the text, the line's column, the bracket levels,
+// the statement and label marks and the word last read, so it is taken
+// whole: its text appended in one piece and the reader passed over it in one
+// step, leaving the state each token would have left.
+
+enum RunClass : unsigned char {
+    RUN_STOP,    // anything a token step must decide
+    RUN_WORD,    // a word character
+    RUN_MARK,    // an operator that goes on with the expression: . + * < > ! & | ? ~ ^ % = @
+    RUN_MINUS,   // "-": plain off a case label (where "->" ends it)
+    RUN_COMMA,   // ",": plain off a list (where it starts a statement)
+    RUN_OPEN,    // "(" and "["
+    RUN_CLOSE,   // ")" and "]"
+    RUN_COLON,   // ":": plain off a case label and after a word that may be a label
+    RUN_QUOTE,   // a double or a single quote
+};
+
+// The run class of every byte, for the word characters of a file.
+struct RunClasses {
+    unsigned char of[256];
+};
+
+RunClasses run_classes(const WordChars& chars)
+{
+    RunClasses t{};
+    for (int c = 0; c < 256; ++c)
+        if (chars.is_word[c]) t.of[c] = RUN_WORD;
+    const auto mark = [&](unsigned char c, RunClass k) {
+        if (!chars.is_word[c]) t.of[c] = k;
+    };
+    for (const char* m = ".+*<>!&|?~^%=@"; *m; ++m) mark(static_cast<unsigned char>(*m), RUN_MARK);
+    mark('-', RUN_MINUS);
+    mark(',', RUN_COMMA);
+    mark('(', RUN_OPEN);
+    mark('[', RUN_OPEN);
+    mark(')', RUN_CLOSE);
+    mark(']', RUN_CLOSE);
+    mark(':', RUN_COLON);
+    mark('"', RUN_QUOTE);
+    mark('\'', RUN_QUOTE);
+    return t;
+}
+
+// The state in which a plain run changes no more than it says. (A run may
+// begin its line, and a statement with a word; take_plain_run decides.)
+bool in_plain_state(FormatRun& S)
+{
+    return !S.body_block_closed && S.directive_flags == 0 && S.statement_line_depth < 0 &&
+           !(top(S).flags & EXPECT_CONDITION) && !profile(S).DeclarationHeaders && S.kept_indent < 0;
+}
+
+// A word of the run: shorter than WORD_MAX (a longer one is read as several
+// words), no keyword, and not try (whose bracket holds resources).
+// (The keyword's slot is looked at first: a word rarely has its length.)
+inline bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
+{
+    if (length >= static_cast<std::size_t>(WORD_MAX)) return false;
+    const WordSlot<KeywordClass>& slot = S.keywords->slots[word_slot(text, length)];
+    if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return false;
+    return !(length == 3 && text[0] == 't' && text[1] == 'r' && text[2] == 'y');
+}
+
+// The end, an index of `p`, of the string or character literal opened by
+// `quote` right before p[from], within the `room` bytes of the block; 0 when
+// it is no plain one: not closed on its line in the block, continued by a
+// backslash, holding a tab, or a run of three quotes (a text block, or
+// strings read one by one).
+template <unsigned char Quote>
+std::size_t literal_end_of(const unsigned char* p, std::size_t from, std::size_t room)
+{
+    std::size_t j = from;
+    for (;;) {
+        j = static_cast<std::size_t>(find_first_of<Quote, '\\', CR, LF, '\t'>(p + j, p + room) - p);
+        if (j == room) return 0;
+        const unsigned char c = p[j++];
+        if (c == Quote) return j;
+        if (c != '\\') return 0;  // a line end or a tab
+        if (j == room || p[j] == CR || p[j] == LF || p[j] == '\t') return 0;
+        ++j;
+    }
+}
+
+std::size_t literal_end(const unsigned char* p, std::size_t from, std::size_t room, unsigned char quote)
+{
+    if (quote == '\'') return literal_end_of<'\''>(p, from, room);
+    if (from < room && p[from] == '"') {
+        // Two quotes: an empty string, unless a third follows.
+        return from + 1 < room && p[from + 1] != '"' ? from + 1 : 0;
+    }
+    return literal_end_of<'"'>(p, from, room);
+}
+
+// The output column at which a run that follows the pending code and blanks
+// will begin, as flush_line would leave it; -1 when only writing tells. A
+// run that begins its line begins it at `line_indent`, its blanks dropped.
+std::int32_t run_start_column(const FormatRun& S, std::int32_t line_indent)
+{
+    const WriterState& w = S.writer;
+    const TextBuffer& code = w.code_text;
+    const TextBuffer& blanks = w.blank_text;
+    constexpr std::size_t LONG_CODE = 256;
+    if (!text_empty(w.comment_text)) return -1;
+    if (S.line_start) return !text_empty(code) ? -1 : w.output_column < line_indent ? line_indent : w.output_column;
+    if (code.length + blanks.length > LONG_CODE) return -1;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(code.text);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(blanks.text);
+    if (find_first_of<'\t', NEWLINE>(c, c + code.length) != c + code.length ||
+        find_first_of<'\t'>(b, b + blanks.length) != b + blanks.length)
+        return -1;
+    const std::int32_t at = w.output_column < w.line_indent ? w.line_indent : w.output_column;
+    return at + static_cast<std::int32_t>(code.length + blanks.length);
+}
+
+// A bracket of a plain run, as open_bracket or close_bracket take it:
+// `column` is the output column after it (-1: not known), `input_column`
+// its input column. False, with nothing changed, where the step decides
+// more: an opening bracket whose column is wanted and not known, a closing
+// one that matches no open bracket (reported) or ends a condition.
+bool run_bracket(FormatRun& S, unsigned char c, std::int32_t column, std::int32_t input_column, bool aligns)
+{
+    LevelStack& L = S.levels;
+    if (c == '(' || c == '[') {
+        if (aligns && column < 0) return false;
+        const std::int32_t indent = top(S).indent;
+        Level& bracket = push_level(L, S.reader.line, input_column + 1);
+        bracket.flags = c == '(' ? PAREN : BRACKET;
+        bracket.indent = aligns ? column : indent;
+        return true;
+    }
+    if (!(top(S).flags & (c == ')' ? PAREN : BRACKET)) || !above_file_level(S)) return false;
+    if (L.levels[L.depth - 1].flags & (IN_CONDITION | EXPECT_CONDITION)) return false;
+    S.current_indent = top(S).indent - (aligns ? 1 : 0);
+    pop_level(L);
+    return true;
+}
+
+// The plain run that begins at the reader, in_plain_state: taken with the
+// blanks before it (dropped when it begins its line), the reader left on the
+// byte after it. Spaces inside it are taken only before a token of it; a
+// tab, a line end, a comment or the end of the block ends it. At a statement
+// start only a word that is no label begins one, taking the statement's
+// column as handle_word does. False, with nothing taken, when the token at
+// the reader begins none.
+bool take_plain_run(FormatRun& S, const RunClasses& classes)
+{
+    ReaderState& r = S.reader;
+    const std::size_t room = r.at_end ? 0 : span_room(r);
+    if (room == 0) return false;
+    const unsigned char* const of = classes.of;
+    const unsigned char* const p = r.next;
+    const bool aligns = aligns_at_brackets(profile(S).IndentStatementCont);
+    const bool statement = S.statement_start;
+    if (statement && of[r.current] != RUN_WORD && of[r.current] != RUN_QUOTE) return false;
+    // The column a run that begins its line places it at: the token's
+    // column, after a closing bracket first on it moved it.
+    std::int32_t line_indent = S.current_indent;
+    // The output column before the run, looked up at its first opening bracket.
+    std::int32_t start = -2;
+    // A token of one byte at `v` (0: the current character, 1 + j: p[j]).
+    const auto take_mark = [&](unsigned char c, std::size_t v) {
+        switch (of[c]) {
+        case RUN_MARK:
+            return true;
+        case RUN_MINUS:
+            return !(top(S).flags & CASE_LABEL);
+        case RUN_COMMA:
+            return !(top(S).flags & INITIALIZER);
+        case RUN_OPEN:
+            if (aligns && start == -2) start = run_start_column(S, line_indent);
+            return run_bracket(S, c, start < 0 ? -1 : start + static_cast<std::int32_t>(v) + 1,
+                               r.column + static_cast<std::int32_t>(v), aligns);
+        case RUN_CLOSE:
+            return run_bracket(S, c, -1, r.column + static_cast<std::int32_t>(v), aligns);
+        case RUN_COLON:
+            return !(top(S).flags & CASE_LABEL) && !(v == 0 && S.label_candidate);
+        default:
+            return false;
+        }
+    };
+    // The first token, at the current character; p[0..end) is what the run
+    // has taken after it. Its word is copied to be looked up, as the word last read.
+    WordBuffer& word = S.word;
+    const unsigned char first = r.current;
+    std::size_t end = 0;
+    bool words = false;
+    if (of[first] == RUN_WORD) {
+        while (end < room && of[p[end]] == RUN_WORD) ++end;
+        if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
+        word.text[0] = static_cast<char>(first);
+        copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), end);
+        if (!plain_run_word(S, word.text, end + 1)) return false;
+        word.text[end + 1] = 0;
+        word.length = static_cast<std::int32_t>(end + 1);
+        words = true;
+        if (statement) {
+            // A word that begins a statement: not before a colon (a label),
+            // nor where a completed if is to be settled first; it takes the
+            // statement's column.
+            std::size_t i = end;
+            while (i < room && p[i] == ' ') ++i;
+            if (i == room || p[i] == ':') return false;
+            if ((top(S).flags & SETTLE_MASK) == (IF | IF_DONE)) return false;
+            S.current_indent = line_indent = top(S).indent;
+        } else {
+            top(S).flags &= ~AFTER_GOTO;
+        }
+    } else if (of[first] == RUN_QUOTE) {
+        end = literal_end(p, 0, room, first);
+        if (end == 0) return false;
+        if (statement) {
+            // A string that begins a statement (a list's element) takes its
+            // column and leaves the statement begun: the run ends with it.
+            if ((top(S).flags & SETTLE_MASK) == (IF | IF_DONE)) return false;
+            S.current_indent = line_indent = top(S).indent;
+        }
+    } else if (!take_mark(first, 0)) {
+        return false;
+    }
+    line_indent = S.current_indent;
+    // The tokens after it, each with the spaces before it.
+    const unsigned char* last_word = nullptr;
+    std::size_t last_length = 0;
+    const std::size_t first_end = end;
+    while (!(statement && !words)) {
+        std::size_t i = end;
+        while (i < room && p[i] == ' ') ++i;
+        if (i == room) break;
+        if (of[p[i]] == RUN_WORD) {
+            std::size_t e = i + 1;
+            while (e < room && of[p[e]] == RUN_WORD) ++e;
+            if (e == room || !plain_run_word(S, reinterpret_cast<const char*>(p + i), e - i)) break;
+            last_word = p + i;
+            last_length = e - i;
+            end = e;
+            // (A word ends a goto on its own level.)
+            top(S).flags &= ~AFTER_GOTO;
+        } else if (of[p[i]] == RUN_QUOTE) {
+            const std::size_t e = literal_end(p, i + 1, room, p[i]);
+            if (e == 0) break;
+            end = e;
+        } else if (take_mark(p[i], i + 1)) {
+            end = i + 1;
+        } else {
+            break;
+        }
+    }
+    // The run's text after the blanks before it, as each token's place_token
+    // or join_blanks would have put it.
+    WriterState& w = S.writer;
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = line_indent;
+    } else if (!text_empty(w.blank_text)) {
+        text_append(w.code_text, w.blank_text);
+    }
+    text_clear(w.blank_text);
+    text_push(w.code_text, static_cast<char>(first));
+    text_append(w.code_text, reinterpret_cast<const char*>(p), end);
+    if (last_word) {
+        copy_bytes(word.text, reinterpret_cast<const char*>(last_word), last_length);
+        word.text[last_length] = 0;
+        word.length = static_cast<std::int32_t>(last_length);
+        words = true;
+    }
+    advance_past_span(r, end, false);
+    // (A word that begins a statement may be a label until the next token.)
+    S.label_candidate = statement && words && end == first_end;
+    S.statement_start = statement && !words;
+    if (words) S.keyword_class = KeywordClass::NONE;
+    return true;
+}
+
 // ---- Lines ------------------------------------------------------------------------------------
 
 // Continuation lines get the continuation amount; inside brackets only when
@@ -518,6 +844,62 @@ void add_continuation_indent(FormatRun& S)
     S.current_indent += continuation_indent(cont);
 }
 
+// The blanks that begin a line, read as read_blanks reads them into
+// blank_text. Only a comment that begins the line reads them after (its gap):
+// before any other token they are passed over unread, when the block holds
+// them and the character after them.
+void read_leading_blanks(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    TextBuffer& blanks = S.writer.blank_text;
+    if (r.current != ' ' && r.current != '\t') {
+        text_clear(blanks);
+        return;
+    }
+    if (const std::size_t room = r.at_end ? 0 : span_room(r)) {
+        bool tabs = false;
+        const std::size_t k = blank_run(r.next, room, tabs);
+        const unsigned char after = k < room ? r.next[k] : static_cast<unsigned char>('/');
+        if (after != '/' && after != CR && after != LF) {
+            text_clear(blanks);
+            advance_span(r, k + 1, tabs || r.current == '\t');
+            return;
+        }
+    }
+    read_blanks(S, &blanks);
+}
+
+// read_line_start (statements.h) for a line of code: the same steps, the
+// leading blanks read by read_leading_blanks. A line inside a string or a
+// comment, and every line with KeepContinuation, goes the shared way.
+void read_code_line_start(FormatRun& S)
+{
+    WriterState& w = S.writer;
+    ReaderState& r = S.reader;
+    const std::uint32_t flags = top(S).flags;
+    if (is_string_level(flags) || is_comment_level(flags) || profile(S).KeepContinuation) {
+        read_line_start(S);
+        return;
+    }
+    read_leading_blanks(S);
+    // (What keeps a continuation line's offset, without KeepContinuation.)
+    S.line_input_column = r.column;
+    S.statement_line_depth = -1;
+    S.kept_indent = -1;
+    if (at_line_end(r)) {
+        text_clear(w.blank_text);
+    } else if (r.current == '/') {
+        w.comment_input_column = r.column;
+        if (read_comment(S)) {
+            flush_line(S);
+            text_clear(w.blank_text);
+            S.line_start = false;
+        }
+    } else if (r.current == '#' && !(S.directive_flags & IN_DIRECTIVE)) {
+        process_directive(S);
+    }
+}
+
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
 void start_of_line(FormatRun& S)
@@ -525,7 +907,7 @@ void start_of_line(FormatRun& S)
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent(S);
     if (profile(S).DeclarationHeaders) header_line_start(S);
-    read_line_start(S);
+    read_code_line_start(S);
 }
 
 // At the line end of code: only a pre-processor line ends with its line.
@@ -533,18 +915,76 @@ void end_of_code_line(FormatRun& S)
 {
     if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;
-    finish_directive_line(S);
+    if ((S.directive_flags & IN_DIRECTIVE) || S.unknown_directive) finish_directive_line(S);
 }
 
-// The Java formatter's steps of the line loop: a word starts only at an
-// identifier character ("@" is an other character).
-struct JavaSteps {
-    static void start_of_line(FormatRun& S) { engine::start_of_line(S); }
-    static bool is_word_start(FormatRun& S, unsigned char c) { return S.word_chars.is_word[c] != 0; }
-    static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
-    static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
-};
+// The blanks before a token into blank_text, as read_blanks reads them; the
+// one space between two tokens, the most common, without the call.
+inline void read_blank_text(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    TextBuffer& blanks = S.writer.blank_text;
+    if (r.current == ' ' && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t' && !r.at_end) {
+        text_clear(blanks);
+        text_push(blanks, ' ');
+        advance(r);
+        return;
+    }
+    read_blanks(S, &blanks);
+}
+
+// One input line: the shared line loop (process_line, statements.h), which
+// it follows step for step, with the Java steps written in (a word starts
+// only at an identifier character; "@" is an other character) and the blank
+// between two tokens read without a call.
+void process_java_line(FormatRun& S, const RunClasses* classes)
+{
+    WriterState& w = S.writer;
+    ReaderState& r = S.reader;
+    w.line_indent = -1;
+    w.comment_column = -1;
+    S.line_start = true;
+    w.output_column = 0;
+    S.comment_seen = false;
+    S.continued_line = false;
+    text_clear(w.blank_text);
+    for (;;) {
+        S.pending_char = false;
+        if (S.line_start) start_of_line(S);
+        if (S.statement_line_depth >= 0 && !S.line_start) record_statement_line(S);
+        if (at_line_end(r)) {
+            end_of_code_line(S);
+            break;
+        }
+        const unsigned char c = r.current;
+        if (classes && classes->of[c] != RUN_STOP && in_plain_state(S) && take_plain_run(S, *classes)) continue;
+        if (S.word_chars.is_word[c]) {
+            handle_word(S);
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            read_blank_text(S);
+            continue;
+        }
+        if (c == '/') {
+            w.comment_input_column = r.column;
+            if (read_comment(S)) {
+                const bool written = flush_line(S);
+                text_clear(w.blank_text);
+                if (!written) break;
+                continue;
+            }
+        }
+        handle_character(S, c);
+    }
+    flush_line(S);
+    if (r.current == NEWLINE && !r.at_end) {
+        put_char(S, NEWLINE);
+        advance(r);
+    }
+    if (!S.comment_seen) w.trailing_column = -1;
+    if (!S.continued_line) S.backslash_column = -1;
+}
 
 // What differs only in a value (LANGUAGE-RULES): the file level at entry 0,
 // and the rest of a directive line is code.
@@ -554,6 +994,16 @@ const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, []
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-int format_java_file(FormatRun& run) { return format_file<JavaSteps>(run, java_rules); }
+int format_java_file(FormatRun& run)
+{
+    begin_file(run, java_rules);
+    // (Plain runs are read from the block: no line end, tab or "@" may be a word character.)
+    const WordChars& chars = run.word_chars;
+    const bool plain = !(chars.is_word[CR] | chars.is_word[LF] | chars.is_word['\t'] | chars.is_word['@'] |
+                         chars.is_word[' ']);
+    const RunClasses classes = run_classes(chars);
+    while (!run.reader.at_end) process_java_line(run, plain ? &classes : nullptr);
+    return end_file(run);
+}
 
 }  // namespace verno::engine

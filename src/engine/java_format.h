@@ -4,7 +4,9 @@
 // It is the C formatter's scheme on the same reader, writer, profile, level
 // stack, comment reader, string readers and directive stack (scan.h); the
 // steps where Java behaves differently live in java_format.cpp, which opens
-// with the list of those differences. Its state is the formatter state of its
+// with the list of those differences. It runs its own line loop on the shared
+// steps, which takes a plain run of code (words, operators, brackets and
+// strings that decide nothing) in one step. Its state is the formatter state of its
 // run's: statement start, label candidate, pending character, keyword class,
 // backslash column and the directive stack start afresh with every file.
 //

@@ -90,6 +90,8 @@ struct TabSettings {
 // and padding all count tabs this way.
 constexpr std::int32_t next_tab_stop(std::int32_t column, int step)
 {
+    // (A power of two, as TabStep mostly is, needs no division.)
+    if (step > 0 && (step & (step - 1)) == 0 && column >= 0) return (column | (step - 1)) + 1;
     return step > 0 ? (column / step + 1) * step : column + 1;
 }
 

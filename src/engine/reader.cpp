@@ -164,11 +164,7 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     check_byte_order_mark(r);
 }
 
-namespace {
-
-// A fresh LF (no CR before it) read from the block with the history full and
-// nothing pushed back: the steps of the general path for it, the run's last
-// three entries and the line end's written at once.
+// The run's last three entries and the line end's written at once.
 void read_fresh_line_feed(ReaderState& r)
 {
     const unsigned char* const run = r.lazy_start;
@@ -199,14 +195,10 @@ void read_fresh_line_feed(ReaderState& r)
     r.current = NEWLINE;
 }
 
-}  // namespace
-
 void advance_slow(ReaderState& r)
 {
-    if (r.next != r.end && *r.next == LF && r.history_position == HISTORY_SIZE - 1 && !r.at_end) {
-        read_fresh_line_feed(r);
-        return;
-    }
+    // (A fresh LF from the block with the history full never comes here:
+    // advance takes it to read_fresh_line_feed.)
     settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {

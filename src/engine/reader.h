@@ -137,6 +137,10 @@ inline void settle_history(ReaderState& r)
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
 
+// advance for a fresh LF from the block (no CR before it), with the history
+// full and nothing pushed back: the line end of most lines.
+void read_fresh_line_feed(ReaderState& r);
+
 // The run read without entries goes on at the cursor (it begins there if
 // there is none).
 inline void extend_lazy_run(ReaderState& r)
@@ -145,6 +149,14 @@ inline void extend_lazy_run(ReaderState& r)
         r.lazy_start = r.next;
         r.lazy_was = r.current;
     }
+}
+
+// Whether the reader handles byte c by itself: a line end or a tab. (The
+// common bytes are decided by one compare: all of these are below 14.)
+inline bool is_reader_stop(unsigned char c)
+{
+    constexpr std::uint32_t STOPS = (1u << CR) | (1u << LF) | (1u << '\t');
+    return c < 14 && ((STOPS >> c) & 1u) != 0;
 }
 
 // Moves to the next character; the caller reads current, column, line, at_end.
@@ -157,21 +169,26 @@ inline void advance(ReaderState& r)
     // the input has not ended.)
     if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
-        if (c != CR && c != LF && c != '\t') {
+        if (!is_reader_stop(c)) {
             extend_lazy_run(r);
             ++r.next;
             const unsigned char was = r.current;
             r.previous = was;
-            if (was == '\t') {
+            if (!is_reader_stop(was)) {
+                ++r.column;
+            } else if (was == '\t') {
                 r.column = next_tab_stop(r.column, r.tab_step);
-            } else if (was == NEWLINE) {
+            } else {
+                // (current is NEWLINE for any line end, never CR)
                 r.column = 0;
                 ++r.line;
-            } else {
-                ++r.column;
             }
             r.cr_pending = false;
             r.current = c;
+            return;
+        }
+        if (c == LF) {
+            read_fresh_line_feed(r);
             return;
         }
     }
@@ -270,8 +287,14 @@ inline void advance_past_span(ReaderState& r, std::size_t n, bool has_tabs)
 {
     if (n < span_room(r)) {
         const unsigned char after = r.next[n];
-        if (after != CR && after != LF) {
-            advance_span(r, n + 1, has_tabs || after == '\t');
+        // (An ordinary byte after the run keeps has_tabs as the caller knows
+        // it, often a constant.)
+        if (!is_reader_stop(after)) {
+            advance_span(r, n + 1, has_tabs);
+            return;
+        }
+        if (after == '\t') {
+            advance_span(r, n + 1, true);
             return;
         }
     }

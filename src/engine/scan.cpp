@@ -65,6 +65,15 @@ std::int32_t read_comment(FormatRun& s)
     bool opening = false;
     if (is_comment_level(top_level(s.levels).flags)) {
         top_level(s.levels).flags &= ~COMMENT_GOES_ON;
+    } else if (span_room(s.reader)) {
+        // The byte after the slash is in the block: looked at where it is,
+        // which leaves the reader as the advance and step back would.
+        const unsigned char c = s.reader.next[0];
+        if (c != '*' && c != '/') return 0;
+        Level& level = push_level(s.levels, s.reader.line, s.reader.column + 1);
+        level.flags = c == '/' ? LINE_COMMENT : BLOCK_COMMENT;
+        level.indent = -1;
+        opening = true;
     } else {
         advance(s.reader);
         const unsigned char c = s.reader.current;
@@ -175,13 +184,14 @@ void read_string_on(FormatRun& s)
         }
         if (c != '\\') {
             // The ordinary text after it in one step, up to the next quote,
-            // backslash or line end.
+            // backslash or line end; a tab, rare in a string, ends the step
+            // too, so that the span has none.
             text_push(s.writer.code_text, static_cast<char>(c));
             const unsigned char* p = s.reader.next;
             const std::size_t k =
-                static_cast<std::size_t>(find_first_of<'"', '\\', CR, LF>(p, p + span_room(s.reader)) - p);
+                static_cast<std::size_t>(find_first_of<'"', '\\', CR, LF, '\t'>(p, p + span_room(s.reader)) - p);
             text_append(s.writer.code_text, reinterpret_cast<const char*>(p), k);
-            advance_past_span(s.reader, k, holds_byte<'\t'>(p, k));
+            advance_past_span(s.reader, k, false);
             continue;
         }
         // A backslash escapes the character after it.

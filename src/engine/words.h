@@ -172,6 +172,13 @@ inline void read_word_chars(ReaderState& r, WordBuffer& word, std::int32_t n, Is
         }
         n += static_cast<std::int32_t>(k);
         advance_past_span(r, k, false);
+        if (k < limit) {
+            // Stopped inside the block: on the byte after the word, which is
+            // no word character (nor is a line end it became).
+            word.text[n] = 0;
+            word.length = n;
+            return;
+        }
     }
     while (n < WORD_MAX && is_word_char(r.current) && !r.at_end) {
         word.text[n++] = static_cast<char>(r.current);

@@ -38,6 +38,23 @@ void put_tab(FormatRun& run)
     w.output_column = stop;
 }
 
+// The tabs and spaces that pad_to writes from column `at` to `column`.
+void count_padding(const FormatRun& run, std::int32_t at, std::int32_t column, std::size_t& tabs,
+                   std::size_t& spaces)
+{
+    tabs = 0;
+    const int step = run.tabs.step;
+    if (run.tabs.use_tabs && step >= 1 && at < column) {
+        const std::int32_t first = next_tab_stop(at, step);
+        if (first <= column) {
+            const std::int32_t more = (column - first) / step;
+            tabs = static_cast<std::size_t>(more) + 1;
+            at = first + more * step;
+        }
+    }
+    spaces = at < column ? static_cast<std::size_t>(column - at) : 0;
+}
+
 void put_newline(FormatRun& run)
 {
     const ReaderState& r = run.reader;
@@ -55,7 +72,7 @@ void put_newline(FormatRun& run)
 
 // ---- Writing ---------------------------------------------------------------------
 
-bool put_char(FormatRun& run, unsigned char c)
+bool put_char_slow(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
     if (c == NEWLINE) {
@@ -75,6 +92,20 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + n;
     while (p != end) {
+        OutputStream* const s = w.output_stream;
+        if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+            // Only the stream to write, with room to spare: the ordinary
+            // characters are copied as they are scanned, in one pass.
+            if (!w.capture_text && s && !w.write_failed &&
+                static_cast<std::size_t>(s->end - s->next) >= static_cast<std::size_t>(end - p) + byte_scan_detail::COPY_SLACK) {
+                const std::size_t k = copy_until_of<'\t', NEWLINE>(s->next, p, end);
+                s->next += k;
+                w.output_column += static_cast<std::int32_t>(k);
+                p += k;
+                if (p != end) put_char_slow(run, *p++);
+                continue;
+            }
+        }
         // A run of ordinary characters goes in one piece.
         const unsigned char* plain = p;
         p = find_first_of<'\t', NEWLINE>(p, end);
@@ -84,7 +115,7 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
             capture_bytes(w, plain, k);
             w.output_column += static_cast<std::int32_t>(k);
         }
-        if (p != end) put_char(run, *p++);
+        if (p != end) put_char_slow(run, *p++);
     }
     return !w.write_failed;
 }
@@ -99,28 +130,17 @@ void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n) { write_
 bool pad_to(FormatRun& run, std::int32_t column)
 {
     WriterState& w = run.writer;
-    const int step = run.tabs.step;
     // Whole tabs that do not overshoot, then the rest in spaces; the
     // capture shows each tab as the spaces it stands for.
-    if (run.tabs.use_tabs && step >= 1) {
-        // The first stop, then one more every step up to the column.
-        std::int32_t at = w.output_column;
-        std::size_t tabs = 0;
-        if (at < column) {
-            const std::int32_t first = next_tab_stop(at, step);
-            if (first <= column) {
-                const std::int32_t more = (column - first) / step;
-                tabs = static_cast<std::size_t>(more) + 1;
-                at = first + more * step;
-            }
-        }
-        if (tabs > 0) {
-            fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
-            w.output_column = at;
-        }
+    std::size_t tabs = 0;
+    std::size_t spaces = 0;
+    count_padding(run, w.output_column, column, tabs, spaces);
+    if (tabs > 0) {
+        const std::int32_t at = column - static_cast<std::int32_t>(spaces);
+        fill_sinks(w, '\t', tabs, ' ', static_cast<std::size_t>(at - w.output_column));
+        w.output_column = at;
     }
-    if (w.output_column < column) {
-        const std::size_t spaces = static_cast<std::size_t>(column - w.output_column);
+    if (spaces > 0) {
         fill_sinks(w, ' ', spaces, ' ', spaces);
         w.output_column = column;
     }
@@ -135,30 +155,43 @@ std::size_t append_code(FormatRun& run, const char* text)
     return run.writer.code_text.length;
 }
 
-std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
+std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
 {
     ReaderState& r = run.reader;
-    if (target) text_clear(*target);
     std::int32_t count = 0;
-    // The most common case, one space between two tokens: a single advance.
-    if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
-        if (target) text_push(*target, ' ');
-        advance(r);
-        return 1;
-    }
     // A run of blanks in the current block in one step, then one at a time
     // across a block boundary.
     if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         const unsigned char* p = r.next;
+        const std::size_t room = span_room(r);
         bool tabs = false;
-        const std::size_t k = blank_run(p, span_room(r), tabs);
+        const std::size_t k = blank_run(p, room, tabs);
         tabs |= r.current == '\t';
         if (target) {
-            text_push(*target, static_cast<char>(r.current));
-            text_append(*target, reinterpret_cast<const char*>(p), k);
+            // The current blank and the run after it, in one append.
+            TextBuffer& t = *target;
+            if (t.length + k + 2 > t.capacity) text_reserve(t, k + 1);
+            t.text[t.length] = static_cast<char>(r.current);
+            copy_bytes(t.text + t.length + 1, reinterpret_cast<const char*>(p), k);
+            t.length += k + 1;
+            t.text[t.length] = 0;
         }
         count = static_cast<std::int32_t>(k + 1);
+        if (!tabs && k < room && p[k] != CR && p[k] != LF) {
+            // Spaces up to a byte of the block (indentation by spaces): the
+            // steps of advance_past_span for them, the span joining the run
+            // read without entries.
+            extend_lazy_run(r);
+            r.previous = ' ';
+            r.current = p[k];
+            r.column += count;
+            r.cr_pending = false;
+            r.next = p + k + 1;
+            return count;
+        }
         advance_past_span(r, k, tabs);
+        // Stopped inside the block: on the byte after the run, no blank.
+        if (k < room) return count;
     }
     while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
         if (target) text_push(*target, static_cast<char>(r.current));
@@ -235,6 +268,42 @@ void place_comment_keeping_gap(FormatRun& run, std::uint8_t indent_comment)
     w.trailing_input_column = w.comment_input_column;
 }
 
+// n copies of b at `to` in eight-byte stores: up to seven bytes past them
+// are overwritten too.
+inline void fill_words(unsigned char* to, unsigned char b, std::size_t n)
+{
+    const std::uint64_t word = 0x0101010101010101u * b;
+    for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &word, 8);
+}
+
+// pad_to(column) and put_bytes(text) in one pass straight into the stream's
+// buffer, when only the stream is written and it has room for all of it;
+// the rest of the text from a tab or newline on through put_bytes. False
+// when nothing was written (the general path applies).
+inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& text)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    if constexpr (!byte_scan_detail::LITTLE_ENDIAN_WORDS) return false;
+    if (w.capture_text || !s || w.write_failed) return false;
+    std::size_t tabs = 0;
+    std::size_t spaces = 0;
+    if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
+    const std::size_t n = text.length;
+    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + byte_scan_detail::COPY_SLACK) return false;
+    unsigned char* to = s->next;
+    if (tabs) fill_words(to, '\t', tabs);
+    if (spaces) fill_words(to + tabs, ' ', spaces);
+    to += tabs + spaces;
+    if (tabs + spaces) w.output_column = column;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
+    const std::size_t k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
+    s->next = to + k;
+    w.output_column += static_cast<std::int32_t>(k);
+    if (k < n) put_bytes(run, text.text + k, n - k);
+    return true;
+}
+
 }  // namespace
 
 bool flush_line(FormatRun& run)
@@ -244,8 +313,10 @@ bool flush_line(FormatRun& run)
 
     // The code at its column.
     if (!text_empty(w.code_text)) {
-        pad_to(run, w.line_indent);
-        put_bytes(run, w.code_text.text, w.code_text.length);
+        if (!write_padded(run, w.line_indent, w.code_text)) {
+            pad_to(run, w.line_indent);
+            put_bytes(run, w.code_text.text, w.code_text.length);
+        }
         text_clear(w.code_text);
         if (w.write_failed) {
             text_clear(w.comment_text);
@@ -272,11 +343,17 @@ bool flush_line(FormatRun& run)
         std::int32_t* level_indent = comment_level_indent(run);
         const bool first_piece = level_indent && *level_indent == -1;
         if (first_piece) *level_indent = w.comment_column;
+        // (Where it really starts: after the code or a comment it would overlap.)
+        const std::int32_t start = w.output_column > w.comment_column ? w.output_column : w.comment_column;
+        if (write_padded(run, w.comment_column, w.comment_text)) {
+            if (first_piece) w.comment_start_column = start;
+            text_clear(w.comment_text);
+            return !w.write_failed;
+        }
         if (!pad_to(run, w.comment_column)) {
             text_clear(w.comment_text);
             return false;
         }
-        // (Where it really starts: after the code or a comment it would overlap.)
         if (first_piece) w.comment_start_column = w.output_column;
     }
     const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);

@@ -24,10 +24,14 @@
 // State record: WriterState (output.h; one per formatting run: FormatRun::writer).
 // Operations on the run (the sinks themselves, set_output_stream,
 // finish_output, start_capture, release_capture, are the run's: run.h):
-//   put_char, put_text, put_bytes       characters to both sinks
+//   put_char, put_text, put_bytes       characters to both sinks (put_char_slow: its general path)
 //   pad_to                              tabs and spaces up to a column
-//   append_code, read_blanks            the pending buffers
+//   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
 //   flush_line                          the pending line to the sinks
+// Where only the stream is written and its buffer has room, a line's
+// indentation and text, and the newline after it, go straight into the
+// buffer; the capture, a full buffer or a failed stream take the general
+// path, which gives the same bytes.
 // The records (growable texts, streams, the stream sinks StringOutput and
 // StdioOutput) are in output.h, below the run.
 
@@ -41,9 +45,28 @@ namespace verno::engine {
 
 // ---- Writing ---------------------------------------------------------------------
 
+// put_char in general: a tab, an ordinary character, a capture buffer or a
+// stream without room.
+bool put_char_slow(FormatRun& run, unsigned char c);
+
 // One character to both sinks. A newline is written in the form of the most
 // recent input line end. Result: false once write_failed is set.
-bool put_char(FormatRun& run, unsigned char c);
+// (Inline for the newline that ends each line, into a stream with room.)
+inline bool put_char(FormatRun& run, unsigned char c)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    if (c == NEWLINE && !w.capture_text && s && !w.write_failed && s->end - s->next >= 2) {
+        // Both bytes of the form are stored; the second counts only for CR LF.
+        const ReaderState& r = run.reader;
+        s->next[0] = r.line_end_first;
+        s->next[1] = LF;
+        s->next += r.line_end_first == CR && r.line_end_second == LF ? 2 : 1;
+        w.output_column = 0;
+        return true;
+    }
+    return put_char_slow(run, c);
+}
 
 // put_char for each character of a zero-terminated text; false at the first failure.
 bool put_text(FormatRun& run, const char* text);
@@ -65,10 +88,26 @@ bool pad_to(FormatRun& run, std::int32_t column);
 // Appends a zero-terminated text to code_text; returns the new length.
 std::size_t append_code(FormatRun& run, const char* text);
 
+// read_blanks past its common cases: the current character is a blank, and
+// not a lone space before a byte of the block that is no blank.
+std::int32_t read_blank_run(FormatRun& run, TextBuffer* target);
+
 // Reads spaces and tabs from the reader into `target` (old content replaced,
 // zero-terminated), advancing past each; stops at the first other character
 // or at the end of the input. A null target only skips them. Returns how many.
-std::int32_t read_blanks(FormatRun& run, TextBuffer* target);
+// (Inline: it runs between most tokens, and mostly finds no blank or one space.)
+inline std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
+{
+    ReaderState& r = run.reader;
+    if (target) text_clear(*target);
+    if (r.current != ' ' && r.current != '\t') return 0;
+    if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
+        if (target) text_push(*target, ' ');
+        advance(r);
+        return 1;
+    }
+    return read_blank_run(run, target);
+}
 
 // Writes the pending code and comment of the current line: code at
 // line_indent, then the comment placed by IndentComment. code_text and

@@ -50,6 +50,26 @@ std::pair<std::string, int> reference(const std::string& text)
     return {kept, line_ends};
 }
 
+// The letters the random texts are made of: code, blanks and line ends.
+constexpr char ALPHABET[] = "ab;{} \t\r\n";
+
+char random_letter(std::mt19937& random) { return ALPHABET[random() % (sizeof ALPHABET - 1)]; }
+
+// `text` with up to two letters changed, removed or inserted.
+std::string with_random_edits(std::string text, std::mt19937& random)
+{
+    const int edits = static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        const std::size_t at = random() % text.size();
+        switch (random() % 3) {
+        case 0: text[at] = random_letter(random); break;
+        case 1: text.erase(at, 1); break;
+        default: text.insert(at, 1, random_letter(random)); break;
+        }
+    }
+    return text;
+}
+
 TEST(Proof, AcceptsBlanksAndLineEndFormsOnly)
 {
     const struct {
@@ -171,21 +191,11 @@ TEST(Proof, DigestOfBytesWhateverTheCutting)
 TEST(Proof, AgreesWithTheByteComparison)
 {
     std::mt19937 random(17);
-    const char alphabet[] = "ab;{} \t\r\n";
     for (int round = 0; round < 3000; ++round) {
         std::string input;
         const int length = static_cast<int>(random() % 40);
-        for (int i = 0; i < length; ++i) input += alphabet[random() % (sizeof alphabet - 1)];
-        std::string output = input;
-        const int edits = static_cast<int>(random() % 3);
-        for (int e = 0; e < edits && !output.empty(); ++e) {
-            const std::size_t at = random() % output.size();
-            switch (random() % 3) {
-            case 0: output[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
-            case 1: output.erase(at, 1); break;
-            default: output.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]); break;
-            }
-        }
+        for (int i = 0; i < length; ++i) input += random_letter(random);
+        const std::string output = with_random_edits(input, random);
         const bool expected = reference(input) == reference(output);
         const std::size_t chunk = 1 + random() % 11;
         EXPECT_EQ(account(input, chunk).same_text(account(output)), expected)
@@ -200,7 +210,6 @@ TEST(Proof, AgreesWithTheByteComparison)
 TEST(Proof, PathsAgreeWithTheByteComparisonOverBlocks)
 {
     std::mt19937 random(29);
-    const char alphabet[] = "ab;{} \t\r\n";
     for (int round = 0; round < 1500; ++round) {
         std::string input;
         const int length = static_cast<int>(random() % 400);
@@ -209,18 +218,9 @@ TEST(Proof, PathsAgreeWithTheByteComparisonOverBlocks)
             if (pick == 0) input += std::string(1 + random() % 40, 'x');       // a long run
             else if (pick == 1) input += std::string(1 + random() % 70, ' ');  // a long gap
             else if (pick == 2) input += '\0';
-            else input += alphabet[random() % (sizeof alphabet - 1)];
+            else input += random_letter(random);
         }
-        std::string output = input;
-        const int edits = static_cast<int>(random() % 3);
-        for (int e = 0; e < edits && !output.empty(); ++e) {
-            const std::size_t at = random() % output.size();
-            switch (random() % 3) {
-            case 0: output[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
-            case 1: output.erase(at, 1); break;
-            default: output.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]); break;
-            }
-        }
+        const std::string output = with_random_edits(input, random);
         const bool expected = reference(input) == reference(output);
         const std::size_t chunk = 1 + random() % 150;
         const Proof base = account(input);

@@ -1,7 +1,7 @@
-// Byte scans eight at a time: the same answers as a plain loop over the
-// bytes, for every start and length a word boundary can cut, with the
-// wanted bytes first, last, repeated and next to bytes one above them (the
-// zero-byte test borrows across such neighbours).
+// Byte scans in groups of eight or sixteen: the same answers as a plain loop
+// over the bytes, for every start and length a group boundary can cut, with
+// the wanted bytes first, last, repeated and next to bytes one above them
+// (the zero-byte test borrows across such neighbours).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,6 +60,19 @@ TEST(ByteScanTest, ScansAgreeWithAPlainLoopForEveryRange)
 
                 EXPECT_EQ(holds_byte<'\t'>(p, n), std::string(text, start, n).find('\t') != std::string::npos)
                     << where;
+
+                // The copy stops where the scan for its bytes stops, and
+                // stores nothing beyond the room it is promised.
+                std::size_t plain = 0;
+                while (plain < n && p[plain] != '\t' && p[plain] != '\n') ++plain;
+                std::vector<unsigned char> to(n + byte_scan_detail::COPY_SLACK + 8, '#');
+                const std::size_t copied = copy_until_of<'\t', '\n'>(to.data(), p, p + n);
+                EXPECT_EQ(copied, plain) << where;
+                EXPECT_EQ(std::string(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(copied)),
+                          text.substr(start, plain))
+                    << where;
+                for (std::size_t i = n + byte_scan_detail::COPY_SLACK; i < to.size(); ++i)
+                    EXPECT_EQ(to[i], '#') << where;
             }
         }
     }

@@ -176,6 +176,97 @@ TEST(JavaReview, StatementsOverSeveralLines)
     for (const Case& c : continuation_cases) expect_case(c);
 }
 
+// The column after an opening bracket is that of the written line: tabs in
+// the code before it count to their stops, a comment before it on the line
+// counts, and a long line is no different. The blanks that begin a line are
+// a comment's gap where comments keep their gaps.
+const Case line_text_cases[] = {
+    {"a tab between the tokens before the bracket counts to its stop",
+     lines({"class A {", "void f() {", "call(a,\tg(b,", "c));", "}", "}"}),
+     lines({"class A {", "   void f() {", "      call(a,\tg(b,", "                  c));", "   }", "}"}), ""},
+    {"a tab inside a string before the bracket counts to its stop",
+     lines({"class A {", "void f() {", "x = \"a\tb\" + g(c,", "d);", "}", "}"}),
+     lines({"class A {", "   void f() {", "      x = \"a\tb\" + g(c,", (std::string(23, ' ') + "d);").c_str(), "   }", "}"}),
+     ""},
+    {"a comment that begins the line counts before the bracket",
+     lines({"class A {", "/* c */ f(a,", "b);", "  /* d */\tg(a,", "b);", "}"}),
+     lines({"class A {", "   /* c */ f(a,", "             b);", "   /* d */\tg(a,", "                  b);", "}"}),
+     ""},
+    {"a line of 300 characters before the bracket",
+     lines({("x = f(" + std::string(300, 'a') + ", g(b,").c_str(), "c));"}),
+     lines({("x = f(" + std::string(300, 'a') + ", g(b,").c_str(), (std::string(310, ' ') + "c));").c_str()}), ""},
+    {"without alignment the bracket's column is not looked at", lines({"f(a,\tg(b,", "c));"}),
+     lines({"f(a,\tg(b,", "   c));"}), "", no_align},
+    {"the blanks before a comment that begins its line are its gap",
+     lines({"class A {", "      // note", "int a;  // b", "\t/* c */ int b;", "}"}),
+     lines({"class A {", "      // note", "   int a;  // b", "\t/* c */ int b;", "}"}), "", comments_kept},
+    {"a slash that begins a line is a division; a line of blanks is empty",
+     lines({"class A {", "int x = a", "    / 2;", "  \t ", "int y;", "}"}),
+     lines({"class A {", "   int x = a", "      / 2;", "", "   int y;", "}"}), ""},
+};
+
+TEST(JavaReview, ColumnsFromTheLineText)
+{
+    for (const Case& c : line_text_cases) expect_case(c);
+}
+
+// The middle of a statement: what ends a case label or starts a list's
+// statement there still does, a keyword after "." or inside a long word is
+// none, and the blanks before a comment or a tab stay as they were.
+const std::string a128(128, 'a');
+
+const Case statement_middle_cases[] = {
+    {"\"->\" ends a case label after a minus in it; a minus after it is an operator",
+     lines({"switch (k) {", "case A, B -> f(x - 1);", "case C ->", "y = a - b;", "default -> z = -1;", "}", "w();"}),
+     lines({"switch (k) {", "case A, B -> f(x - 1);", "case C ->", "   y = a - b;", "default -> z = -1;", "}", "w();"}),
+     "", cont_5},
+    {"a comma in a list starts its statement; in a call it does not",
+     lines({"int[] a = {1, 2,", "3, 4};", "f(a, b,", "c);"}),
+     lines({"int[] a = {1, 2,", "   3, 4};", "f(a, b,", "  c);"}), "", cont_5},
+    {"keywords after \".\" are member names, try among them",
+     lines({"x = d.with(e) + f.if + g.default", "+ t.try;", "y();"}),
+     lines({"x = d.with(e) + f.if + g.default", "     + t.try;", "y();"}), "", cont_5},
+    {"try holds resources also where no statement begins", lines({"v();", "x = y try (A a = b; C c = d) {", "}"}),
+     lines({"v();", "x = y try (A a = b; C c = d) {", "}"}), "", cont_5},
+    {"a word of more than 128 characters is read as several: a keyword after the first 128 counts",
+     lines({"v();", ("x = " + a128 + "if (y)").c_str(), "z();", ("w = " + a128 + "xif (y)").c_str(), "z();"}),
+     lines({"v();", ("x = " + a128 + "if (y)").c_str(), "   z();", ("w = " + a128 + "xif (y)").c_str(), "     z();"}),
+     "",
+     cont_5},
+    {"a closing bracket sets the column a brace inside brackets starts from, without alignment",
+     lines({"v();", "x = a", "+ foo(new Bar(b) {", "int c;", "});", "y();"}),
+     lines({"v();", "x = a", "     + foo(new Bar(b) {", "   int c;", "});", "y();"}), "", cont_5_no_align},
+    {"a word after a bracket ends a goto on its level: case after it is a label",
+     lines({"v();", "switch (k) {", "case 0:", "goto (a) x(y", ") case 1:", "z();", "}"}),
+     lines({"v();", "switch (k) {", "case 0:", "   goto (a) x(y", "             ) case 1:", "   z();", "}"}),
+     "", cont_5},
+    {"brackets and quotes inside strings and character literals are text",
+     lines({"v();", "x = f(\"a\\\"b(\", c,", "d);", "y = g('\\'', '(', e,", "h);"}),
+     lines({"v();", "x = f(\"a\\\"b(\", c,", "      d);", "y = g('\\'', '(', e,", "      h);"}), "", cont_5},
+    {"a string left open in the middle of a statement is reported", lines({"v();", "t = \"abc", "w(\"x\");"}),
+     lines({"v();", "t = \"abc", "     w(\"x\");"}),
+     "\ttext string beginning at line 2 column 6\n\t\twas not terminated before line 2 column 9\n", cont_5},
+    {"a colon after a case arrow, in a conditional and in an assert ends nothing",
+     lines({"switch (k) {", "case 1 -> z = a ? b : c;", "case 2:", "assert m : n;", "}"}),
+     lines({"switch (k) {", "case 1 -> z = a ? b : c;", "case 2:", "   assert m : n;", "}"}), "", cont_5},
+    {"a word that begins a statement after others on its line takes the statement's column",
+     lines({"v();", "x = a", "+ b; y = f(x -> {", "z();", "});", "w();"}),
+     lines({"v();", "x = a", "     + b; y = f(x -> {", "   z();", "});", "w();"}), "", cont_5_no_align},
+    {"a word alone at a statement start may still be a label", lines({"v();", "foo", ":", "x();"}),
+     lines({"v();", "foo", "     :", "x();"}), "", cont_5},
+    {"a string that begins a list's element leaves the element begun",
+     lines({"v();", "String[] a = {", "\"x\"", "+ \"y\",", "\"z\"};"}),
+     lines({"v();", "String[] a = {", "   \"x\"", "   + \"y\",", "   \"z\"};"}), "", cont_5},
+    {"blanks before a trailing comment, a tab between operands",
+     lines({"v = a  +  b  // c", "+ d;", "w = a +\tb", "+ c;"}),
+     lines({"v = a  +  b  // c", "     + d;", "w = a +\tb", "     + c;"}), "", cont_5},
+};
+
+TEST(JavaReview, TheMiddleOfAStatement)
+{
+    for (const Case& c : statement_middle_cases) expect_case(c);
+}
+
 const Case list_cases[] = {
     {"two-dimensional array initialiser", lines({"int[][] g = {", "{1, 2},", "{3, 4}", "};", "x();"}),
      lines({"int[][] g = {", "   {1, 2},", "   {3, 4}", "};", "x();"}), ""},

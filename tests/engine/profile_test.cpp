@@ -139,4 +139,18 @@ TEST_F(ProfileTest, StatementContinuationDecoding)
 }
 
 }  // namespace
+// A tab goes to the next multiple of TabStep whatever the step, a power of
+// two (no division) or not; with step 0 it is one column wide.
+TEST_F(ProfileTest, NextTabStopIsTheNextMultipleOfTheStep)
+{
+    for (int step = 0; step <= 9; ++step) {
+        for (std::int32_t column = 0; column <= 40; ++column) {
+            std::int32_t expected = column + 1;
+            while (step > 0 && expected % step != 0) ++expected;
+            EXPECT_EQ(next_tab_stop(column, step), expected) << "step " << step << ", column " << column;
+        }
+    }
+    static_assert(next_tab_stop(5, 4) == 8 && next_tab_stop(8, 8) == 16 && next_tab_stop(5, 3) == 6);
+}
+
 }  // namespace verno::engine

@@ -397,6 +397,13 @@ TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
         "a\tbc\td\n\tx\n",            // tabs inside and at the ends of runs
         "abcd\r\nef\rg\n",            // CR LF and a lone CR after runs
         "x\ny",                        // a run of 1 before the line end, no final line end
+        // Lines of one to five bytes: the line end before them lies inside or
+        // just outside the last four entries.
+        "a\nb\nc\n",
+        "abc\ndef\nghij\nklmno\npq\n\n\nr",
+        "abcdefgh\nijk\nlm\tn\nop\r\nqrs\nt",
+        // Control bytes next to the line ends and the tab: ordinary, one column each.
+        std::string("a\v\fb\x01\x0e\x08", 7) + std::string(1, '\0') + "c\x0b\td\r\x0c\n\x0d",
     };
     auto picture = [] {
         const ReaderState& r = run.reader;

@@ -312,6 +312,49 @@ TEST_F(WriterTest, ReadBlanksStopsAtTheEndOfInput)
     EXPECT_EQ(read_blanks(run, &run.writer.blank_text), 0);  // nothing more at the end
 }
 
+// Between every two words of a line, however the input arrives (whole, byte
+// by byte, in pieces of three): the same blanks, the same count, and the
+// reader after them as single advances leave it, also one step back.
+TEST_F(WriterTest, ReadBlanksIsTheSameForEveryChunking)
+{
+    const std::string inputs[] = {
+        "a b  c\td \t e\n",
+        "x        y\r\n\tz\t\t\tw  \r\n",
+        "p     \nq ",
+        "\t\t\tif (a)\t\t// c\n        return;\n",
+    };
+    auto picture = [] {
+        const ReaderState& r = run.reader;
+        return std::to_string(r.current) + "/" + std::to_string(r.previous) + " " + std::to_string(r.line) + ":" +
+               std::to_string(r.column) + (r.at_end ? " end" : "");
+    };
+    run.tabs.step = 4;
+    for (const std::string& input : inputs) {
+        std::string seen[3];
+        const std::size_t chunks[] = {0, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            std::string& p = seen[i];
+            MemoryInput in;
+            open_memory_input(in, input.data(), input.size(), chunks[i]);
+            set_input(run.reader, &in.stream);
+            reset_reader(run);
+            advance(run.reader);
+            while (!run.reader.at_end) {
+                const std::int32_t n = read_blanks(run, &run.writer.blank_text);
+                p += std::to_string(n) + "[" + text_c_str(run.writer.blank_text) + "] " + picture();
+                push_back(run.reader);
+                p += " back " + picture();
+                advance(run.reader);
+                p += " | ";
+                if (!run.reader.at_end && n == 0) advance(run.reader);
+            }
+            set_input(run.reader, nullptr);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << testing::PrintToString(input);
+        EXPECT_EQ(seen[0], seen[2]) << testing::PrintToString(input);
+    }
+}
+
 TEST_F(WriterTest, TextsGrowForLongLines)
 {
     TextBuffer t{};
@@ -364,6 +407,55 @@ TEST_F(WriterTest, FlushLineWritesCodeAtItsIndent)
     EXPECT_EQ(output(), "");
 }
 
+// However much room the stream's buffer has left, a line comes out the same:
+// the indentation, the code with its tabs (counted from the indent) and its
+// newlines (in the input's form), and the column after it.
+TEST_F(WriterTest, FlushLineWritesTheSameWhateverRoomTheStreamHas)
+{
+    struct LineCase {
+        std::int32_t indent;
+        const char* code;
+        const char* stream;     // what the stream receives (CR LF input)
+        std::int32_t column;    // output_column afterwards
+    };
+    const LineCase cases[] = {
+        {0, "x;", "x;", 2},
+        {9, "call(a, b);", "\t call(a, b);", 20},
+        {4, "a\tb", "    a\tb", 9},
+        {3, "s = \"a long string of text\";\t// after a tab", "   s = \"a long string of text\";\t// after a tab",
+         46},
+        {2, "first\nsecond", "  first\r\nsecond", 6},
+        {17, "0123456789abcdef0123456789abcdef", "\t\t 0123456789abcdef0123456789abcdef", 49},
+        {-1, "no indent", "no indent", 9},
+    };
+    run.tabs.step = 8;
+    for (const bool capturing : {false, true}) {
+        for (const std::size_t room : {std::size_t{1}, std::size_t{3}, std::size_t{16}, std::size_t{40}, sizeof out_.buffer}) {
+            for (const LineCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.code << " room " << room << (capturing ? " capturing" : ""));
+                use_input("\r\n");
+                advance(run.reader);  // the CR LF form for the newlines
+                open_string_output(out_);
+                out_.stream.end = out_.stream.start + room;
+                if (capturing) start_capture(run);
+                pend(c.indent, c.code, "", "");
+                EXPECT_TRUE(flush_line(run));
+                EXPECT_EQ(output(), c.stream);
+                EXPECT_EQ(run.writer.output_column, c.column);
+                if (capturing) {
+                    // The capture has the tabs as spaces: as wide as the column reached.
+                    const std::string shown = capture();
+                    const std::size_t line_end = shown.rfind('\n');
+                    const std::size_t width = line_end == std::string::npos ? shown.size() : shown.size() - line_end - 1;
+                    EXPECT_EQ(shown.find('\t'), std::string::npos);
+                    EXPECT_EQ(static_cast<std::int32_t>(width), c.column);
+                    release_capture(run);
+                }
+            }
+        }
+    }
+}
+
 struct CommentCase {
     const char* name;
     std::uint8_t indent_comment;
@@ -412,19 +504,22 @@ TEST_F(WriterTest, FlushLinePlacesCommentsByIndentComment)
     };
     run.tabs.use_tabs = false;
     run.current_indent = 4;
-    for (const CommentCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        active_profile().IndentComment = c.indent_comment;
-        open_string_output(out_);
-        pend(c.line_indent, c.code, c.blanks, "// c", c.comment_at);
-        run.writer.trailing_column = c.trailing_before;
-        run.writer.comment_column = c.comment_column;
-        EXPECT_TRUE(flush_line(run));
-        EXPECT_EQ(output(), c.written);
-        EXPECT_EQ(run.writer.trailing_column, c.trailing_after);
-        EXPECT_TRUE(text_empty(run.writer.comment_text));
-        EXPECT_TRUE(text_empty(run.writer.code_text));
-    }
+    // (A stream with room for three bytes at a time takes the general path.)
+    for (const std::size_t room : {std::size_t{3}, sizeof out_.buffer})
+        for (const CommentCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", room " << room);
+            active_profile().IndentComment = c.indent_comment;
+            open_string_output(out_);
+            out_.stream.end = out_.stream.start + room;
+            pend(c.line_indent, c.code, c.blanks, "// c", c.comment_at);
+            run.writer.trailing_column = c.trailing_before;
+            run.writer.comment_column = c.comment_column;
+            EXPECT_TRUE(flush_line(run));
+            EXPECT_EQ(output(), c.written);
+            EXPECT_EQ(run.writer.trailing_column, c.trailing_after);
+            EXPECT_TRUE(text_empty(run.writer.comment_text));
+            EXPECT_TRUE(text_empty(run.writer.code_text));
+        }
 }
 
 TEST_F(WriterTest, FlushLinePadsCommentsWithTabs)
@@ -488,7 +583,25 @@ TEST_F(WriterTest, FlushLineSetsTheCommentLevelColumnOnce)
     ASSERT_TRUE(flush_line(run));
     EXPECT_EQ(level_indent, -1);
 
+    // The first piece starts at its column, or after the code it would overlap.
+    active_profile().IndentComment = DEFAULT_INDENT_COMMENT;
+    for (const std::size_t room : {std::size_t{3}, sizeof out_.buffer}) {
+        SCOPED_TRACE(room);
+        for (const std::int32_t column : {4, 10}) {
+            level_indent = -1;
+            open_string_output(out_);
+            out_.stream.end = out_.stream.start + room;
+            pend(0, "abcdefgh", " ", "/* z");
+            run.writer.comment_column = column;
+            ASSERT_TRUE(flush_line(run));
+            EXPECT_EQ(level_indent, column);
+            EXPECT_EQ(run.writer.comment_start_column, column > 8 ? column : 8);
+            EXPECT_EQ(output(), column > 8 ? "abcdefgh  /* z" : "abcdefgh/* z");
+        }
+    }
+
     // Not a comment level: nothing to set.
+    level_indent = -1;
     comment.flags = STATEMENTS;
     active_profile().IndentComment = DEFAULT_INDENT_COMMENT;
     pend(-1, "", "", "// y");

@@ -2,6 +2,7 @@
 // A scratch folder for one test, removed with everything in it at the end.
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -9,9 +10,12 @@ namespace verno::testing {
 
 class ScratchFolder {
 public:
+    // The name gets a random part: test runs of several build trees at once
+    // must not clear each other's folders.
     explicit ScratchFolder(const std::string& name)
     {
-        path_ = std::filesystem::temp_directory_path() / ("verno-" + name);
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() / ("verno-" + name + "-" + std::to_string(seed()));
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
         std::filesystem::create_directories(path_);
