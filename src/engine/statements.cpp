@@ -3,6 +3,8 @@
 
 #include "engine/byte_scan.h"
 
+#include <cstring>
+
 namespace verno::engine {
 
 namespace {
@@ -43,14 +45,20 @@ namespace {
 
 // Whether the identifier characters hold every ASCII letter, digit and
 // underscore (a scan may then pass those by their ranges and ask the table
-// only about the byte after them).
+// only about the byte after them). Eight entries a step, the steps inside
+// the ranges (overlapping at their ends): it runs for every file.
 bool letters_are_words(const WordChars& chars)
 {
-    for (int c = 0; c < 128; ++c) {
-        const bool standard = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (standard && !chars.is_word[c]) return false;
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+    constexpr unsigned char starts[] = {'0', '9' - 7, 'A', 'I', 'Q', 'Z' - 7, 'a', 'i', 'q', 'z' - 7};
+    std::uint64_t zero_bytes = chars.is_word['_'] ? 0 : 1;
+    for (const unsigned char at : starts) {
+        std::uint64_t v;
+        std::memcpy(&v, chars.is_word + at, 8);
+        zero_bytes |= (v - ONES) & ~v & HIGHS;
     }
-    return true;
+    return zero_bytes == 0;
 }
 
 }  // namespace
