@@ -24,7 +24,9 @@
 #include "engine/statements.h"
 
 #include <cstring>
-
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace verno::engine {
 
@@ -63,6 +65,17 @@ void end_statement(FormatRun& S)
             S.statement_start = true;
             return;
         }
+    }
+    // A plain statement level right inside a block (or at file level), the
+    // most common: no bracket to cut and no body to end.
+    const Level& t = top(S);
+    if (!(t.flags & (BRACKET_LEVELS | BRACE | BODY)) &&
+        (L.depth < lowest_walk_level(S) || (parent(S).flags & BRACE))) {
+        top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
+        S.statement_start = true;
+        S.conditional_seen = false;
+        S.namespace_head = NamespaceHead::none;
+        return;
     }
     // Brackets still open are reported and cut. The walk stops at the
     // nearest brace block: a statement inside a block inside brackets (a
@@ -712,6 +725,47 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     return k;
 }
 
+// How many of the 16 bytes `b` are ASCII letters, digits or underscores
+// before the first that is none (16: all are). Each range is one signed
+// compare after moving it to the bottom of the signed bytes.
+#if defined(__SSE2__)
+inline std::size_t letter_run16(__m128i b)
+{
+    const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
+    return static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
+}
+#endif
+
+// The rest of the word at p (at most `limit` bytes) into `to`, for a table
+// that holds every letter, digit and underscore; returns its length. Where
+// the block has 16 bytes they are classed by their ranges and stored at
+// once (the word buffer has room for them), the table asked only about the
+// byte after the run; any other word is word_run's and copy_bytes'.
+static_assert(WORD_MAX >= 16, "copy_letter_word stores 16 bytes after the word's first");
+
+std::size_t copy_letter_word(const unsigned char* is_word, const unsigned char* p, std::size_t limit, char* to)
+{
+#if defined(__SSE2__)
+    if (limit >= 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const std::size_t k = letter_run16(b);
+        if (k < 16 && !is_word[p[k]]) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
+            return k;
+        }
+    }
+#endif
+    const std::size_t k = word_run(is_word, p, limit);
+    if (k < limit) copy_bytes(to, reinterpret_cast<const char*>(p), k);
+    return k;
+}
+
 // The word at the reader into S.word, and its class, as read_word reads
 // them. A word that ends inside the current block, before WORD_MAX, and
 // begins with no at sign is scanned where it stands and passed in one step;
@@ -724,11 +778,17 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     if (!S.words_in_spans || r.current == '@' || room == 0) return read_word_stepwise(S);
     const unsigned char* const p = r.next;
     const std::size_t limit = room < static_cast<std::size_t>(WORD_MAX - 1) ? room : WORD_MAX - 1;
-    const std::size_t k = word_run(S.word_chars.is_word, p, limit);
-    if (k == limit) return read_word_stepwise(S);
     WordBuffer& word = S.word;
+    std::size_t k;
+    if (S.letters_are_words) {
+        k = copy_letter_word(S.word_chars.is_word, p, limit, word.text + 1);
+        if (k == limit) return read_word_stepwise(S);
+    } else {
+        k = word_run(S.word_chars.is_word, p, limit);
+        if (k == limit) return read_word_stepwise(S);
+        copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
+    }
     word.text[0] = static_cast<char>(r.current);
-    copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), k);
     const std::size_t n = k + 1;
     word.text[n] = 0;
     word.length = static_cast<std::int32_t>(n);
@@ -753,9 +813,6 @@ inline void handle_word(FormatRun& S)
     const bool continues_number = line == S.number_end_line && column == S.number_end_column;
     const bool at_start = S.statement_start;
     const WordPath path = word_path(S);
-    // (Words inside the parameter list are no part of the body.)
-    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
-        S.macro_body_started = true;
     const KeywordClass keyword = read_c_word(S);
     S.word_end_line = S.reader.line;
     S.word_end_column = S.reader.column;
@@ -763,8 +820,14 @@ inline void handle_word(FormatRun& S)
         S.number_end_line = S.reader.line;
         S.number_end_column = S.reader.column;
     }
-    if (keyword != KeywordClass::NONE || path == WORD_GENERAL)
+    if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
+        // (Words inside the parameter list are no part of the body. A
+        // directive line always takes the general path.)
+        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
+            S.levels.depth == S.levels.file_level)
+            S.macro_body_started = true;
         take_word(S, keyword, line, column, before, at_start);
+    }
     else if (path == WORD_INNER)
         finish_inner_word(S);
     else

@@ -101,6 +101,7 @@ struct FormatterState {
 
     WordBuffer word;                // the word last read
     bool words_in_spans;            // no line end and no tab is a word character (set by begin_file)
+    bool letters_are_words;         // every ASCII letter, digit and underscore is a word character (set by begin_file)
     bool declaration_headers;       // the profile's DeclarationHeaders (set by begin_file)
     bool common_words;              // neither C# words nor DeclarationHeaders (set by begin_file)
     const KeywordTable* keywords;   // statement keywords of the language

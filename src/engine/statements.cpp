@@ -3,6 +3,8 @@
 
 #include "engine/byte_scan.h"
 
+#include <cstring>
+
 namespace verno::engine {
 
 namespace {
@@ -38,6 +40,28 @@ void report_misplaced_brace(FormatRun& s)
 }
 
 // ---- Entry -----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the identifier characters hold every ASCII letter, digit and
+// underscore (a scan may then pass those by their ranges and ask the table
+// only about the byte after them). Eight entries a step, the steps inside
+// the ranges (overlapping at their ends): it runs for every file.
+bool letters_are_words(const WordChars& chars)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+    constexpr unsigned char starts[] = {'0', '9' - 7, 'A', 'I', 'Q', 'Z' - 7, 'a', 'i', 'q', 'z' - 7};
+    std::uint64_t zero_bytes = chars.is_word['_'] ? 0 : 1;
+    for (const unsigned char at : starts) {
+        std::uint64_t v;
+        std::memcpy(&v, chars.is_word + at, 8);
+        zero_bytes |= (v - ONES) & ~v & HIGHS;
+    }
+    return zero_bytes == 0;
+}
+
+}  // namespace
 
 void begin_file(FormatRun& s, const LanguageRules& rules)
 {
@@ -80,6 +104,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.word.text[0] = 0;
     s.word.length = 0;
     s.words_in_spans = !(s.word_chars.is_word[CR] | s.word_chars.is_word[LF] | s.word_chars.is_word['\t']);
+    s.letters_are_words = letters_are_words(s.word_chars);
     s.declaration_headers = profile(s).DeclarationHeaders != 0;
     s.common_words = !s.csharp && !s.declaration_headers;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {

@@ -349,10 +349,47 @@ inline void finish_directive_line(FormatRun& s)
 // A line whose first non-blank character is "#".
 void process_directive(FormatRun& s);
 
+// One pass of the line loop: a token (or a comment, or blanks) taken.
+// Returns false where the line's code ends. Every pass consumes a character
+// or returns false.
+template <class Steps>
+[[gnu::always_inline]] inline bool line_pass(FormatRun& s)
+{
+    WriterState& w = s.writer;
+    if (at_line_end(s.reader)) {
+        Steps::end_of_code_line(s);
+        return false;
+    }
+    const unsigned char c = s.reader.current;
+    if (Steps::is_word_start(s, c)) {
+        Steps::handle_word(s);
+        return true;
+    }
+    if (c == ' ' || c == '\t') {
+        read_gap(s);
+        return true;
+    }
+    if (c == '/') {
+        w.comment_input_column = s.reader.column;
+        if (read_comment(s)) {
+            const bool written = flush_line(s);
+            text_clear(w.blank_text);
+            return written;
+        }
+    }
+    s.pending_char = false;  // (only handle_character sets and reads it)
+    Steps::handle_character(s, c);
+    return true;
+}
+
 // One input line: one output line (a string that keeps its line ends writes
 // its inner lines itself). Steps is the formatter's: start_of_line(),
 // is_word_start(c), handle_word(), handle_character(c), end_of_code_line().
-// Every pass consumes a character or leaves the loop.
+// The passes before the line's first token run start_of_line each; once
+// line_start is off it stays off for the line, and the statement line
+// (KeepContinuation) is recorded once, at the first pass after it: nothing
+// past the line start sets statement_line_depth, so the later passes test
+// neither.
 template <class Steps>
 void process_line(FormatRun& s)
 {
@@ -364,33 +401,18 @@ void process_line(FormatRun& s)
     s.comment_seen = false;
     s.continued_line = false;
     text_clear(w.blank_text);
+    bool starting = true;  // (in a register: the later passes test only it)
     for (;;) {
-        if (s.line_start) Steps::start_of_line(s);
-        if (s.statement_line_depth >= 0 && !s.line_start) record_statement_line(s);
-        if (at_line_end(s.reader)) {
-            Steps::end_of_code_line(s);
-            break;
-        }
-        const unsigned char c = s.reader.current;
-        if (Steps::is_word_start(s, c)) {
-            Steps::handle_word(s);
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            read_gap(s);
-            continue;
-        }
-        if (c == '/') {
-            w.comment_input_column = s.reader.column;
-            if (read_comment(s)) {
-                const bool written = flush_line(s);
-                text_clear(w.blank_text);
-                if (!written) break;
-                continue;
+        if (starting) {
+            if (s.line_start) {
+                Steps::start_of_line(s);
+                if (s.statement_line_depth >= 0 && !s.line_start) record_statement_line(s);
+            } else {
+                if (s.statement_line_depth >= 0) record_statement_line(s);
+                starting = false;
             }
         }
-        s.pending_char = false;  // (only handle_character sets and reads it)
-        Steps::handle_character(s, c);
+        if (!line_pass<Steps>(s)) break;
     }
     flush_line(s);
     if (s.reader.current == NEWLINE && !s.reader.at_end) {

@@ -10,7 +10,10 @@ namespace {
 
 using testing::Case;
 using testing::expect_case;
+using testing::Formatted;
+using testing::format_c;
 using testing::lines;
+using testing::run_formatter;
 
 void elsif_off() { active_profile().IndentElsif = 0; }
 void label_absolute_5() { active_profile().IndentLabel = 0x85; }
@@ -145,6 +148,54 @@ const Case limit_cases[] = {
 TEST(CFormatLimits, Table)
 {
     for (const Case& c : limit_cases) expect_case(c);
+}
+
+// Words scanned by the ranges of letters, digits and underscore: lengths
+// around a 16-byte step, and each byte just outside a range right after a
+// word. A byte taken into the word would change the copied text or hide the
+// else (misplaced, so reported).
+TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
+{
+    std::string input = "void f() {\n";
+    std::string output = "void f() {\n";
+    const char* pieces[] = {"a", "Zz_09", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq",
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789abcdef"};
+    for (const char* w : pieces) {
+        input += std::string("x = ") + w + "+" + w + "_1;\n";
+        output += std::string("   x = ") + w + "+" + w + "_1;\n";
+    }
+    input += "}\n";
+    output += "}\n";
+    std::string log;
+    int line = static_cast<int>(std::size(pieces)) + 4;
+    for (const char* after : {"@", "[0]", "`", "{}", "/", ":", "^", "\x80", "\xff"}) {
+        input += std::string("y();\nelse") + after + ";\n";
+        output += std::string("y();\nelse") + after + ";\n";
+        log += "\tmisplaced keyword \"else\" at line " + std::to_string(line) + " column 1\n";
+        line += 2;
+    }
+    expect_case(Case{"word lengths and the bytes after a word", input, output, log});
+}
+
+// A file type whose words hold more than letters, digits and underscore
+// (Java's dollar sign): the table decides about the byte after the ranges,
+// also past the first 16 bytes.
+TEST(CFormatWords, ExtraWordCharactersOfTheFileType)
+{
+    const std::string input = lines({"x();", "else$;", "abcdefghijklmnopqrstu$else;", "else;"});
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+        reset_profiles();
+        profile_state.UseTabs = false;
+        const Formatted java = run_formatter(input, chunk, batch::TYPE_JAVA, PROFILE_C, format_c_file);
+        EXPECT_EQ(java.output, input) << chunk;
+        EXPECT_EQ(java.log, "\tmisplaced keyword \"else\" at line 4 column 1\n") << chunk;
+        const Formatted c = format_c(input, chunk);
+        EXPECT_EQ(c.log,
+                  "\tmisplaced keyword \"else\" at line 2 column 1\n\tmisplaced keyword \"else\" at line 3 column 23\n"
+                  "\tmisplaced keyword \"else\" at line 4 column 1\n")
+            << chunk;
+    }
+    reset_profiles();
 }
 
 // The obvious faults of the literal reading, each on its construct.
