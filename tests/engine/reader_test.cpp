@@ -395,6 +395,7 @@ TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
     const std::string inputs[] = {
         "ab\ncdefgh\nxyz\n\n  q\n",  // runs of 2, 6 and 3 bytes before a line end, a blank line
         "a\tbc\td\n\tx\n",            // tabs inside and at the ends of runs
+        "abcdef\t\tx\n\t\t\tyz\tw",   // tabs after a long run, in a row, after a line end
         "abcd\r\nef\rg\n",            // CR LF and a lone CR after runs
         "x\ny",                        // a run of 1 before the line end, no final line end
         // Lines of one to five bytes: the line end before them lies inside or
