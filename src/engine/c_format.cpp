@@ -264,28 +264,6 @@ void close_brace(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
-// The output column flush_line would leave after writing the code so far:
-// the code starts at line_indent, or where the output stands when that is
-// further, and tabs in it go to their stops. -1 when the code holds a line
-// end, which only writing it tells.
-std::int32_t column_after_code(const FormatRun& S)
-{
-    const WriterState& w = S.writer;
-    std::int32_t column = w.output_column;
-    if (text_empty(w.code_text)) return column;
-    if (column < w.line_indent) column = w.line_indent;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(w.code_text.text);
-    const unsigned char* const end = p + w.code_text.length;
-    for (;;) {
-        const unsigned char* const stop = find_first_of<'\t', NEWLINE>(p, end);
-        column += static_cast<std::int32_t>(stop - p);
-        if (stop == end) return column;
-        if (*stop == NEWLINE) return -1;
-        column = next_tab_stop(column, S.tabs.step);
-        p = stop + 1;
-    }
-}
-
 // An opening bracket placed and appended, the reader after it; returns the
 // output column after it when continuation lines align at brackets (else
 // 0). The line is written only when its column cannot be counted, so a line

@@ -223,23 +223,6 @@ bool handle_arrow(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
-// The output column after the pending code of the line, as flush_line would
-// leave it; -1 when only writing it tells (tabs or line ends in it, a long
-// text, a pending comment). Writing the code of a line in one piece or in
-// several gives the same bytes, so a bracket that only wants the column need
-// not write the line so far.
-std::int32_t column_after_code(const FormatRun& S)
-{
-    const WriterState& w = S.writer;
-    const TextBuffer& code = w.code_text;
-    constexpr std::size_t LONG_CODE = 256;
-    if (!text_empty(w.comment_text) || code.length > LONG_CODE) return -1;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(code.text);
-    if (find_first_of<'\t', NEWLINE>(p, p + code.length) != p + code.length) return -1;
-    const std::int32_t start = code.length && w.output_column < w.line_indent ? w.line_indent : w.output_column;
-    return start + static_cast<std::int32_t>(code.length);
-}
-
 // An opening bracket placed and appended, the reader after it; the result is
 // the output column after it when `column_wanted`. The line so far is
 // written only when its column is wanted and cannot be told from its text.

@@ -28,6 +28,7 @@
 //   pad_to                              tabs and spaces up to a column
 //   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
 //   flush_line                          the pending line to the sinks
+//   column_after_code                   the column flush_line would leave, without writing
 // Where only the stream is written and its buffer has room, a line's
 // indentation and text, and the newline after it, go straight into the
 // buffer; the capture, a full buffer or a failed stream take the general
@@ -38,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/byte_scan.h"
 #include "engine/output.h"
 #include "engine/run.h"
 
@@ -115,6 +117,31 @@ inline std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
 // emptied where it was written or used as the comment's gap. Result: false if
 // a write failed.
 bool flush_line(FormatRun& run);
+
+// The output column flush_line would leave after writing the pending code:
+// the code starts at line_indent, or where the output stands when that is
+// further, and its tabs go to their stops. -1 when only writing tells: the
+// code holds a line end, or a comment is pending (written after the code).
+// Writing a line's code in one piece or in several gives the same bytes, so
+// a bracket that only wants the column after it need not write the line.
+inline std::int32_t column_after_code(const FormatRun& run)
+{
+    const WriterState& w = run.writer;
+    if (!text_empty(w.comment_text)) return -1;
+    std::int32_t column = w.output_column;
+    if (text_empty(w.code_text)) return column;
+    if (column < w.line_indent) column = w.line_indent;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(w.code_text.text);
+    const unsigned char* const end = p + w.code_text.length;
+    for (;;) {
+        const unsigned char* const stop = find_first_of<'\t', NEWLINE>(p, end);
+        column += static_cast<std::int32_t>(stop - p);
+        if (stop == end) return column;
+        if (*stop == NEWLINE) return -1;
+        column = next_tab_stop(column, run.tabs.step);
+        p = stop + 1;
+    }
+}
 
 // Column reached from `column` by writing `blanks` (a tab to the next tab stop
 // of `tab_step`, any other blank one column).
