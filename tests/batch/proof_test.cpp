@@ -70,14 +70,17 @@ std::string with_random_edits(std::string text, std::mt19937& random)
     return text;
 }
 
+// An input, an output, and whether the proof must take them for the same text.
+struct ProofCase {
+    const char* name;
+    std::string input;
+    std::string output;
+    bool same_text;
+};
+
 TEST(Proof, AcceptsBlanksAndLineEndFormsOnly)
 {
-    const struct {
-        const char* name;
-        std::string input;
-        std::string output;
-        bool same_text;
-    } cases[] = {
+    const ProofCase cases[] = {
         {"re-indented", "int main()\n{\nreturn 0;\n}\n", "int main()\n{\n    return 0;\n}\n", true},
         {"tabs for spaces", "if (a)\n        b();\n", "if (a)\n\tb();\n", true},
         {"blanks moved inside a line", "a = b+c;\n", "a =  b + c ;\n", true},
@@ -113,12 +116,7 @@ TEST(Proof, AcceptsAndRejectsAcrossBlocks)
 {
     const std::string word70(70, 'w');
     const std::string pad63(63, ' ');
-    const struct {
-        const char* name;
-        std::string input;
-        std::string output;
-        bool same_text;
-    } cases[] = {
+    const ProofCase cases[] = {
         {"run across a block end", pad63 + "abcdefgh;\n" + pad63, "abcdefgh;\n", true},
         {"run longer than a block", "x " + word70 + " y\n", "x" + word70 + "y\n", true},
         {"runs of 16, 17, 32 and 33", std::string(16, 'a') + " " + std::string(17, 'b') + "\t" + std::string(32, 'c') +
