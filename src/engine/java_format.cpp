@@ -739,11 +739,11 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         word.length = static_cast<std::int32_t>(end + 1);
         words = true;
         if (statement) {
-            // A word that begins a statement: not before a colon (a label),
-            // nor where a completed if is to be settled first; it takes the
-            // statement's column.
+            // A word that begins a statement: not before a colon (a label;
+            // tabs may stand before it, as any blanks), nor where a completed
+            // if is to be settled first; it takes the statement's column.
             std::size_t i = end;
-            while (i < room && p[i] == ' ') ++i;
+            while (i < room && (p[i] == ' ' || p[i] == '\t')) ++i;
             if (i == room || p[i] == ':') return false;
             if ((top(S).flags & SETTLE_MASK) == (IF | IF_DONE)) return false;
             S.current_indent = line_indent = top(S).indent;
