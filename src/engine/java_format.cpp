@@ -828,9 +828,10 @@ void add_continuation_indent(FormatRun& S)
 }
 
 // The blanks that begin a line, read as read_blanks reads them into
-// blank_text. Only a comment that begins the line reads them after (its gap):
-// before any other token they are passed over unread, when the block holds
-// them and the character after them.
+// blank_text. Only a comment that begins the line (its gap) and a backslash
+// (a continued line keeps the blanks before it) read them after: before any
+// other token they are passed over unread, when the block holds them and the
+// character after them.
 void read_leading_blanks(FormatRun& S)
 {
     ReaderState& r = S.reader;
@@ -843,7 +844,7 @@ void read_leading_blanks(FormatRun& S)
         bool tabs = false;
         const std::size_t k = blank_run(r.next, room, tabs);
         const unsigned char after = k < room ? r.next[k] : static_cast<unsigned char>('/');
-        if (after != '/' && after != CR && after != LF) {
+        if (after != '/' && after != '\\' && after != CR && after != LF) {
             text_clear(blanks);
             advance_span(r, k + 1, tabs || r.current == '\t');
             return;

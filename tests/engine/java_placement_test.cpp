@@ -254,6 +254,8 @@ const Case statement_middle_cases[] = {
      lines({"v();", "x = a", "     + b; y = f(x -> {", "   z();", "});", "w();"}), "", cont_5_no_align},
     {"a word alone at a statement start may still be a label", lines({"v();", "foo", ":", "x();"}),
      lines({"v();", "foo", "     :", "x();"}), "", cont_5},
+    {"a continued line that begins with blanks and a backslash keeps the blanks",
+     lines({"class A {", "\\", "   \\", "int y;", "}"}), lines({"class A {", "\\", "   \\", "   int y;", "}"}), ""},
     {"a word before tabs and a colon is a label, as before spaces and a colon",
      lines({"void f() {", "v();", "outer\t\t: for (;;) {", "continue outer;", "}", "}"}),
      lines({"void f() {", "   v();", "outer\t\t: for (;;) {", "      continue outer;", "   }", "}"}), ""},
