@@ -902,25 +902,9 @@ void end_of_code_line(FormatRun& S)
     if ((S.directive_flags & IN_DIRECTIVE) || S.unknown_directive) finish_directive_line(S);
 }
 
-// The blanks before a token into blank_text, as read_blanks reads them; the
-// one space between two tokens, the most common, without the call.
-inline void read_blank_text(FormatRun& S)
-{
-    ReaderState& r = S.reader;
-    TextBuffer& blanks = S.writer.blank_text;
-    if (r.current == ' ' && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t' && !r.at_end) {
-        text_clear(blanks);
-        text_push(blanks, ' ');
-        advance(r);
-        return;
-    }
-    read_blanks(S, &blanks);
-}
-
 // One input line: the shared line loop (process_line, statements.h), which
 // it follows step for step, with the Java steps written in (a word starts
-// only at an identifier character; "@" is an other character) and the blank
-// between two tokens read without a call.
+// only at an identifier character; "@" is an other character).
 void process_java_line(FormatRun& S, const RunClasses* classes)
 {
     WriterState& w = S.writer;
@@ -947,7 +931,7 @@ void process_java_line(FormatRun& S, const RunClasses* classes)
             continue;
         }
         if (c == ' ' || c == '\t') {
-            read_blank_text(S);
+            read_blanks(S, &w.blank_text);
             continue;
         }
         if (c == '/') {

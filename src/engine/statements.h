@@ -26,7 +26,6 @@
 //   case_label, handle_colon, place_label   labels
 //   take_statement_column, take_statement_column_at, join_blanks, take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
-//   read_gap                         the blanks between two tokens
 //   place_open_bracket, place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
 //   format_file<Steps>               the entry: begin_file, the lines, end_file
@@ -133,26 +132,6 @@ void handle_colon(FormatRun& s);
 // placed by IndentLabel. The reader ends after the colon.
 void place_label(FormatRun& s, std::int32_t column);
 
-// The blanks between two tokens into blank_text, as read_blanks reads
-// them. A single space before a token in the current block, the most
-// common gap, is taken here without the call.
-inline void read_gap(FormatRun& s)
-{
-    ReaderState& r = s.reader;
-    TextBuffer& blanks = s.writer.blank_text;
-    if (r.current == ' ' && r.next != r.end && r.history_position == HISTORY_SIZE - 1 && blanks.capacity >= 2) {
-        const unsigned char after = *r.next;
-        if (after != ' ' && after != '\t' && after != CR && after != LF) {
-            advance(r);
-            blanks.text[0] = ' ';
-            blanks.text[1] = 0;
-            blanks.length = 1;
-            return;
-        }
-    }
-    read_blanks(s, &blanks);
-}
-
 // ---- Words --------------------------------------------------------------------------------
 // The steps of a word both formatters take; what each reads of the word
 // before and after them (which keywords count, what follows) stays its own.
@@ -255,7 +234,7 @@ bool plain_word(FormatRun& s, bool blanks_read, std::int32_t column, bool label_
         begin_statement();
         s.statement_start = false;
         s.label_candidate = label_allowed;
-        if (!blanks_read) read_gap(s);
+        if (!blanks_read) read_blanks(s, &s.writer.blank_text);
         if (label_allowed && colon_follows(s)) {
             place_label(s, column);
             return true;
@@ -366,7 +345,7 @@ template <class Steps>
         return true;
     }
     if (c == ' ' || c == '\t') {
-        read_gap(s);
+        read_blanks(s, &s.writer.blank_text);
         return true;
     }
     if (c == '/') {

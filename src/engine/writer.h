@@ -101,13 +101,23 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target);
 inline std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
 {
     ReaderState& r = run.reader;
-    if (target) text_clear(*target);
-    if (r.current != ' ' && r.current != '\t') return 0;
     if (r.current == ' ' && !r.at_end && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
-        if (target) text_push(*target, ' ');
+        // The one space between two tokens, the most common gap.
+        if (target) {
+            if (target->capacity >= 2) {
+                target->text[0] = ' ';
+                target->text[1] = 0;
+                target->length = 1;
+            } else {
+                text_clear(*target);
+                text_push(*target, ' ');
+            }
+        }
         advance(r);
         return 1;
     }
+    if (target) text_clear(*target);
+    if (r.current != ' ' && r.current != '\t') return 0;
     return read_blank_run(run, target);
 }
 
