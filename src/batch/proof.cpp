@@ -347,11 +347,7 @@ void Proof::feed(const unsigned char* bytes, std::size_t n)
     static const bool packed = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     if (packed) return feed_with<account_packed>(*this, bytes, n);
 #endif
-#if defined(__SSE2__)
-    feed_with<account_runs<classify_sse2>>(*this, bytes, n);
-#else
-    feed_with<account_runs<classify_portable>>(*this, bytes, n);
-#endif
+    feed_runs(bytes, n);
 }
 
 void Proof::feed_runs(const unsigned char* bytes, std::size_t n)

@@ -22,7 +22,7 @@
 // State record: Proof (with its two digests, StreamDigest).
 // Operations:
 //   Proof::feed           the next bytes of the stream
-//   Proof::feed_runs      the same, always by copying runs (for tests)
+//   Proof::feed_runs      the same, always by copying runs (feed without SSSE3; tests)
 //   Proof::feed_portable  the same, always by the path without SSE2 (for tests)
 //   Proof::same_text      the kept bytes and the line ends agree
 //   Proof::same_bytes     every byte agrees
