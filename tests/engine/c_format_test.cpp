@@ -177,6 +177,39 @@ TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
     expect_case(Case{"word lengths and the bytes after a word", input, output, log});
 }
 
+// The words inside a statement and at its start, taken with their blanks in
+// one step where the block holds them: what the word must leave for the
+// token after it (a number goes on after a separator, a raw string's
+// prefix, a label's colon), the blanks before it kept as they were, and a
+// line of words that outgrows the pending code's first block.
+TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
+{
+    std::string many = "x = a";
+    for (int i = 0; i < 60; ++i) many += (i % 3 == 0 ? "  +\tb" : " + bc") + std::to_string(i);
+    many += ";";
+    const Case cases[] = {
+        {"a number goes on after separators, also after a part that begins with a letter",
+         lines({"void f() {", "m = 0xAB'CD'E;", "n = 0b1010'1010'1'0 + 0x1'F'2;", "x();", "}"}),
+         lines({"void f() {", "   m = 0xAB'CD'E;", "   n = 0b1010'1010'1'0 + 0x1'F'2;", "   x();", "}"}), ""},
+        {"a raw string right after its prefix word, and a word before a quote that is no prefix",
+         lines({"void f() {", "r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "s = R \"x\" \"{\";", "x();", "}"}),
+         lines({"void f() {", "   r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "   s = R \"x\" \"{\";", "   x();", "}"}),
+         ""},
+        {"the blanks before words inside a statement are kept: none, one, several, a tab",
+         lines({"void f() {", "x = a+b  +   c\t+ d\t \te;", "if (p) q =  r; else s;", "}"}),
+         lines({"void f() {", "   x = a+b  +   c\t+ d\t \te;", "   if (p) q =  r; else s;", "}"}), ""},
+        {"labels after statement starts with and without blanks; words before tabs and line ends",
+         lines({"void f() {", "again:x();", "out  : y(a\t, b);", "z = a ?b: c;", "}"}),
+         lines({"void f() {", "again:x();", "out  : y(a\t, b);", "   z = a ?b: c;", "}"}), ""},
+        {"a line of words longer than the pending code's first block",
+         "void f() {\n" + many + "\n}\n", "void f() {\n   " + many + "\n}\n", ""},
+    };
+    for (const Case& c : cases) expect_case(c);
+    // CR LF line ends after words: the same lines in that form.
+    const Formatted crlf = format_c("void f() {\r\nx = a + b\r\n+ c;\r\n}\r\n");
+    EXPECT_EQ(crlf.output, "void f() {\r\n   x = a + b\r\n      + c;\r\n}\r\n");
+}
+
 // A file type whose words hold more than letters, digits and underscore
 // (Java's dollar sign): the table decides about the byte after the ranges,
 // also past the first 16 bytes.
