@@ -907,6 +907,35 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     }
     take_read_word(S, keyword, path, line, column, before, at_start);
 }
+
+// A word whose first 17 bytes are letters, digits or underscores (`b` the
+// 16 after the first): one of at most 32 is read as a short word is, its
+// second 16 bytes classed and stored at once as well, and taken by the
+// common steps; any other is handle_word_generally's.
+static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's first");
+
+[[gnu::noinline]] void take_long_word(FormatRun& S, __m128i b)
+{
+    ReaderState& r = S.reader;
+    if (r.end - r.next > 32) {
+        const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next + 16));
+        const std::size_t k = 16 + letter_run16(rest);
+        const unsigned char after = r.next[k];
+        if (k < 32 && !is_reader_stop(after) && !S.word_chars.is_word[after]) {
+            const std::int32_t line = r.line;
+            const std::int32_t column = r.column;
+            const unsigned char before = r.previous;
+            const bool at_start = S.statement_start;
+            const WordPath path = word_path(S);
+            // (pass_short_word stores the first 16 and the terminator after these.)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(S.word.text + 17), rest);
+            pass_short_word(S, b, k);
+            take_read_word(S, lookup_word(*S.keywords, S.word.text, k + 1), path, line, column, before, at_start);
+            return;
+        }
+    }
+    handle_word_generally(S);
+}
 #endif
 
 // The line loop's step on a word start. A short word is read in one step:
@@ -916,7 +945,8 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
 // bytes after the first are classed and stored at once, into the word
 // buffer and, for a word inside a statement that no keyword table holds
 // and word_path sends to WORD_INNER (the most common), after the code with
-// its blanks. Any other word is handle_word_generally's.
+// its blanks. A longer word goes to take_long_word, any other to
+// handle_word_generally.
 [[gnu::noinline]] void handle_word(FormatRun& S)
 {
 #if defined(__SSE2__)
@@ -928,7 +958,11 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next));
     const std::size_t k = letter_run16(b);
     const unsigned char after = r.next[k];  // (in the block: more than 16 bytes are)
-    if (k == 16 || is_reader_stop(after) || S.word_chars.is_word[after]) {
+    if (k == 16) {
+        take_long_word(S, b);
+        return;
+    }
+    if (is_reader_stop(after) || S.word_chars.is_word[after]) {
         handle_word_generally(S);
         return;
     }

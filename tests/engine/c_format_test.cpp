@@ -151,7 +151,7 @@ TEST(CFormatLimits, Table)
 }
 
 // Words scanned by the ranges of letters, digits and underscore: lengths
-// around a 16-byte step, and each byte just outside a range right after a
+// around the 16-byte steps, and each byte just outside a range right after a
 // word. A byte taken into the word would change the copied text or hide the
 // else (misplaced, so reported).
 TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
@@ -159,7 +159,8 @@ TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
     std::string input = "void f() {\n";
     std::string output = "void f() {\n";
     const char* pieces[] = {"a", "Zz_09", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq",
-                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789abcdef"};
+                            "abcdefghijklmnopqrstuvwxyz_0123", "abcdefghijklmnopqrstuvwxyz_01234",
+                            "abcdefghijklmnopqrstuvwxyz_012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789abcdef"};
     for (const char* w : pieces) {
         input += std::string("x = ") + w + "+" + w + "_1;\n";
         output += std::string("   x = ") + w + "+" + w + "_1;\n";
