@@ -182,7 +182,9 @@ TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
 // one step where the block holds them: what the word must leave for the
 // token after it (a number goes on after a separator, a raw string's
 // prefix, a label's colon), the blanks before it kept as they were, and a
-// line of words that outgrows the pending code's first block.
+// line of words that outgrows the pending code's first block. (Each case
+// begins with a line long enough to grow that block: words are taken in
+// one step only where it has room.)
 TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
 {
     std::string many = "x = a";
@@ -190,18 +192,25 @@ TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
     many += ";";
     const Case cases[] = {
         {"a number goes on after separators, also after a part that begins with a letter",
-         lines({"void f() {", "m = 0xAB'CD'E;", "n = 0b1010'1010'1'0 + 0x1'F'2;", "x();", "}"}),
-         lines({"void f() {", "   m = 0xAB'CD'E;", "   n = 0b1010'1010'1'0 + 0x1'F'2;", "   x();", "}"}), ""},
+         lines({"void f(int first_parameter, int second) {", "m = 0xAB'CD'E;", "n = 0b1010'1010'1'0 + 0x1'F'2;", "x();", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   m = 0xAB'CD'E;", "   n = 0b1010'1010'1'0 + 0x1'F'2;", "   x();", "}"}), ""},
         {"a raw string right after its prefix word, and a word before a quote that is no prefix",
-         lines({"void f() {", "r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "s = R \"x\" \"{\";", "x();", "}"}),
-         lines({"void f() {", "   r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "   s = R \"x\" \"{\";", "   x();", "}"}),
+         lines({"void f(int first_parameter, int second) {", "r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "s = R \"x\" \"{\";", "x();", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "   s = R \"x\" \"{\";", "   x();", "}"}),
          ""},
         {"the blanks before words inside a statement are kept: none, one, several, a tab",
-         lines({"void f() {", "x = a+b  +   c\t+ d\t \te;", "if (p) q =  r; else s;", "}"}),
-         lines({"void f() {", "   x = a+b  +   c\t+ d\t \te;", "   if (p) q =  r; else s;", "}"}), ""},
+         lines({"void f(int first_parameter, int second) {", "x = a+b  +   c\t+ d\t \te;", "if (p) q =  r; else s;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   x = a+b  +   c\t+ d\t \te;", "   if (p) q =  r; else s;", "}"}), ""},
         {"labels after statement starts with and without blanks; words before tabs and line ends",
-         lines({"void f() {", "again:x();", "out  : y(a\t, b);", "z = a ?b: c;", "}"}),
-         lines({"void f() {", "again:x();", "out  : y(a\t, b);", "   z = a ?b: c;", "}"}), ""},
+         lines({"void f(int first_parameter, int second) {", "again:x();", "out  : y(a\t, b);", "z = a ?b: c;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "again:x();", "out  : y(a\t, b);", "   z = a ?b: c;", "}"}), ""},
+        {"a word that begins a statement and one space after it: the column of what follows",
+         lines({"void f(int first_parameter, int second) {", "g(a ]);", "x = bcdefghijklmnopqrstuvwxyz;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   g(a ]);", "   x = bcdefghijklmnopqrstuvwxyz;", "}"}),
+         "\tnon matching bracket/brace at line 2 column 5\n"},
+        {"a word that begins a statement may still take a colon after a comment: the next line begins one",
+         lines({"void f(int first_parameter, int second) {", "again /* x */ :", "y();", "x = bcdefghijklmnopqrstuvwxyz;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   again /* x */ :", "   y();", "   x = bcdefghijklmnopqrstuvwxyz;", "}"}), ""},
         {"a line of words longer than the pending code's first block",
          "void f() {\n" + many + "\n}\n", "void f() {\n   " + many + "\n}\n", ""},
     };
