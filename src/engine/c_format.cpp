@@ -975,7 +975,7 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
     }
     // finish_inner_word, the word stored from `b`, when its blanks are none
     // or one and the code has room. (Every other way out is a call in the
-    // tail: the step saves no registers.)
+    // tail.)
     WriterState& w = S.writer;
     TextBuffer& code = w.code_text;
     TextBuffer& blanks = w.blank_text;
