@@ -312,8 +312,18 @@ void open_bracket(FormatRun& S, unsigned char c)
 void close_bracket(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
+    const std::uint32_t kind = c == ')' ? PAREN : BRACKET;
+    // Mostly the bracket's own inner level is on top: nothing to find, cut
+    // or report.
+    if (!(top(S).flags & NESTING_LEVELS) && (parent(S).flags & kind) && L.depth - 1 >= lowest_walk_level(S)) {
+        pop_level(L);
+        if (!keeps_line_column(S)) S.current_indent = top(S).indent;
+        pop_level(L);
+        if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+        return;
+    }
     const bool quiet = in_define(S);
-    const std::int32_t found = find_level(L, c == ')' ? PAREN : BRACKET, lowest_walk_level(S));
+    const std::int32_t found = find_level(L, kind, lowest_walk_level(S));
     if (found < 0) {
         if (!quiet) report_non_matching(S);
         return;
@@ -891,8 +901,6 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
     return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
 }
 
-// The line loop's step for every character that is no word start, blank
-// or comment.
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
 void note_character_start(FormatRun& S, unsigned char c)
@@ -900,7 +908,6 @@ void note_character_start(FormatRun& S, unsigned char c)
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
     take_statement_column_at(S, c);
-    if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(S, c))
         S.macro_body_started = true;
@@ -914,149 +921,191 @@ bool plain_character_state(FormatRun& S)
            !(top(S).flags & EXPECT_CONDITION);
 }
 
+// After a token that is no word (but a line continuation or a form feed):
+// no comma, label or word is right before what follows. Only words read
+// after_comma, and a character's own step reads the other two before this.
+void end_character_token(FormatRun& S)
+{
+    S.after_comma = false;
+    S.label_candidate = false;
+    S.after_word = false;
+}
+
+// The current character appended as a token of its own.
+void append_character(FormatRun& S)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(S.reader.current));
+    advance(S.reader);
+}
+
+// The line loop's step for every character that is no word start, blank
+// or comment. Each case ends its token itself, so one dispatch on the
+// character decides all it does.
 void handle_character(FormatRun& S, unsigned char c)
 {
-    if (plain_character_state(S)) {
-        if (c != '\\' && c != '\f') S.after_comma = false;
-    } else {
-        note_character_start(S, c);
-    }
+    if (!plain_character_state(S)) note_character_start(S, c);
     const std::int32_t depth_before = S.levels.depth;
-    bool clears_label = true;
-    if (c == '{') {
+    switch (c) {
+    case '{':
+        // (A brace placed at once inside brackets is appended there.)
         S.pending_char = true;
         brace_unless_directive(S, [&] { open_brace(S); });
         top(S).flags &= ~INITIALIZER;
-    } else if (c == '\f') {
+        end_character_token(S);
+        if (S.pending_char) append_pending(S);
+        break;
+    case '\f':
         // A form feed (a page break between functions) is copied and changes
         // nothing, so the line after it is not taken for a continuation.
-        S.pending_char = true;
-        clears_label = false;
-    } else {
+        append_character(S);
+        break;
+    case '"':
         top(S).flags &= ~INITIALIZER;
-        switch (c) {
-        case '"':
-            quote(S);
-            if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
-            break;
-        case '\'':
-            if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
-                // A digit separator (1'000'000): the number goes on after it.
-                S.pending_char = true;
-                ++S.number_end_column;
-            } else {
-                read_char_literal(S);
-            }
-            break;
-        case '(':
-        case '[': {
-            const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) ||
-                                            S.reader.previous == ']');
-            open_bracket(S, c);
-            if (index) parent(S).flags |= INDEX;
-            break;
+        quote(S);
+        if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
+        end_character_token(S);
+        break;
+    case '\'':
+        top(S).flags &= ~INITIALIZER;
+        if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
+            // A digit separator (1'000'000): the number goes on after it.
+            ++S.number_end_column;
+            end_character_token(S);
+            append_character(S);
+        } else {
+            read_char_literal(S);
+            end_character_token(S);
         }
-        case ')':
-        case ']':
-            if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
-            close_bracket(S, c);
-            S.pending_char = true;
-            if (c == ']') top(S).flags |= INITIALIZER;
-            break;
-        case ',': {
-            const Level& p = parent(S);
-            if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
-                S.statement_start = true;
-                S.after_comma = true;
-            } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
-                S.statement_start = true;
-            } else if (S.reader.previous == ')' || S.reader.previous == ']') {
-                // Outside a list a comma right after a bracket goes on with
-                // its statement, though the bracket left a statement start
-                // (std::string a = x.s(), b = y.s(),).
-                S.statement_start = false;
-            }
-            S.pending_char = true;
-            break;
-        }
-        case ':':
-            // The ":" of a conditional right after a bracket (c ? f() :)
-            // goes on with the statement, as it does after a word.
-            if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
-                // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
-                if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
-                S.statement_start = false;
-            }
-            handle_colon(S);
-            S.pending_char = true;
-            break;
-        case '?': {
-            // C# ?. and ?? are no conditional.
-            const unsigned char next = peek_next(S);
-            if (next != '.' && next != '?' && S.reader.previous != '?') {
-                continue_conditional_line(S);
-                S.conditional_seen = true;
-                S.conditional_depth = S.levels.depth;
-            }
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        }
-        case ';':
-            end_statement(S);
-            top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
-            S.pending_char = true;
-            break;
-        case '=':
-            // No statement begins with "=": after a bracket that left a
-            // statement start (f() ==), the statement goes on.
-            continue_operator_line(S, c);
-            S.statement_start = false;
-            top(S).flags |= INITIALIZER;
-            S.list_may_open = true;
-            S.pending_char = true;
-            break;
-        case '@':
-            if (peek_next(S) == '"') {
-                const bool interpolated = S.reader.previous == '$';  // $@"..."
-                start_string(S, 2);
-                read_verbatim_on(S, interpolated);
-            } else {
-                S.pending_char = true;
-            }
-            break;
-        case '\\':
-            line_continuation(S);
-            S.pending_char = true;
-            clears_label = false;
-            break;
-        case '}':
-            S.pending_char = true;
-            brace_unless_directive(S, [&] { close_brace(S); });
-            break;
-        case '$':
-            // @$"...": the quote right after this is an interpolated verbatim string.
-            if (S.reader.previous == '@') {
-                S.interpolated_line = S.reader.line;
-                S.interpolated_column = S.reader.column + 1;
-            }
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        default:
-            continue_operator_line(S, c);
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        }
+        break;
+    case '(':
+    case '[': {
+        top(S).flags &= ~INITIALIZER;
+        const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) || S.reader.previous == ']');
+        open_bracket(S, c);
+        if (index) parent(S).flags |= INDEX;
+        end_character_token(S);
+        break;
     }
-    if (clears_label) S.label_candidate = false;
-    if (c != '\f') S.after_word = false;
+    case ')':
+    case ']':
+        top(S).flags &= ~INITIALIZER;
+        if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
+        close_bracket(S, c);
+        if (c == ']') top(S).flags |= INITIALIZER;
+        end_character_token(S);
+        append_character(S);
+        break;
+    case ',': {
+        top(S).flags &= ~INITIALIZER;
+        const Level& p = parent(S);
+        end_character_token(S);
+        if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
+            S.statement_start = true;
+            S.after_comma = true;
+        } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
+            S.statement_start = true;
+        } else if (S.reader.previous == ')' || S.reader.previous == ']') {
+            // Outside a list a comma right after a bracket goes on with
+            // its statement, though the bracket left a statement start
+            // (std::string a = x.s(), b = y.s(),).
+            S.statement_start = false;
+        }
+        append_character(S);
+        break;
+    }
+    case ':':
+        top(S).flags &= ~INITIALIZER;
+        // The ":" of a conditional right after a bracket (c ? f() :)
+        // goes on with the statement, as it does after a word.
+        if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
+            // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
+            if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
+            S.statement_start = false;
+        }
+        handle_colon(S);
+        end_character_token(S);
+        append_character(S);
+        break;
+    case '?': {
+        top(S).flags &= ~INITIALIZER;
+        // C# ?. and ?? are no conditional.
+        const unsigned char next = peek_next(S);
+        if (next != '.' && next != '?' && S.reader.previous != '?') {
+            continue_conditional_line(S);
+            S.conditional_seen = true;
+            S.conditional_depth = S.levels.depth;
+        }
+        S.statement_start = false;
+        end_character_token(S);
+        append_character(S);
+        break;
+    }
+    case ';':
+        top(S).flags &= ~INITIALIZER;
+        end_statement(S);
+        top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
+        end_character_token(S);
+        append_character(S);
+        break;
+    case '=':
+        top(S).flags &= ~INITIALIZER;
+        // No statement begins with "=": after a bracket that left a
+        // statement start (f() ==), the statement goes on.
+        continue_operator_line(S, c);
+        S.statement_start = false;
+        top(S).flags |= INITIALIZER;
+        S.list_may_open = true;
+        end_character_token(S);
+        append_character(S);
+        break;
+    case '@':
+        top(S).flags &= ~INITIALIZER;
+        end_character_token(S);
+        if (peek_next(S) == '"') {
+            const bool interpolated = S.reader.previous == '$';  // $@"..."
+            start_string(S, 2);
+            read_verbatim_on(S, interpolated);
+        } else {
+            append_character(S);
+        }
+        break;
+    case '\\':
+        // (A line continuation leaves a comma or a label before it standing.)
+        top(S).flags &= ~INITIALIZER;
+        line_continuation(S);
+        S.after_word = false;
+        append_character(S);
+        break;
+    case '}':
+        top(S).flags &= ~INITIALIZER;
+        brace_unless_directive(S, [&] { close_brace(S); });
+        end_character_token(S);
+        append_character(S);
+        break;
+    case '$':
+        top(S).flags &= ~INITIALIZER;
+        // @$"...": the quote right after this is an interpolated verbatim string.
+        if (S.reader.previous == '@') {
+            S.interpolated_line = S.reader.line;
+            S.interpolated_column = S.reader.column + 1;
+        }
+        S.statement_start = false;
+        end_character_token(S);
+        append_character(S);
+        break;
+    default:
+        top(S).flags &= ~INITIALIZER;
+        continue_operator_line(S, c);
+        S.statement_start = false;
+        end_character_token(S);
+        append_character(S);
+        break;
+    }
     if (S.declaration_headers) {
         S.return_type_line = false;
         header_character(S, c, depth_before);
     }
-    if (S.pending_char) append_pending(S);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------
@@ -1123,11 +1172,9 @@ bool joins_statement(FormatRun& S, unsigned char c)
 
 void append_operator(FormatRun& S)
 {
-    S.after_comma = false;
     top(S).flags &= ~INITIALIZER;
-    S.label_candidate = false;
-    S.after_word = false;
-    append_pending(S);
+    end_character_token(S);
+    append_character(S);
 }
 
 // At the line end of code: what the line end ends.
