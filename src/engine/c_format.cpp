@@ -942,10 +942,11 @@ void append_character(FormatRun& S)
 // The line loop's step for every character that is no word start, blank
 // or comment. Each case ends its token itself, so one dispatch on the
 // character decides all it does.
-void handle_character(FormatRun& S, unsigned char c)
+[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
 {
     if (!plain_character_state(S)) note_character_start(S, c);
     const std::int32_t depth_before = S.levels.depth;
+    bool append = true;  // (the character is still to be appended: one copy of that step)
     switch (c) {
     case '{':
         // (A brace placed at once inside brackets is appended there.)
@@ -953,30 +954,30 @@ void handle_character(FormatRun& S, unsigned char c)
         brace_unless_directive(S, [&] { open_brace(S); });
         top(S).flags &= ~INITIALIZER;
         end_character_token(S);
-        if (S.pending_char) append_pending(S);
+        append = S.pending_char;
+        S.pending_char = false;
         break;
     case '\f':
         // A form feed (a page break between functions) is copied and changes
         // nothing, so the line after it is not taken for a continuation.
-        append_character(S);
         break;
     case '"':
         top(S).flags &= ~INITIALIZER;
         quote(S);
         if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
         end_character_token(S);
+        append = false;
         break;
     case '\'':
         top(S).flags &= ~INITIALIZER;
         if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
             // A digit separator (1'000'000): the number goes on after it.
             ++S.number_end_column;
-            end_character_token(S);
-            append_character(S);
         } else {
             read_char_literal(S);
-            end_character_token(S);
+            append = false;
         }
+        end_character_token(S);
         break;
     case '(':
     case '[': {
@@ -985,6 +986,7 @@ void handle_character(FormatRun& S, unsigned char c)
         open_bracket(S, c);
         if (index) parent(S).flags |= INDEX;
         end_character_token(S);
+        append = false;
         break;
     }
     case ')':
@@ -994,7 +996,6 @@ void handle_character(FormatRun& S, unsigned char c)
         close_bracket(S, c);
         if (c == ']') top(S).flags |= INITIALIZER;
         end_character_token(S);
-        append_character(S);
         break;
     case ',': {
         top(S).flags &= ~INITIALIZER;
@@ -1011,7 +1012,6 @@ void handle_character(FormatRun& S, unsigned char c)
             // (std::string a = x.s(), b = y.s(),).
             S.statement_start = false;
         }
-        append_character(S);
         break;
     }
     case ':':
@@ -1025,7 +1025,6 @@ void handle_character(FormatRun& S, unsigned char c)
         }
         handle_colon(S);
         end_character_token(S);
-        append_character(S);
         break;
     case '?': {
         top(S).flags &= ~INITIALIZER;
@@ -1038,7 +1037,6 @@ void handle_character(FormatRun& S, unsigned char c)
         }
         S.statement_start = false;
         end_character_token(S);
-        append_character(S);
         break;
     }
     case ';':
@@ -1046,7 +1044,6 @@ void handle_character(FormatRun& S, unsigned char c)
         end_statement(S);
         top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
         end_character_token(S);
-        append_character(S);
         break;
     case '=':
         top(S).flags &= ~INITIALIZER;
@@ -1057,7 +1054,6 @@ void handle_character(FormatRun& S, unsigned char c)
         top(S).flags |= INITIALIZER;
         S.list_may_open = true;
         end_character_token(S);
-        append_character(S);
         break;
     case '@':
         top(S).flags &= ~INITIALIZER;
@@ -1066,8 +1062,7 @@ void handle_character(FormatRun& S, unsigned char c)
             const bool interpolated = S.reader.previous == '$';  // $@"..."
             start_string(S, 2);
             read_verbatim_on(S, interpolated);
-        } else {
-            append_character(S);
+            append = false;
         }
         break;
     case '\\':
@@ -1075,13 +1070,11 @@ void handle_character(FormatRun& S, unsigned char c)
         top(S).flags &= ~INITIALIZER;
         line_continuation(S);
         S.after_word = false;
-        append_character(S);
         break;
     case '}':
         top(S).flags &= ~INITIALIZER;
         brace_unless_directive(S, [&] { close_brace(S); });
         end_character_token(S);
-        append_character(S);
         break;
     case '$':
         top(S).flags &= ~INITIALIZER;
@@ -1092,20 +1085,19 @@ void handle_character(FormatRun& S, unsigned char c)
         }
         S.statement_start = false;
         end_character_token(S);
-        append_character(S);
         break;
     default:
         top(S).flags &= ~INITIALIZER;
         continue_operator_line(S, c);
         S.statement_start = false;
         end_character_token(S);
-        append_character(S);
         break;
     }
     if (S.declaration_headers) {
         S.return_type_line = false;
         header_character(S, c, depth_before);
     }
+    if (append) append_character(S);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------
