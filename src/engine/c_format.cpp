@@ -48,6 +48,25 @@ void add_continuation_indent(FormatRun& S);
 
 // ---- Bodies and statements ----------------------------------------------------------------
 
+// A plain statement level right inside a block (or at file level), the
+// most common end of a statement: no for or if header goes on, no bracket
+// is cut and no body ends. (Inline: the semicolon asks it first.)
+bool ends_plain_statement(FormatRun& S)
+{
+    const std::uint32_t t = top(S).flags;
+    const std::uint32_t p = parent(S).flags;
+    return !(p & PAREN) && !(t & (BRACKET_LEVELS | BRACE | BODY)) &&
+           (S.levels.depth < lowest_walk_level(S) || (p & BRACE));
+}
+
+void end_plain_statement(FormatRun& S)
+{
+    top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
+    S.statement_start = true;
+    S.conditional_seen = false;
+    S.namespace_head = NamespaceHead::none;
+}
+
 void end_statement(FormatRun& S)
 {
     LevelStack& L = S.levels;
@@ -66,15 +85,8 @@ void end_statement(FormatRun& S)
             return;
         }
     }
-    // A plain statement level right inside a block (or at file level), the
-    // most common: no bracket to cut and no body to end.
-    const Level& t = top(S);
-    if (!(t.flags & (BRACKET_LEVELS | BRACE | BODY)) &&
-        (L.depth < lowest_walk_level(S) || (parent(S).flags & BRACE))) {
-        top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
-        S.statement_start = true;
-        S.conditional_seen = false;
-        S.namespace_head = NamespaceHead::none;
+    if (ends_plain_statement(S)) {
+        end_plain_statement(S);
         return;
     }
     // Brackets still open are reported and cut. The walk stops at the
@@ -296,34 +308,28 @@ void open_bracket(FormatRun& S, unsigned char c)
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks = t.flags & KEYWORD_MARKS;
     }
-    Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    // The bracket (at the indent of the level it opens in) and its inside.
+    Level& bracket = push_two_levels(S.levels, S.reader.line, S.reader.column);
+    bracket.flags = (c == '(' ? PAREN : BRACKET) | marks;
     if (marks & FOR) bracket.for_clause = 1;
-    std::int32_t inner;
+    Level& inside = top(S);
+    inside.flags = STATEMENTS;
     if (aligned) {
-        inner = after;
+        inside.indent = after;
         bracket.indent = after - 1;
     } else {
-        inner = bracket.indent + p.IndentBlock;
+        inside.indent = bracket.indent + p.IndentBlock;
     }
-    open_level(S, STATEMENTS, inner);
     S.statement_start = true;
 }
 
-void close_bracket(FormatRun& S, unsigned char c)
+// close_bracket where other levels are open above the bracket, or none is
+// open: they are reported and cut.
+[[gnu::noinline]] void close_bracket_search(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
-    const std::uint32_t kind = c == ')' ? PAREN : BRACKET;
-    // Mostly the bracket's own inner level is on top: nothing to find, cut
-    // or report.
-    if (!(top(S).flags & NESTING_LEVELS) && (parent(S).flags & kind) && L.depth - 1 >= lowest_walk_level(S)) {
-        pop_level(L);
-        if (!keeps_line_column(S)) S.current_indent = top(S).indent;
-        pop_level(L);
-        if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
-        return;
-    }
     const bool quiet = in_define(S);
-    const std::int32_t found = find_level(L, kind, lowest_walk_level(S));
+    const std::int32_t found = find_level(L, c == ')' ? PAREN : BRACKET, lowest_walk_level(S));
     if (found < 0) {
         if (!quiet) report_non_matching(S);
         return;
@@ -332,6 +338,22 @@ void close_bracket(FormatRun& S, unsigned char c)
         if ((L.levels[d].flags & NESTING_LEVELS) && !quiet) report_not_closed(S, L.levels[d]);
     }
     cut_levels(L, found);
+    if (!keeps_line_column(S)) S.current_indent = top(S).indent;
+    pop_level(L);
+    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+}
+
+void close_bracket(FormatRun& S, unsigned char c)
+{
+    LevelStack& L = S.levels;
+    // Mostly the bracket's own inner level is on top: nothing to find, cut
+    // or report.
+    if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
+        L.depth - 1 < lowest_walk_level(S)) {
+        close_bracket_search(S, c);
+        return;
+    }
+    pop_level(L);
     if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
@@ -903,7 +925,7 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
-void note_character_start(FormatRun& S, unsigned char c)
+[[gnu::noinline]] void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
@@ -1041,7 +1063,10 @@ void append_character(FormatRun& S)
     }
     case ';':
         top(S).flags &= ~INITIALIZER;
-        end_statement(S);
+        if (ends_plain_statement(S))
+            end_plain_statement(S);
+        else
+            end_statement(S);
         top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
         end_character_token(S);
         break;
