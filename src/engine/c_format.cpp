@@ -1152,48 +1152,6 @@ void start_of_line(FormatRun& S)
     read_line_start(S);
 }
 
-// Characters that handle_character takes only as a part of the statement
-// they stand in (operators, mostly): none of its cases is theirs.
-constexpr bool operator_character(unsigned char c)
-{
-    switch (c) {
-    case '{': case '}': case '(': case ')': case '[': case ']': case '"': case '\'':
-    case ',': case ':': case '?': case ';': case '=': case '@': case '\\': case '$':
-    case '\f': case ' ': case '\t': case NEWLINE: case 0:
-        return false;
-    default:
-        return true;
-    }
-}
-
-struct OperatorTable {
-    bool is_operator[256];
-};
-
-constexpr OperatorTable make_operator_table()
-{
-    OperatorTable t{};
-    for (int c = 0; c < 256; ++c) t.is_operator[c] = operator_character(static_cast<unsigned char>(c));
-    return t;
-}
-
-constexpr OperatorTable operator_table = make_operator_table();
-
-// An operator inside a statement with nothing else open (and no
-// declaration headers): it only joins the statement, as handle_character's
-// last case would take it.
-bool joins_statement(FormatRun& S, unsigned char c)
-{
-    return operator_table.is_operator[c] && plain_character_state(S) && !S.declaration_headers;
-}
-
-void append_operator(FormatRun& S)
-{
-    top(S).flags &= ~INITIALIZER;
-    end_character_token(S);
-    append_character(S);
-}
-
 // At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
@@ -1214,13 +1172,7 @@ struct CSteps {
         return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next(S)]);
     }
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c)
-    {
-        if (joins_statement(S, c))
-            append_operator(S);
-        else
-            engine::handle_character(S, c);
-    }
+    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
 };
 
