@@ -498,8 +498,9 @@ void header_word(FormatRun& S, KeywordClass keyword)
     }
 }
 
-// After the character `c` was handled; `depth_before` the level depth before it.
-void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
+// After the character `c` was handled. (A "[" has opened its two levels:
+// the depth before it is two less.)
+void header_character(FormatRun& S, unsigned char c)
 {
     HeaderLine& h = S.header_line;
     if (c == '\\' || c == '\f') return;
@@ -508,7 +509,7 @@ void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
     case HeaderLine::attribute_done:
         if (c == '[') {
             h = HeaderLine::attribute;
-            S.header_depth = depth_before;
+            S.header_depth = S.levels.depth - 2;
         } else {
             h = HeaderLine::none;
         }
@@ -967,7 +968,6 @@ void append_character(FormatRun& S)
 [[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
 {
     if (!plain_character_state(S)) note_character_start(S, c);
-    const std::int32_t depth_before = S.levels.depth;
     bool append = true;  // (the character is still to be appended: one copy of that step)
     switch (c) {
     case '{':
@@ -1120,7 +1120,7 @@ void append_character(FormatRun& S)
     }
     if (S.declaration_headers) {
         S.return_type_line = false;
-        header_character(S, c, depth_before);
+        header_character(S, c);
     }
     if (append) append_character(S);
 }
