@@ -1155,6 +1155,12 @@ void start_of_line(FormatRun& S)
 // At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
+    // Mostly none of the states below is open: one test of the level's
+    // flags, and the directive line's end.
+    if (!(top(S).flags & (BLOCK_COMMENT | ASM | ASM_LINE)) && !S.declaration_headers && S.reader.previous != '\\') {
+        finish_directive_line(S);
+        return;
+    }
     const Level& t = top(S);
     if (S.declaration_headers && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
