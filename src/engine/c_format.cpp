@@ -944,9 +944,10 @@ bool plain_character_state(FormatRun& S)
            !(top(S).flags & EXPECT_CONDITION);
 }
 
-// After a token that is no word (but a line continuation or a form feed):
-// no comma, label or word is right before what follows. Only words read
-// after_comma, and a character's own step reads the other two before this.
+// After a character token (not a line continuation or a form feed, which
+// leave these standing): no comma, label or word is right before what
+// follows. Only words read after_comma; a character's own step reads the
+// other two before it calls this.
 void end_character_token(FormatRun& S)
 {
     S.after_comma = false;
