@@ -157,7 +157,8 @@ inline Level& top_level(LevelStack& s) { return *s.top; }
 inline const Level& top_level(const LevelStack& s) { return *s.top; }
 
 // The level below the current one (the current one itself at depth 0).
-inline Level& parent_level(LevelStack& s) { return s.levels[s.depth > 0 ? s.depth - 1 : 0]; }
+// (From the top, a fixed step back, rather than an index into the block.)
+inline Level& parent_level(LevelStack& s) { return s.depth > 0 ? s.top[-1] : *s.top; }
 
 // Depth of the nearest level from the top, down to `lowest` inclusive, that
 // has any of `flags`; -1 when none.
