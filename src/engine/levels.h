@@ -116,8 +116,8 @@ void grow_levels(LevelStack& s, std::int32_t more = 1);
 inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
 {
     if (s.depth + 2 > s.capacity) grow_levels(s);
-    Level& next = s.levels[s.depth + 1];
-    next = s.levels[s.depth];
+    Level& next = s.top[1];
+    next = *s.top;
     next.open_line = line;
     next.open_column = column;
     next.for_clause = 0;
@@ -133,7 +133,7 @@ inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
 inline Level& push_two_levels(LevelStack& s, std::int32_t line, std::int32_t column)
 {
     if (s.depth + 3 > s.capacity) grow_levels(s, 2);
-    Level* const first = s.levels + s.depth + 1;
+    Level* const first = s.top + 1;
     first[0] = first[-1];
     first[0].open_line = line;
     first[0].open_column = column;
