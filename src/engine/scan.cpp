@@ -2,6 +2,7 @@
 // character literals, reports and the directive stack.
 #include "engine/scan.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "engine/byte_scan.h"
@@ -149,6 +150,146 @@ std::int32_t read_comment(FormatRun& s)
         }
         advance(s.reader);
     }
+}
+
+namespace {
+
+// The column read_line_start gives a line of a block comment whose first
+// non-blank character stands at input column `column`: IndentCommentCont
+// from the comment's column, or with KeepCommentShape the line's offset from
+// where the comment began, moved as its first piece moved (never left of
+// column 0). It must agree with read_line_start's column of a comment line.
+std::int32_t block_comment_line_column(const FormatRun& s, const Level& comment, std::int32_t column)
+{
+    const IndentProfile& p = *s.profile;
+    if (!p.KeepCommentShape) return comment.indent + p.IndentCommentCont;
+    const std::int32_t first = s.writer.comment_start_column >= 0 ? s.writer.comment_start_column : comment.indent;
+    const std::int32_t placed = first + (column - (comment.open_column - 1));
+    return placed < 0 ? 0 : placed;
+}
+
+// A comment line's text at `column`, nothing yet written on the line,
+// straight into the output stream's buffer, as pad_to and put_bytes write it
+// there: whole tabs (UseTabs, TabStep >= 1) and then spaces from column 0,
+// and the text, which holds no tab or line end. False, having written
+// nothing, where the general writers must decide: a capture, no stream or
+// a failed one, a buffer without room.
+inline bool write_comment_line(FormatRun& s, std::int32_t column, const unsigned char* text, std::size_t n)
+{
+    WriterState& w = s.writer;
+    OutputStream* const out = w.output_stream;
+    if (w.capture_text || !out || w.write_failed || w.output_column != 0) return false;
+    const int step = s.tabs.step;
+    const std::size_t tabs = s.tabs.use_tabs && step >= 1 ? static_cast<std::size_t>(column / step) : 0;
+    const std::size_t spaces = static_cast<std::size_t>(column) - tabs * static_cast<std::size_t>(step > 0 ? step : 0);
+    // (The fills store eight bytes at a time: up to seven past their end.)
+    if (static_cast<std::size_t>(out->end - out->next) < tabs + spaces + n + 8) return false;
+    unsigned char* to = out->next;
+    for (std::size_t i = 0; i < tabs; i += 8) std::memcpy(to + i, "\t\t\t\t\t\t\t\t", 8);
+    to += tabs;
+    for (std::size_t i = 0; i < spaces; i += 8) std::memcpy(to + i, "        ", 8);
+    to += spaces;
+    copy_bytes(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(text), n);
+    out->next = to + n;
+    w.output_column = column + static_cast<std::int32_t>(n);
+    return true;
+}
+
+}  // namespace
+
+bool take_comment_line(FormatRun& s)
+{
+    ReaderState& r = s.reader;
+    WriterState& w = s.writer;
+    Level& comment = top_level(s.levels);
+    const std::uint8_t indent_comment = s.profile->IndentComment;
+    const bool keep_gap = (indent_comment & COMMENT_KEEP_GAP) != 0;
+    // A block comment going on, its column known (a first piece written
+    // without one leaves it to flush_line), the line in the block.
+    if (comment.flags != (BLOCK_COMMENT | COMMENT_GOES_ON) || (!keep_gap && comment.indent < 0) || w.write_failed)
+        return false;
+    const std::size_t room = span_room(r);
+    if (room == 0 || r.at_end || r.current == NEWLINE) return false;
+    // The line from the current character on: it is the byte before the
+    // cursor, since the history is full and nothing is pushed back.
+    const unsigned char* const line = r.next - 1;
+    const unsigned char* const end = r.next + room;
+    assert(line[0] == r.current);
+    std::size_t blanks = 0;
+    bool blank_tabs = false;  // a tab among the blanks after the current character
+    if (r.current == ' ' || r.current == '\t') blanks = 1 + blank_run(r.next, room, blank_tabs);
+    const unsigned char* const text = line + blanks;
+    // The text: to the line end, or through the "*/" that closes the comment
+    // (a "/" right after the blanks closes nothing). A backslash, which may
+    // continue the line, and a line that ends past the block go the general way.
+    const unsigned char* stop = text;
+    bool closes = false;
+    bool text_tabs = false;
+    for (;;) {
+        stop = find_first_of<CR, LF, '\\', '/', '\t'>(stop, end);
+        if (stop == end || *stop == '\\') return false;
+        if (*stop == '\t') {
+            text_tabs = true;
+            ++stop;
+        } else if (*stop != '/') {
+            break;
+        } else if (stop > text && stop[-1] == '*') {
+            ++stop;
+            closes = true;
+            break;
+        } else {
+            ++stop;
+        }
+    }
+    if (stop == text) return false;  // a blank line
+    std::size_t n = static_cast<std::size_t>(stop - text);
+    if (!closes)
+        while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is no blank)
+    // Its column, decided as read_line_start and flush_line decide it.
+    std::int32_t column = r.column;
+    if (blank_tabs || r.current == '\t') {
+        for (const unsigned char* b = line; b != text; ++b)
+            column = *b == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
+    } else {
+        column += static_cast<std::int32_t>(blanks);
+    }
+    const std::int32_t line_column = block_comment_line_column(s, comment, column);
+    const std::int32_t placed = (indent_comment & COMMENT_KEEP_COLUMN) ? w.comment_input_column : line_column;
+    if (!keep_gap && placed < 0) return false;
+
+    // The line's state as the general way leaves it.
+    s.line_input_column = column;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
+    s.line_start = false;
+    s.comment_seen = true;
+    if (keep_gap) {
+        // The blanks exactly as read, then the text.
+        w.comment_column = line_column;
+        put_bytes(s, reinterpret_cast<const char*>(line), blanks + n);
+    } else {
+        w.comment_column = placed;
+        if (text_tabs || !write_comment_line(s, placed, text, n)) {
+            if (pad_to(s, placed)) put_bytes(s, reinterpret_cast<const char*>(text), n);
+        }
+    }
+    text_clear(w.blank_text);
+    if (closes) {
+        comment.flags = BLOCK_COMMENT;
+        pop_level(s.levels);
+    }
+    // The reader past the blanks and the text, onto the line end or the
+    // character after the comment; the blanks' tabs in a step of their own,
+    // so that the text's span needs no column walk.
+    if (blank_tabs) advance_span(r, blanks, true);
+    const std::size_t span = static_cast<std::size_t>(stop - r.next);
+    if (closes) {
+        advance_past_span(r, span, text_tabs);
+    } else {
+        advance_span(r, span, text_tabs);
+        advance(r);
+    }
+    return true;
 }
 
 // ---- Strings and character literals -------------------------------------------------------

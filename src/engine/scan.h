@@ -28,6 +28,7 @@
 //   at_line_end                      the reader is on a line end or past the input
 //   place_token, append_pending      a token's line start or its pending blanks
 //   read_comment                     comment text up to its end or the line end
+//   take_comment_line                a common line inside a block comment, in one step
 //   start_string, read_string_on     ordinary strings, continued by backslash
 //   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
 //   read_quote_run                   a run of quotes: ordinary or copied-through strings
@@ -86,6 +87,14 @@ inline void append_pending(FormatRun& s)
 // and closing its comment level. Result: the length read; 0 when the "/"
 // starts no comment (the reader is back on it).
 std::int32_t read_comment(FormatRun& s);
+
+// At the start of a line inside a block comment, the reader on its first
+// character: the common line (blanks, then text to the line end or through
+// the "*/" that closes the comment, all in the current block, no backslash)
+// is read, placed and written in one step, leaving the run as the general
+// way (read_blanks, read_comment, flush_line) would. Returns false, having
+// changed nothing, for any other line.
+bool take_comment_line(FormatRun& s);
 
 // ---- Strings and character literals ---------------------------------------------------
 

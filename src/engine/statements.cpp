@@ -464,6 +464,7 @@ void read_line_start(FormatRun& s)
         read_string_on(s);
         return;
     }
+    if (is_comment_level(t.flags) && take_comment_line(s)) return;
     if (is_comment_level(t.flags) || !pass_indent_before_word(s)) read_blanks(s, &w.blank_text);
     keep_continuation_offset(s);
     if (at_line_end(s.reader)) {
