@@ -220,15 +220,19 @@ bool take_comment_line(FormatRun& s)
     if (r.current == ' ' || r.current == '\t') blanks = 1 + blank_run(r.next, room, blank_tabs);
     const unsigned char* const text = line + blanks;
     // The text: to the line end, or through the "*/" that closes the comment
-    // (a "/" right after the blanks closes nothing). A backslash, which may
-    // continue the line, and a line that ends past the block go the general way.
+    // (a "/" right after the blanks closes nothing). A backslash before the
+    // line end, which continues the line, and a line that ends past the
+    // block go the general way.
     const unsigned char* stop = text;
     bool closes = false;
     bool text_tabs = false;
     for (;;) {
         stop = find_first_of<CR, LF, '\\', '/', '\t'>(stop, end);
-        if (stop == end || *stop == '\\') return false;
-        if (*stop == '\t') {
+        if (stop == end) return false;
+        if (*stop == '\\') {
+            if (stop + 1 == end || stop[1] == CR || stop[1] == LF) return false;
+            ++stop;
+        } else if (*stop == '\t') {
             text_tabs = true;
             ++stop;
         } else if (*stop != '/') {

@@ -90,10 +90,10 @@ std::int32_t read_comment(FormatRun& s);
 
 // At the start of a line inside a block comment, the reader on its first
 // character: the common line (blanks, then text to the line end or through
-// the "*/" that closes the comment, all in the current block, no backslash)
-// is read, placed and written in one step, leaving the run as the general
-// way (read_blanks, read_comment, flush_line) would. Returns false, having
-// changed nothing, for any other line.
+// the "*/" that closes the comment, all in the current block, no backslash
+// before the line end) is read, placed and written in one step, leaving the
+// run as the general way (read_blanks, read_comment, flush_line) would.
+// Returns false, having changed nothing, for any other line.
 bool take_comment_line(FormatRun& s);
 
 // ---- Strings and character literals ---------------------------------------------------
