@@ -112,6 +112,8 @@ const std::vector<std::string> c_inputs = {
         "text at 0", "\t\t * a \\ b \\", "\t\t   goes on", "\t\t **/ x = 1;", "\t\t/* c", "\t\t   d */ /* e", "  f */",
         "\t}", "}"}),
     lines({"  int x; /* one", "two", "\t\tthree */ y();", "z; // after", "/*", "*/", "/**/", "/*/", "  */"}),
+    lines({"x = a*/* b */c;", "y = a */* d", "  e */;", "//\tline \\ and  ", "// goes on \\", "still", "z;",
+        "/*\ta */ }", "/* b", "\tc\t*/ )"}),
     lines({"#define M(a) \\", "  /* in \\", "     a macro */ \\", "  (a)", "#define N /* x", "  y */ 1", "n;",
         "/* a", "long text \\", "b \\", "\tc\t\\", "d */"}),
     "/* a\r\n\t b \r\n*/\r\nx;\r/* c\r  d\r*/\ry;\r",
