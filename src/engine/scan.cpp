@@ -56,69 +56,6 @@ void place_comment_backslash(FormatRun& s, std::size_t blanks)
     text_push(text, '\\');
 }
 
-// read_comment for a comment that begins at the reader's "/", the byte
-// after it, `second`, in the block: a "/" or a "*". Where the block holds
-// the comment's line end or its close, and no backslash before a line end
-// (which continues the line) nor a "*" right before the "/" (which reads as
-// a close), the text is found and appended at once, and the comment's level
-// left as the general way leaves it. Returns the text's length, or 0,
-// having changed nothing, for any other comment.
-std::int32_t take_new_comment(FormatRun& s, unsigned char second)
-{
-    ReaderState& r = s.reader;
-    const bool block = second == '*';
-    if (block && r.previous == '*') return 0;
-    // The "/" is the byte before the cursor: the history is full and nothing pushed back.
-    const unsigned char* const text = r.next - 1;
-    const unsigned char* const end = r.next + span_room(r);
-    const unsigned char* stop = r.next + 1;
-    bool tabs = false;
-    bool closes = false;
-    for (;;) {
-        stop = block ? find_first_of<CR, LF, '\\', '/', '\t'>(stop, end) : find_first_of<CR, LF, '\\', '\t'>(stop, end);
-        if (stop == end) return 0;
-        const unsigned char c = *stop;
-        if (c == '\\') {
-            if (stop + 1 == end || stop[1] == CR || stop[1] == LF) return 0;
-            ++stop;
-        } else if (c == '\t') {
-            tabs = true;
-            ++stop;
-        } else if (c != '/') {
-            break;
-        } else if (stop - text >= 3 && stop[-1] == '*') {
-            // (The star of "/*" closes nothing: "/*/" goes on.)
-            ++stop;
-            closes = true;
-            break;
-        } else {
-            ++stop;
-        }
-    }
-    std::size_t n = static_cast<std::size_t>(stop - text);
-    if (!closes)
-        while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is the "/")
-    TextBuffer& t = s.writer.comment_text;
-    text_clear(t);
-    text_append(t, reinterpret_cast<const char*>(text), n);
-    s.comment_seen = true;
-    // A line comment ends with its line and a closed comment at its close:
-    // only a block comment going on keeps its level.
-    if (block && !closes) {
-        Level& level = push_level(s.levels, r.line, r.column + 1);
-        level.flags = BLOCK_COMMENT | COMMENT_GOES_ON;
-        level.indent = -1;
-    }
-    const std::size_t span = static_cast<std::size_t>(stop - r.next);
-    if (closes) {
-        advance_past_span(r, span, tabs);
-    } else {
-        advance_span(r, span, tabs);
-        advance(r);
-    }
-    return static_cast<std::int32_t>(n);
-}
-
 }  // namespace
 
 std::int32_t read_comment(FormatRun& s)
@@ -134,7 +71,6 @@ std::int32_t read_comment(FormatRun& s)
         // which leaves the reader as the advance and step back would.
         const unsigned char c = s.reader.next[0];
         if (c != '*' && c != '/') return 0;
-        if (const std::int32_t length = take_new_comment(s, c)) return length;
         Level& level = push_level(s.levels, s.reader.line, s.reader.column + 1);
         level.flags = c == '/' ? LINE_COMMENT : BLOCK_COMMENT;
         level.indent = -1;
