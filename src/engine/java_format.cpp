@@ -62,6 +62,7 @@
 //                                                   [handle_word, close_bracket]
 #include "engine/java_format.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/byte_scan.h"
@@ -561,10 +562,64 @@ enum RunClass : unsigned char {
     RUN_QUOTE,   // a double or a single quote
 };
 
-// The run class of every byte, for the word characters of a file.
+// The run class of every byte, for the word characters of a file. Where
+// the word characters are the ASCII letters and digits and at most two
+// more bytes (`extra`), compares of sixteen bytes at once find them
+// (`vector_words`); else the table does.
 struct RunClasses {
     unsigned char of[256];
+    bool vector_words;
+    unsigned char extra[2];
 };
+
+#if VERNO_BYTE_SCAN_SSE2
+// The word bytes of sixteen as a mask, bit i for byte i: letters (either
+// case: the byte with 0x20 set), digits, and the two extra bytes. A range
+// is one signed compare after moving its first byte to -128.
+inline unsigned vector_word_bits(__m128i v, __m128i extra0, __m128i extra1)
+{
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const __m128i extra = _mm_or_si128(_mm_cmpeq_epi8(v, extra0), _mm_cmpeq_epi8(v, extra1));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), extra)));
+}
+
+// Whether the compares find exactly the word bytes of the table.
+bool vector_words_match(const RunClasses& t)
+{
+    alignas(16) unsigned char bytes[256];
+    for (int c = 0; c < 256; ++c) bytes[c] = static_cast<unsigned char>(c);
+    const __m128i extra0 = _mm_set1_epi8(static_cast<char>(t.extra[0]));
+    const __m128i extra1 = _mm_set1_epi8(static_cast<char>(t.extra[1]));
+    for (int c = 0; c < 256; c += 16) {
+        const unsigned bits = vector_word_bits(byte_scan_detail::load16(bytes + c), extra0, extra1);
+        for (int k = 0; k < 16; ++k)
+            if (((bits >> k) & 1u) != (t.of[c + k] == RUN_WORD ? 1u : 0u)) return false;
+    }
+    return true;
+}
+#endif
+
+// The extra bytes of the word set beside the ASCII letters and digits, and
+// whether the compares find the set.
+void choose_vector_words(RunClasses& t)
+{
+    t.vector_words = false;
+    t.extra[0] = t.extra[1] = 'a';  // (a letter: an unused extra adds nothing)
+#if VERNO_BYTE_SCAN_SSE2
+    int extras = 0;
+    for (int c = 0; c < 256; ++c) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (t.of[c] != RUN_WORD || alnum) continue;
+        if (extras == 2) return;
+        t.extra[extras++] = static_cast<unsigned char>(c);
+    }
+    t.vector_words = vector_words_match(t);
+#endif
+}
 
 RunClasses run_classes(const WordChars& chars)
 {
@@ -584,7 +639,65 @@ RunClasses run_classes(const WordChars& chars)
     mark(':', RUN_COLON);
     mark('"', RUN_QUOTE);
     mark('\'', RUN_QUOTE);
+    choose_vector_words(t);
     return t;
+}
+
+// Which of 64 bytes of a run's room, from `base`, are word bytes and which
+// spaces: the ends of words and of the spaces before a token are found in
+// the masks, with no branch per byte. Bytes past the room are neither.
+struct RunWindow {
+    std::size_t base;
+    std::uint64_t word;
+    std::uint64_t space;
+};
+
+constexpr std::size_t WINDOW = 64;
+
+void fill_window(RunWindow& w, const RunClasses& classes, const unsigned char* p, std::size_t at, std::size_t room)
+{
+    w.base = at;
+    const std::size_t n = room - at;
+#if VERNO_BYTE_SCAN_SSE2
+    if (classes.vector_words && n >= WINDOW) {
+        const __m128i extra0 = _mm_set1_epi8(static_cast<char>(classes.extra[0]));
+        const __m128i extra1 = _mm_set1_epi8(static_cast<char>(classes.extra[1]));
+        const __m128i space = _mm_set1_epi8(' ');
+        std::uint64_t word = 0;
+        std::uint64_t spaces = 0;
+        for (std::size_t k = 0; k < WINDOW; k += 16) {
+            const __m128i v = byte_scan_detail::load16(p + at + k);
+            word |= static_cast<std::uint64_t>(vector_word_bits(v, extra0, extra1)) << k;
+            spaces |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))) << k;
+        }
+        w.word = word;
+        w.space = spaces;
+        return;
+    }
+#endif
+    std::uint64_t word = 0;
+    std::uint64_t spaces = 0;
+    const std::size_t count = n < WINDOW ? n : WINDOW;
+    for (std::size_t k = 0; k < count; ++k) {
+        word |= static_cast<std::uint64_t>(classes.of[p[at + k]] == RUN_WORD) << k;
+        spaces |= static_cast<std::uint64_t>(p[at + k] == ' ') << k;
+    }
+    w.word = word;
+    w.space = spaces;
+}
+
+// The first index from `i` whose byte is no word byte (Words) or no space,
+// at most `room`; the window moves on where the bytes reach its end.
+template <bool Words>
+inline std::size_t window_end(RunWindow& w, const RunClasses& classes, const unsigned char* p, std::size_t i,
+                              std::size_t room)
+{
+    for (;;) {
+        if (i - w.base >= WINDOW) fill_window(w, classes, p, i, room);
+        const std::uint64_t bits = (Words ? w.word : w.space) >> (i - w.base);
+        i += static_cast<std::size_t>(std::countr_one(bits));
+        if (i - w.base < WINDOW) return i;
+    }
 }
 
 // The state in which a plain run changes no more than it says. (A run may
@@ -729,8 +842,10 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     const unsigned char first = r.current;
     std::size_t end = 0;
     bool words = false;
+    RunWindow window;
+    fill_window(window, classes, p, 0, room);
     if (of[first] == RUN_WORD) {
-        while (end < room && of[p[end]] == RUN_WORD) ++end;
+        end = window_end<true>(window, classes, p, 0, room);
         if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
         word.text[0] = static_cast<char>(first);
         copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), end);
@@ -768,12 +883,10 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     std::size_t last_length = 0;
     const std::size_t first_end = end;
     while (!(statement && !words)) {
-        std::size_t i = end;
-        while (i < room && p[i] == ' ') ++i;
+        const std::size_t i = window_end<false>(window, classes, p, end, room);
         if (i == room) break;
         if (of[p[i]] == RUN_WORD) {
-            std::size_t e = i + 1;
-            while (e < room && of[p[e]] == RUN_WORD) ++e;
+            const std::size_t e = window_end<true>(window, classes, p, i, room);
             if (e == room || !plain_run_word(S, reinterpret_cast<const char*>(p + i), e - i)) break;
             last_word = p + i;
             last_length = e - i;
