@@ -570,6 +570,7 @@ struct RunClasses {
     unsigned char of[256];
     bool vector_words;
     unsigned char extra[2];
+    alignas(16) unsigned char extra_bytes[2][16];  // each extra byte sixteen times
 };
 
 #if VERNO_BYTE_SCAN_SSE2
@@ -617,6 +618,8 @@ void choose_vector_words(RunClasses& t)
         if (extras == 2) return;
         t.extra[extras++] = static_cast<unsigned char>(c);
     }
+    std::memset(t.extra_bytes[0], t.extra[0], 16);
+    std::memset(t.extra_bytes[1], t.extra[1], 16);
     t.vector_words = vector_words_match(t);
 #endif
 }
@@ -660,8 +663,8 @@ void fill_window(RunWindow& w, const RunClasses& classes, const unsigned char* p
     const std::size_t n = room - at;
 #if VERNO_BYTE_SCAN_SSE2
     if (classes.vector_words && n >= WINDOW) {
-        const __m128i extra0 = _mm_set1_epi8(static_cast<char>(classes.extra[0]));
-        const __m128i extra1 = _mm_set1_epi8(static_cast<char>(classes.extra[1]));
+        const __m128i extra0 = _mm_load_si128(reinterpret_cast<const __m128i*>(classes.extra_bytes[0]));
+        const __m128i extra1 = _mm_load_si128(reinterpret_cast<const __m128i*>(classes.extra_bytes[1]));
         const __m128i space = _mm_set1_epi8(' ');
         std::uint64_t word = 0;
         std::uint64_t spaces = 0;
@@ -923,8 +926,8 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     }
     advance_past_span(r, end, false);
     // (A word that begins a statement may be a label until the next token.)
-    S.label_candidate = statement && words && end == first_end;
-    S.statement_start = statement && !words;
+    S.label_candidate = statement & words & (end == first_end);
+    S.statement_start = statement & !words;
     if (words) S.keyword_class = KeywordClass::NONE;
     return true;
 }
