@@ -796,6 +796,41 @@ bool run_bracket(FormatRun& S, unsigned char c, std::int32_t column, std::int32_
     return true;
 }
 
+// The pieces of a run are copied as groups of a fixed size where both
+// sides have the room: their lengths then decide no branch (the bytes
+// past a piece land in free room, overwritten or past the terminator).
+constexpr std::size_t WORD_GROUP = 32;  // (a word buffer holds WORD_MAX + 1 bytes)
+constexpr std::size_t TEXT_GROUP = 64;
+
+// n bytes of a run's block, which holds `available` bytes from `from`, to
+// `to`, which has room for Group bytes.
+template <std::size_t Group>
+inline void copy_run_piece(char* to, const unsigned char* from, std::size_t n, std::size_t available)
+{
+    if (n <= Group && available >= Group)
+        std::memcpy(to, from, Group);
+    else
+        copy_bytes(to, reinterpret_cast<const char*>(from), n);
+}
+
+// The run's text, its first character and the n bytes from `p` (the block
+// holds `room` from there), appended to the code.
+inline void append_run_text(TextBuffer& code, unsigned char first, const unsigned char* p, std::size_t n,
+                            std::size_t room)
+{
+    if (n <= TEXT_GROUP && room >= TEXT_GROUP) {
+        if (code.length + TEXT_GROUP + 1 >= code.capacity) text_reserve(code, TEXT_GROUP + 1);
+        char* const to = code.text + code.length;
+        to[0] = static_cast<char>(first);
+        std::memcpy(to + 1, p, TEXT_GROUP);
+        code.length += n + 1;
+        code.text[code.length] = 0;
+        return;
+    }
+    text_push(code, static_cast<char>(first));
+    text_append(code, reinterpret_cast<const char*>(p), n);
+}
+
 // The plain run that begins at the reader, in_plain_state: taken with the
 // blanks before it (dropped when it begins its line), the reader left on the
 // byte after it. Spaces inside it are taken only before a token of it; a
@@ -851,7 +886,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         end = window_end<true>(window, classes, p, 0, room);
         if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
         word.text[0] = static_cast<char>(first);
-        copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), end);
+        copy_run_piece<WORD_GROUP>(word.text + 1, p, end, room);
         if (!plain_run_word(S, word.text, end + 1)) return false;
         word.text[end + 1] = 0;
         word.length = static_cast<std::int32_t>(end + 1);
@@ -916,10 +951,9 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         text_append(w.code_text, w.blank_text);
     }
     text_clear(w.blank_text);
-    text_push(w.code_text, static_cast<char>(first));
-    text_append(w.code_text, reinterpret_cast<const char*>(p), end);
+    append_run_text(w.code_text, first, p, end, room);
     if (last_word) {
-        copy_bytes(word.text, reinterpret_cast<const char*>(last_word), last_length);
+        copy_run_piece<WORD_GROUP>(word.text, last_word, last_length, room - static_cast<std::size_t>(last_word - p));
         word.text[last_length] = 0;
         word.length = static_cast<std::int32_t>(last_length);
         words = true;
