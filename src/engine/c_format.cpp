@@ -48,6 +48,25 @@ void add_continuation_indent(FormatRun& S);
 
 // ---- Bodies and statements ----------------------------------------------------------------
 
+// A plain statement level right inside a block (or at file level), the
+// most common end of a statement: no for or if header goes on, no bracket
+// is cut and no body ends. (Inline: the semicolon asks it first.)
+bool ends_plain_statement(FormatRun& S)
+{
+    const std::uint32_t t = top(S).flags;
+    const std::uint32_t p = parent(S).flags;
+    return !(p & PAREN) && !(t & (BRACKET_LEVELS | BRACE | BODY)) &&
+           (S.levels.depth < lowest_walk_level(S) || (p & BRACE));
+}
+
+void end_plain_statement(FormatRun& S)
+{
+    top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
+    S.statement_start = true;
+    S.conditional_seen = false;
+    S.namespace_head = NamespaceHead::none;
+}
+
 void end_statement(FormatRun& S)
 {
     LevelStack& L = S.levels;
@@ -66,15 +85,8 @@ void end_statement(FormatRun& S)
             return;
         }
     }
-    // A plain statement level right inside a block (or at file level), the
-    // most common: no bracket to cut and no body to end.
-    const Level& t = top(S);
-    if (!(t.flags & (BRACKET_LEVELS | BRACE | BODY)) &&
-        (L.depth < lowest_walk_level(S) || (parent(S).flags & BRACE))) {
-        top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
-        S.statement_start = true;
-        S.conditional_seen = false;
-        S.namespace_head = NamespaceHead::none;
+    if (ends_plain_statement(S)) {
+        end_plain_statement(S);
         return;
     }
     // Brackets still open are reported and cut. The walk stops at the
@@ -296,20 +308,24 @@ void open_bracket(FormatRun& S, unsigned char c)
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks = t.flags & KEYWORD_MARKS;
     }
-    Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    // The bracket (at the indent of the level it opens in) and its inside.
+    Level& bracket = push_two_levels(S.levels, S.reader.line, S.reader.column);
+    bracket.flags = (c == '(' ? PAREN : BRACKET) | marks;
     if (marks & FOR) bracket.for_clause = 1;
-    std::int32_t inner;
+    Level& inside = top(S);
+    inside.flags = STATEMENTS;
     if (aligned) {
-        inner = after;
+        inside.indent = after;
         bracket.indent = after - 1;
     } else {
-        inner = bracket.indent + p.IndentBlock;
+        inside.indent = bracket.indent + p.IndentBlock;
     }
-    open_level(S, STATEMENTS, inner);
     S.statement_start = true;
 }
 
-void close_bracket(FormatRun& S, unsigned char c)
+// close_bracket where other levels are open above the bracket, or none is
+// open: they are reported and cut.
+[[gnu::noinline]] void close_bracket_search(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
     const bool quiet = in_define(S);
@@ -322,6 +338,22 @@ void close_bracket(FormatRun& S, unsigned char c)
         if ((L.levels[d].flags & NESTING_LEVELS) && !quiet) report_not_closed(S, L.levels[d]);
     }
     cut_levels(L, found);
+    if (!keeps_line_column(S)) S.current_indent = top(S).indent;
+    pop_level(L);
+    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+}
+
+void close_bracket(FormatRun& S, unsigned char c)
+{
+    LevelStack& L = S.levels;
+    // Mostly the bracket's own inner level is on top: nothing to find, cut
+    // or report.
+    if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
+        L.depth - 1 < lowest_walk_level(S)) {
+        close_bracket_search(S, c);
+        return;
+    }
+    pop_level(L);
     if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
@@ -466,8 +498,9 @@ void header_word(FormatRun& S, KeywordClass keyword)
     }
 }
 
-// After the character `c` was handled; `depth_before` the level depth before it.
-void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
+// After the character `c` was handled. (A "[" has opened its two levels:
+// the depth before it is two less.)
+void header_character(FormatRun& S, unsigned char c)
 {
     HeaderLine& h = S.header_line;
     if (c == '\\' || c == '\f') return;
@@ -476,7 +509,7 @@ void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
     case HeaderLine::attribute_done:
         if (c == '[') {
             h = HeaderLine::attribute;
-            S.header_depth = depth_before;
+            S.header_depth = S.levels.depth - 2;
         } else {
             h = HeaderLine::none;
         }
@@ -891,16 +924,13 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
     return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
 }
 
-// The line loop's step for every character that is no word start, blank
-// or comment.
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
-void note_character_start(FormatRun& S, unsigned char c)
+[[gnu::noinline]] void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
     take_statement_column_at(S, c);
-    if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(S, c))
         S.macro_body_started = true;
@@ -914,149 +944,186 @@ bool plain_character_state(FormatRun& S)
            !(top(S).flags & EXPECT_CONDITION);
 }
 
-void handle_character(FormatRun& S, unsigned char c)
+// After a character token (not a line continuation or a form feed, which
+// leave these standing): no comma, label or word is right before what
+// follows. Only words read after_comma; a character's own step reads the
+// other two before it calls this.
+void end_character_token(FormatRun& S)
 {
-    if (plain_character_state(S)) {
-        if (c != '\\' && c != '\f') S.after_comma = false;
-    } else {
-        note_character_start(S, c);
-    }
-    const std::int32_t depth_before = S.levels.depth;
-    bool clears_label = true;
-    if (c == '{') {
+    S.after_comma = false;
+    S.label_candidate = false;
+    S.after_word = false;
+}
+
+// The current character appended as a token of its own.
+void append_character(FormatRun& S)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(S.reader.current));
+    advance(S.reader);
+}
+
+// The line loop's step for every character that is no word start, blank
+// or comment. Each case ends its token itself, so one dispatch on the
+// character decides all it does.
+[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
+{
+    if (!plain_character_state(S)) note_character_start(S, c);
+    bool append = true;  // (the character is still to be appended: one copy of that step)
+    switch (c) {
+    case '{':
+        // (A brace placed at once inside brackets is appended there.)
         S.pending_char = true;
         brace_unless_directive(S, [&] { open_brace(S); });
         top(S).flags &= ~INITIALIZER;
-    } else if (c == '\f') {
+        end_character_token(S);
+        append = S.pending_char;
+        S.pending_char = false;
+        break;
+    case '\f':
         // A form feed (a page break between functions) is copied and changes
         // nothing, so the line after it is not taken for a continuation.
-        S.pending_char = true;
-        clears_label = false;
-    } else {
+        break;
+    case '"':
         top(S).flags &= ~INITIALIZER;
-        switch (c) {
-        case '"':
-            quote(S);
-            if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
-            break;
-        case '\'':
-            if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
-                // A digit separator (1'000'000): the number goes on after it.
-                S.pending_char = true;
-                ++S.number_end_column;
-            } else {
-                read_char_literal(S);
-            }
-            break;
-        case '(':
-        case '[': {
-            const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) ||
-                                            S.reader.previous == ']');
-            open_bracket(S, c);
-            if (index) parent(S).flags |= INDEX;
-            break;
+        quote(S);
+        if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
+        end_character_token(S);
+        append = false;
+        break;
+    case '\'':
+        top(S).flags &= ~INITIALIZER;
+        if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
+            // A digit separator (1'000'000): the number goes on after it.
+            ++S.number_end_column;
+        } else {
+            read_char_literal(S);
+            append = false;
         }
-        case ')':
-        case ']':
-            if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
-            close_bracket(S, c);
-            S.pending_char = true;
-            if (c == ']') top(S).flags |= INITIALIZER;
-            break;
-        case ',': {
-            const Level& p = parent(S);
-            if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
-                S.statement_start = true;
-                S.after_comma = true;
-            } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
-                S.statement_start = true;
-            } else if (S.reader.previous == ')' || S.reader.previous == ']') {
-                // Outside a list a comma right after a bracket goes on with
-                // its statement, though the bracket left a statement start
-                // (std::string a = x.s(), b = y.s(),).
-                S.statement_start = false;
-            }
-            S.pending_char = true;
-            break;
-        }
-        case ':':
-            // The ":" of a conditional right after a bracket (c ? f() :)
-            // goes on with the statement, as it does after a word.
-            if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
-                // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
-                if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
-                S.statement_start = false;
-            }
-            handle_colon(S);
-            S.pending_char = true;
-            break;
-        case '?': {
-            // C# ?. and ?? are no conditional.
-            const unsigned char next = peek_next(S);
-            if (next != '.' && next != '?' && S.reader.previous != '?') {
-                continue_conditional_line(S);
-                S.conditional_seen = true;
-                S.conditional_depth = S.levels.depth;
-            }
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        }
-        case ';':
-            end_statement(S);
-            top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
-            S.pending_char = true;
-            break;
-        case '=':
-            // No statement begins with "=": after a bracket that left a
-            // statement start (f() ==), the statement goes on.
-            continue_operator_line(S, c);
-            S.statement_start = false;
-            top(S).flags |= INITIALIZER;
-            S.list_may_open = true;
-            S.pending_char = true;
-            break;
-        case '@':
-            if (peek_next(S) == '"') {
-                const bool interpolated = S.reader.previous == '$';  // $@"..."
-                start_string(S, 2);
-                read_verbatim_on(S, interpolated);
-            } else {
-                S.pending_char = true;
-            }
-            break;
-        case '\\':
-            line_continuation(S);
-            S.pending_char = true;
-            clears_label = false;
-            break;
-        case '}':
-            S.pending_char = true;
-            brace_unless_directive(S, [&] { close_brace(S); });
-            break;
-        case '$':
-            // @$"...": the quote right after this is an interpolated verbatim string.
-            if (S.reader.previous == '@') {
-                S.interpolated_line = S.reader.line;
-                S.interpolated_column = S.reader.column + 1;
-            }
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        default:
-            continue_operator_line(S, c);
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        }
+        end_character_token(S);
+        break;
+    case '(':
+    case '[': {
+        top(S).flags &= ~INITIALIZER;
+        const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) || S.reader.previous == ']');
+        open_bracket(S, c);
+        if (index) parent(S).flags |= INDEX;
+        end_character_token(S);
+        append = false;
+        break;
     }
-    if (clears_label) S.label_candidate = false;
-    if (c != '\f') S.after_word = false;
+    case ')':
+    case ']':
+        top(S).flags &= ~INITIALIZER;
+        if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
+        close_bracket(S, c);
+        if (c == ']') top(S).flags |= INITIALIZER;
+        end_character_token(S);
+        break;
+    case ',': {
+        top(S).flags &= ~INITIALIZER;
+        const Level& p = parent(S);
+        end_character_token(S);
+        if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
+            S.statement_start = true;
+            S.after_comma = true;
+        } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
+            S.statement_start = true;
+        } else if (S.reader.previous == ')' || S.reader.previous == ']') {
+            // Outside a list a comma right after a bracket goes on with
+            // its statement, though the bracket left a statement start
+            // (std::string a = x.s(), b = y.s(),).
+            S.statement_start = false;
+        }
+        break;
+    }
+    case ':':
+        top(S).flags &= ~INITIALIZER;
+        // The ":" of a conditional right after a bracket (c ? f() :)
+        // goes on with the statement, as it does after a word.
+        if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
+            // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
+            if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
+            S.statement_start = false;
+        }
+        handle_colon(S);
+        end_character_token(S);
+        break;
+    case '?': {
+        top(S).flags &= ~INITIALIZER;
+        // C# ?. and ?? are no conditional.
+        const unsigned char next = peek_next(S);
+        if (next != '.' && next != '?' && S.reader.previous != '?') {
+            continue_conditional_line(S);
+            S.conditional_seen = true;
+            S.conditional_depth = S.levels.depth;
+        }
+        S.statement_start = false;
+        end_character_token(S);
+        break;
+    }
+    case ';':
+        top(S).flags &= ~INITIALIZER;
+        if (ends_plain_statement(S))
+            end_plain_statement(S);
+        else
+            end_statement(S);
+        top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
+        end_character_token(S);
+        break;
+    case '=':
+        top(S).flags &= ~INITIALIZER;
+        // No statement begins with "=": after a bracket that left a
+        // statement start (f() ==), the statement goes on.
+        continue_operator_line(S, c);
+        S.statement_start = false;
+        top(S).flags |= INITIALIZER;
+        S.list_may_open = true;
+        end_character_token(S);
+        break;
+    case '@':
+        top(S).flags &= ~INITIALIZER;
+        end_character_token(S);
+        if (peek_next(S) == '"') {
+            const bool interpolated = S.reader.previous == '$';  // $@"..."
+            start_string(S, 2);
+            read_verbatim_on(S, interpolated);
+            append = false;
+        }
+        break;
+    case '\\':
+        // (A line continuation leaves a comma or a label before it standing.)
+        top(S).flags &= ~INITIALIZER;
+        line_continuation(S);
+        S.after_word = false;
+        break;
+    case '}':
+        top(S).flags &= ~INITIALIZER;
+        brace_unless_directive(S, [&] { close_brace(S); });
+        end_character_token(S);
+        break;
+    case '$':
+        top(S).flags &= ~INITIALIZER;
+        // @$"...": the quote right after this is an interpolated verbatim string.
+        if (S.reader.previous == '@') {
+            S.interpolated_line = S.reader.line;
+            S.interpolated_column = S.reader.column + 1;
+        }
+        S.statement_start = false;
+        end_character_token(S);
+        break;
+    default:
+        top(S).flags &= ~INITIALIZER;
+        continue_operator_line(S, c);
+        S.statement_start = false;
+        end_character_token(S);
+        break;
+    }
     if (S.declaration_headers) {
         S.return_type_line = false;
-        header_character(S, c, depth_before);
+        header_character(S, c);
     }
-    if (S.pending_char) append_pending(S);
+    if (append) append_character(S);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------
@@ -1086,53 +1153,15 @@ void start_of_line(FormatRun& S)
     read_line_start(S);
 }
 
-// Characters that handle_character takes only as a part of the statement
-// they stand in (operators, mostly): none of its cases is theirs.
-constexpr bool operator_character(unsigned char c)
-{
-    switch (c) {
-    case '{': case '}': case '(': case ')': case '[': case ']': case '"': case '\'':
-    case ',': case ':': case '?': case ';': case '=': case '@': case '\\': case '$':
-    case '\f': case ' ': case '\t': case NEWLINE: case 0:
-        return false;
-    default:
-        return true;
-    }
-}
-
-struct OperatorTable {
-    bool is_operator[256];
-};
-
-constexpr OperatorTable make_operator_table()
-{
-    OperatorTable t{};
-    for (int c = 0; c < 256; ++c) t.is_operator[c] = operator_character(static_cast<unsigned char>(c));
-    return t;
-}
-
-constexpr OperatorTable operator_table = make_operator_table();
-
-// An operator inside a statement with nothing else open (and no
-// declaration headers): it only joins the statement, as handle_character's
-// last case would take it.
-bool joins_statement(FormatRun& S, unsigned char c)
-{
-    return operator_table.is_operator[c] && plain_character_state(S) && !S.declaration_headers;
-}
-
-void append_operator(FormatRun& S)
-{
-    S.after_comma = false;
-    top(S).flags &= ~INITIALIZER;
-    S.label_candidate = false;
-    S.after_word = false;
-    append_pending(S);
-}
-
 // At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
+    // Mostly none of the states below is open: one test of the level's
+    // flags, and the directive line's end.
+    if (!(top(S).flags & (BLOCK_COMMENT | ASM | ASM_LINE)) && !S.declaration_headers && S.reader.previous != '\\') {
+        finish_directive_line(S);
+        return;
+    }
     const Level& t = top(S);
     if (S.declaration_headers && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
@@ -1150,13 +1179,7 @@ struct CSteps {
         return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next(S)]);
     }
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c)
-    {
-        if (joins_statement(S, c))
-            append_operator(S);
-        else
-            engine::handle_character(S, c);
-    }
+    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
 };
 

@@ -325,19 +325,6 @@ std::int32_t body_brace_column(FormatRun& s)
     return keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
 }
 
-bool close_block(FormatRun& s, std::int32_t brace, std::uint32_t& closed)
-{
-    LevelStack& L = s.levels;
-    if (brace < 0) {
-        report_non_matching(s);
-        return false;
-    }
-    cut_levels(L, brace);
-    s.current_indent = top_level(L).indent;
-    closed = top_level(L).flags;
-    pop_level(L);
-    return true;
-}
 
 // ---- Lines ---------------------------------------------------------------------------------------
 

@@ -260,6 +260,14 @@ const Case mend_cases[] = {
     {"form feed line between functions",
      lines({"int a;", "\f", "int b;"}),
      lines({"int a;", "\f", "int b;"}), ""},
+    // A line continuation or a form feed between two tokens leaves what the
+    // first one marked standing.
+    {"a bit-field after a comma stays one across a line continuation",
+     lines({"struct S {", "    unsigned a:1, \\", "b:1;", "};"}),
+     lines({"struct S {", "   unsigned a:1, \\", "   b:1;", "};"}), ""},
+    {"a form feed between a goto label and its colon: still a label",
+     lines({"void f() {", "l \f:", "x();", "}"}),
+     lines({"void f() {", "   l \f:", "   x();", "}"}), ""},
 };
 
 TEST(CFormatMends, Table)
