@@ -799,8 +799,9 @@ bool run_bracket(FormatRun& S, unsigned char c, std::int32_t column, std::int32_
 // The pieces of a run are copied as groups of a fixed size where both
 // sides have the room: their lengths then decide no branch (the bytes
 // past a piece land in free room, overwritten or past the terminator).
-constexpr std::size_t WORD_GROUP = 32;  // (a word buffer holds WORD_MAX + 1 bytes)
+constexpr std::size_t WORD_GROUP = 32;
 constexpr std::size_t TEXT_GROUP = 64;
+static_assert(WORD_GROUP + 1 <= sizeof(WordBuffer{}.text), "a word's group fits its buffer after the first byte");
 
 // n bytes of a run's block, which holds `available` bytes from `from`, to
 // `to`, which has room for Group bytes.
