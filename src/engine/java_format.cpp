@@ -64,6 +64,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "engine/byte_scan.h"
 #include "engine/statements.h"
@@ -705,21 +706,38 @@ inline std::size_t window_end(RunWindow& w, const RunClasses& classes, const uns
 
 // The state in which a plain run changes no more than it says. (A run may
 // begin its line, and a statement with a word; take_plain_run decides.)
+// (The tests joined without a branch each: one decides.)
 bool in_plain_state(FormatRun& S)
 {
-    return !S.body_block_closed && S.directive_flags == 0 && S.statement_line_depth < 0 &&
-           !(top(S).flags & EXPECT_CONDITION) && !profile(S).DeclarationHeaders && S.kept_indent < 0;
+    return !(S.body_block_closed | (S.directive_flags != 0) | (S.statement_line_depth >= 0) |
+             ((top(S).flags & EXPECT_CONDITION) != 0) | profile(S).DeclarationHeaders | (S.kept_indent >= 0));
 }
 
+// The words no run takes: the keywords, and try (whose bracket holds
+// resources), in one table, so that one slot tells.
+struct RunStopList {
+    WordEntry<bool> entries[std::size(java_keyword_entries) + 1];
+};
+
+constexpr RunStopList run_stop_list()
+{
+    RunStopList list{};
+    for (std::size_t i = 0; i < std::size(java_keyword_entries); ++i) list.entries[i] = {java_keyword_entries[i].text, true};
+    list.entries[std::size(java_keyword_entries)] = {"try", true};
+    return list;
+}
+
+constexpr RunStopList run_stop_entries = run_stop_list();
+constexpr WordTable<bool> run_stop_words = make_word_table(run_stop_entries.entries);
+
 // A word of the run: shorter than WORD_MAX (a longer one is read as several
-// words), no keyword, and not try (whose bracket holds resources).
-// (The keyword's slot is looked at first: a word rarely has its length.)
-inline bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
+// words) and none of run_stop_words. (Its slot mostly holds a word of
+// another length.)
+inline bool plain_run_word(const char* text, std::size_t length)
 {
     if (length >= static_cast<std::size_t>(WORD_MAX)) return false;
-    const WordSlot<KeywordClass>& slot = S.keywords->slots[word_slot(text, length)];
-    if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return false;
-    return !(length == 3 && text[0] == 't' && text[1] == 'r' && text[2] == 'y');
+    const WordSlot<bool>& slot = run_stop_words.slots[word_slot(text, length)];
+    return !(slot.length == length && std::memcmp(slot.text, text, length) == 0);
 }
 
 // The end, an index of `p`, of the string or character literal opened by
@@ -888,7 +906,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
         word.text[0] = static_cast<char>(first);
         copy_run_piece<WORD_GROUP>(word.text + 1, p, end, room);
-        if (!plain_run_word(S, word.text, end + 1)) return false;
+        if (!plain_run_word(word.text, end + 1)) return false;
         word.text[end + 1] = 0;
         word.length = static_cast<std::int32_t>(end + 1);
         words = true;
@@ -926,7 +944,7 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         if (i == room) break;
         if (of[p[i]] == RUN_WORD) {
             const std::size_t e = window_end<true>(window, classes, p, i, room);
-            if (e == room || !plain_run_word(S, reinterpret_cast<const char*>(p + i), e - i)) break;
+            if (e == room || !plain_run_word(reinterpret_cast<const char*>(p + i), e - i)) break;
             last_word = p + i;
             last_length = e - i;
             end = e;
