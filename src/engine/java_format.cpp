@@ -899,8 +899,9 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     const unsigned char first = r.current;
     std::size_t end = 0;
     bool words = false;
-    RunWindow window;
-    fill_window(window, classes, p, 0, room);
+    // (Empty: the first look fills it, so a run that ends at its first
+    // mark reads no masks.)
+    RunWindow window{room + WINDOW, 0, 0};
     if (of[first] == RUN_WORD) {
         end = window_end<true>(window, classes, p, 0, room);
         if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
@@ -1058,7 +1059,7 @@ void read_code_line_start(FormatRun& S)
 void start_of_line(FormatRun& S)
 {
     S.current_indent = top(S).indent;
-    if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent(S);
+    if (!S.statement_start & ((top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS)) != 0)) add_continuation_indent(S);
     if (profile(S).DeclarationHeaders) header_line_start(S);
     read_code_line_start(S);
 }
@@ -1067,7 +1068,7 @@ void start_of_line(FormatRun& S)
 void end_of_code_line(FormatRun& S)
 {
     if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
-    if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;
+    if ((S.reader.previous == '\\') | is_block_comment_level(top(S).flags)) return;
     if ((S.directive_flags & IN_DIRECTIVE) || S.unknown_directive) finish_directive_line(S);
 }
 
@@ -1119,8 +1120,8 @@ void process_java_line(FormatRun& S, const RunClasses* classes)
         put_char(S, NEWLINE);
         advance(r);
     }
-    if (!S.comment_seen) w.trailing_column = -1;
-    if (!S.continued_line) S.backslash_column = -1;
+    w.trailing_column = S.comment_seen ? w.trailing_column : -1;
+    S.backslash_column = S.continued_line ? S.backslash_column : -1;
 }
 
 // What differs only in a value (LANGUAGE-RULES): the file level at entry 0,
