@@ -812,11 +812,29 @@ std::size_t copy_letter_word(const unsigned char* is_word, const unsigned char* 
     return lookup_word(*S.keywords, word.text, n);
 }
 
-// The reader on a word start: the word read and, when it is no keyword and
-// word_path finds nothing else open, taken by the common steps at once; any
-// other goes to take_word. (Inline in the line loop; the general path is a
-// call.)
-inline void handle_word(FormatRun& S)
+// A word read: when it is no keyword and word_path found nothing else open
+// (`path`), taken by the common steps at once; any other goes to take_word.
+// `line`, `column`, `before` and `at_start` are as before the word was read.
+inline void take_read_word(FormatRun& S, KeywordClass keyword, WordPath path, std::int32_t line, std::int32_t column,
+                           unsigned char before, bool at_start)
+{
+    if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
+        // (Words inside the parameter list are no part of the body. A
+        // directive line always takes the general path.)
+        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
+            S.levels.depth == S.levels.file_level)
+            S.macro_body_started = true;
+        take_word(S, keyword, line, column, before, at_start);
+    }
+    else if (path == WORD_INNER)
+        finish_inner_word(S);
+    else
+        finish_starting_word(S, column);
+}
+
+// The reader on a word start, for a word handle_word does not read itself:
+// read_c_word reads it.
+[[gnu::noinline]] void handle_word_generally(FormatRun& S)
 {
     const std::int32_t line = S.reader.line;
     const std::int32_t column = S.reader.column;
@@ -831,18 +849,196 @@ inline void handle_word(FormatRun& S)
         S.number_end_line = S.reader.line;
         S.number_end_column = S.reader.column;
     }
-    if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
-        // (Words inside the parameter list are no part of the body. A
-        // directive line always takes the general path.)
-        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
-            S.levels.depth == S.levels.file_level)
-            S.macro_body_started = true;
-        take_word(S, keyword, line, column, before, at_start);
+    take_read_word(S, keyword, path, line, column, before, at_start);
+}
+
+#if defined(__SSE2__)
+// A short word (see handle_word) into S.word and passed, with the positions
+// handle_word_generally keeps: `b` holds the 16 bytes after its first, of
+// which the first `k` are the rest of the word.
+inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    ReaderState& r = S.reader;
+    const unsigned char* const p = r.next;
+    const unsigned char first = r.current;
+    const std::size_t n = k + 1;
+    WordBuffer& word = S.word;
+    word.text[0] = static_cast<char>(first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(word.text + 1), b);
+    word.text[n] = 0;
+    word.length = static_cast<std::int32_t>(n);
+    const std::int32_t line = r.line;
+    const std::int32_t column = r.column;
+    const std::int32_t end_column = column + static_cast<std::int32_t>(n);
+    if (is_digit(first) || (column == S.number_end_column && line == S.number_end_line)) {
+        S.number_end_line = line;
+        S.number_end_column = end_column;
     }
-    else if (path == WORD_INNER)
-        finish_inner_word(S);
-    else
-        finish_starting_word(S, column);
+    // advance_span over the word and onto the byte after it: the current
+    // character is a word character, no line end and no tab; the line stays.
+    extend_lazy_run(r);
+    r.previous = k > 0 ? p[k - 1] : first;
+    r.current = p[k];
+    r.column = end_column;
+    r.cr_pending = false;
+    r.next = p + n;
+    S.word_end_line = line;
+    S.word_end_column = end_column;
+}
+
+// finish_starting_word for a short word passed by pass_short_word, `b` as
+// there: word_path found WORD_STARTS, so no directive line is open.
+inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t column)
+{
+    note_namespace_word_at_start(S);
+    take_statement_column(S, KeywordClass::NONE);
+    join_blanks(S);
+    const bool label_allowed = !S.after_comma;
+    S.after_comma = false;
+    // plain_word at a statement start (the statement column may have ended
+    // bodies down to an assembler level).
+    begin_asm_line(S);
+    S.statement_start = false;
+    S.label_candidate = label_allowed;
+    WriterState& w = S.writer;
+    read_blanks(S, &w.blank_text);
+    if (label_allowed && colon_follows(S)) {
+        place_label(S, column);
+        return;
+    }
+    // append_word, the word stored from `b`.
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = S.current_indent;
+    }
+    TextBuffer& code = w.code_text;
+    const std::size_t n = static_cast<std::size_t>(S.word.length);
+    if (code.length + 17 >= code.capacity) text_reserve(code, 17);
+    char* const to = code.text + code.length;
+    to[0] = S.word.text[0];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
+    to[n] = 0;
+    code.length += n;
+    S.keyword_class = KeywordClass::NONE;
+    S.after_word = true;
+}
+
+// A short word that handle_word does not take itself: read by
+// pass_short_word, then taken as take_read_word takes it.
+[[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    const std::int32_t line = S.reader.line;
+    const std::int32_t column = S.reader.column;
+    const unsigned char before = S.reader.previous;
+    const bool at_start = S.statement_start;
+    const WordPath path = word_path(S);
+    pass_short_word(S, b, k);
+    const KeywordClass keyword = lookup_word(*S.keywords, S.word.text, k + 1);
+    if (keyword == KeywordClass::NONE && path == WORD_STARTS) {
+        finish_short_starting_word(S, b, column);
+        return;
+    }
+    take_read_word(S, keyword, path, line, column, before, at_start);
+}
+
+// A word whose first 17 bytes are letters, digits or underscores (`b` the
+// 16 after the first): one of at most 32 is read as a short word is, its
+// second 16 bytes classed and stored at once as well, and taken by the
+// common steps; any other is handle_word_generally's.
+static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's first");
+
+[[gnu::noinline]] void take_long_word(FormatRun& S, __m128i b)
+{
+    ReaderState& r = S.reader;
+    if (r.end - r.next > 32) {
+        const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next + 16));
+        const std::size_t k = 16 + letter_run16(rest);
+        const unsigned char after = r.next[k];
+        if (k < 32 && !is_reader_stop(after) && !S.word_chars.is_word[after]) {
+            const std::int32_t line = r.line;
+            const std::int32_t column = r.column;
+            const unsigned char before = r.previous;
+            const bool at_start = S.statement_start;
+            const WordPath path = word_path(S);
+            // (pass_short_word stores the first 16 and the terminator after these.)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(S.word.text + 17), rest);
+            pass_short_word(S, b, k);
+            take_read_word(S, lookup_word(*S.keywords, S.word.text, k + 1), path, line, column, before, at_start);
+            return;
+        }
+    }
+    handle_word_generally(S);
+}
+#endif
+
+// The line loop's step on a word start. A short word is read in one step:
+// at most 16 letters, digits and underscores, in a file whose identifier
+// characters hold them all, ending inside the current block before an
+// ordinary byte, with the reader where advance_span may pass it. Its 16
+// bytes after the first are classed and stored at once, into the word
+// buffer and, for a word inside a statement that no keyword table holds
+// and word_path sends to WORD_INNER (the most common), after the code with
+// its blanks. A longer word goes to take_long_word, any other to
+// handle_word_generally.
+[[gnu::noinline]] void handle_word(FormatRun& S)
+{
+#if defined(__SSE2__)
+    ReaderState& r = S.reader;
+    if (!S.short_words || r.history_position != HISTORY_SIZE - 1 || r.end - r.next <= 16 || r.current == '@') {
+        handle_word_generally(S);
+        return;
+    }
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next));
+    const std::size_t k = letter_run16(b);
+    const unsigned char after = r.next[k];  // (in the block: more than 16 bytes are)
+    if (k == 16) {
+        take_long_word(S, b);
+        return;
+    }
+    if (is_reader_stop(after) || S.word_chars.is_word[after]) {
+        handle_word_generally(S);
+        return;
+    }
+    const unsigned char first = r.current;
+    const std::size_t n = k + 1;
+    if (S.statement_start || may_be_in_table(*S.keywords, first, n) || S.directive_flags != 0 ||
+        (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || S.namespace_head != NamespaceHead::none) {
+        take_short_word(S, b, k);
+        return;
+    }
+    // finish_inner_word, the word stored from `b`, when its blanks are none
+    // or one and the code has room. (Every other way out is a call in the
+    // tail.)
+    WriterState& w = S.writer;
+    TextBuffer& code = w.code_text;
+    TextBuffer& blanks = w.blank_text;
+    const std::size_t joined = S.line_start ? 0 : blanks.length;
+    const std::size_t length = code.length;
+    if (joined > 1 || length + 18 >= code.capacity) {
+        take_short_word(S, b, k);
+        return;
+    }
+    pass_short_word(S, b, k);
+    char* to = code.text + length;
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = S.current_indent;
+    } else if (joined == 1) {
+        *to++ = blanks.text[0];
+    }
+    text_clear(blanks);
+    to[0] = static_cast<char>(first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
+    to[n] = 0;
+    code.length = static_cast<std::size_t>(to + n - code.text);
+    S.after_comma = false;
+    S.label_candidate = false;
+    top(S).flags &= ~AFTER_GOTO;
+    S.keyword_class = KeywordClass::NONE;
+    S.after_word = true;
+#else
+    handle_word_generally(S);
+#endif
 }
 
 // ---- Strings ----------------------------------------------------------------------------------

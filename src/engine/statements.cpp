@@ -107,6 +107,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.letters_are_words = letters_are_words(s.word_chars);
     s.declaration_headers = profile(s).DeclarationHeaders != 0;
     s.common_words = !s.csharp && !s.declaration_headers;
+    s.short_words = s.words_in_spans && s.letters_are_words && s.common_words;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
