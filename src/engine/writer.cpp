@@ -10,6 +10,7 @@
 //  buffer, are kept in output.cpp.)
 #include "engine/writer.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -39,12 +40,24 @@ void put_tab(FormatRun& run)
 }
 
 // The tabs and spaces that pad_to writes from column `at` to `column`.
-void count_padding(const FormatRun& run, std::int32_t at, std::int32_t column, std::size_t& tabs,
+[[gnu::always_inline]] inline void count_padding(const FormatRun& run, std::int32_t at, std::int32_t column, std::size_t& tabs,
                    std::size_t& spaces)
 {
     tabs = 0;
     const int step = run.tabs.step;
     if (run.tabs.use_tabs && step >= 1 && at < column) {
+        if ((step & (step - 1)) == 0 && at >= 0) {
+            // A power of two, as TabStep mostly is: the stops in (at, column]
+            // by shifts, no division (the line's bytes wait for the count).
+            const int shift = std::countr_zero(static_cast<unsigned>(step));
+            const std::int32_t stops = (column >> shift) - (at >> shift);
+            if (stops > 0) {
+                tabs = static_cast<std::size_t>(stops);
+                at = column & ~(step - 1);
+            }
+            spaces = static_cast<std::size_t>(column - at);
+            return;
+        }
         const std::int32_t first = next_tab_stop(at, step);
         if (first <= column) {
             const std::int32_t more = (column - first) / step;
@@ -276,6 +289,26 @@ inline void fill_words(unsigned char* to, unsigned char b, std::size_t n)
     for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &word, 8);
 }
 
+// Padding of up to PAD_PIECE tabs and PAD_PIECE spaces as one fixed-size copy
+// from PAD_BYTES (tabs, then spaces): the copy starts `tabs` bytes before the
+// spaces, so it holds the tabs, the spaces and more spaces after them, which
+// the text written next overwrites. PAD_STORE bytes are stored.
+constexpr std::size_t PAD_PIECE = 32;
+constexpr std::size_t PAD_STORE = 2 * PAD_PIECE;
+
+struct PadBytes {
+    unsigned char bytes[PAD_PIECE + PAD_STORE];
+};
+
+constexpr PadBytes make_pad_bytes()
+{
+    PadBytes pad{};
+    for (std::size_t i = 0; i < sizeof pad.bytes; ++i) pad.bytes[i] = i < PAD_PIECE ? '\t' : ' ';
+    return pad;
+}
+
+constexpr PadBytes PAD_BYTES = make_pad_bytes();
+
 // pad_to(column) and put_bytes(text) in one pass straight into the stream's
 // buffer, when only the stream is written and it has room for all of it;
 // the rest of the text from a tab or newline on through put_bytes. False
@@ -290,12 +323,19 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
     std::size_t spaces = 0;
     if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
     const std::size_t n = text.length;
-    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + byte_scan_detail::COPY_SLACK) return false;
+    const std::size_t slack = byte_scan_detail::COPY_SLACK > PAD_STORE ? byte_scan_detail::COPY_SLACK : PAD_STORE;
+    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + slack) return false;
     unsigned char* to = s->next;
-    if (tabs) fill_words(to, '\t', tabs);
-    if (spaces) fill_words(to + tabs, ' ', spaces);
-    to += tabs + spaces;
-    if (tabs + spaces) w.output_column = column;
+    if (tabs + spaces) {
+        if (tabs <= PAD_PIECE && spaces <= PAD_PIECE) {
+            std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - tabs, PAD_STORE);
+        } else {
+            if (tabs) fill_words(to, '\t', tabs);
+            if (spaces) fill_words(to + tabs, ' ', spaces);
+        }
+        to += tabs + spaces;
+        w.output_column = column;
+    }
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
     const std::size_t k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
     s->next = to + k;

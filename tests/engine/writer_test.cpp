@@ -456,6 +456,47 @@ TEST_F(WriterTest, FlushLineWritesTheSameWhateverRoomTheStreamHas)
     }
 }
 
+// The indentation flush_line writes before a line's code is the one a tab
+// at a time would give, for every TabStep, with and without UseTabs, from
+// any column and to any indent (short ones and ones longer than any fixed
+// piece of padding), whether the stream has room or not.
+TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
+{
+    const std::int32_t indents[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 100, 257, 300};
+    for (int step = 0; step <= 8; ++step) {
+        for (const bool use_tabs : {true, false}) {
+            for (const std::int32_t from : {0, 1, 5, 8}) {
+                for (const std::int32_t indent : indents) {
+                    for (const std::size_t room : {std::size_t{8}, sizeof out_.buffer}) {
+                        SCOPED_TRACE(testing::Message() << "TabStep " << step << " UseTabs " << use_tabs << " from "
+                                                        << from << " to " << indent << " room " << room);
+                        std::string expected;
+                        std::int32_t column = from;
+                        if (use_tabs && step >= 1) {
+                            for (std::int32_t stop = next_tab_stop(column, step); stop <= indent;
+                                 stop = next_tab_stop(column, step)) {
+                                expected += '\t';
+                                column = stop;
+                            }
+                        }
+                        if (column < indent) expected.append(static_cast<std::size_t>(indent - column), ' ');
+                        expected += "x;";
+                        run.tabs.use_tabs = use_tabs;
+                        run.tabs.step = static_cast<std::int8_t>(step);
+                        open_string_output(out_);
+                        out_.stream.end = out_.stream.start + room;
+                        pend(indent, "x;", "", "");
+                        run.writer.output_column = from;
+                        EXPECT_TRUE(flush_line(run));
+                        EXPECT_EQ(output(), expected);
+                        EXPECT_EQ(run.writer.output_column, std::max(from, indent) + 2);
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct CommentCase {
     const char* name;
     std::uint8_t indent_comment;
