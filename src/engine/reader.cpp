@@ -16,9 +16,10 @@
 //     position, the characters and the last four entries; the entries it
 //     skips would have been overwritten (advance_span, reader.h).
 //  7. While lazy_start is set, [lazy_start, next) lies in the current block,
-//     holds no CR, LF or tab, and ends with current, all on the current line:
-//     its entries are the bytes at columns counting back from column
-//     (write_lazy_entries). Only a fresh byte from the block extends it.
+//     holds no CR and ends with current; each of its bytes was read fresh by
+//     one advance with the history full, after lazy_was at (lazy_column,
+//     lazy_line): its entries are the bytes at the positions a walk forward
+//     gives (write_lazy_entries). Only a fresh byte from the block extends it.
 #include "engine/reader.h"
 
 #include <algorithm>
@@ -65,18 +66,21 @@ int fetch_byte(ReaderState& r)
     }
 }
 
-// Moves column and line past the character that was current.
-void move_past(ReaderState& r, unsigned char c)
+// Moves a position past the character c that stood there.
+void move_past(std::int32_t& column, std::int32_t& line, unsigned char c, std::int32_t tab_step)
 {
     if (c == '\t') {
-        r.column = next_tab_stop(r.column, r.tab_step);
+        column = next_tab_stop(column, tab_step);
     } else if (c == NEWLINE) {
-        r.column = 0;
-        ++r.line;
+        column = 0;
+        ++line;
     } else {
-        ++r.column;
+        ++column;
     }
 }
+
+// Moves column and line past the character that was current.
+void move_past(ReaderState& r, unsigned char c) { move_past(r.column, r.line, c, r.tab_step); }
 
 // Reads up to three bytes; a UTF-8 mark is skipped, anything else is handed
 // back to the next reads unchanged.
@@ -107,30 +111,58 @@ void check_byte_order_mark(ReaderState& r)
 void write_lazy_entries(ReaderState& r)
 {
     const unsigned char* const start = r.lazy_start;
-    const std::size_t n = static_cast<std::size_t>(r.next - start);
+    const unsigned char* const end = r.next;
     r.lazy_start = nullptr;
-    if (n >= HISTORY_SIZE) {
-        // The run fills the ring: its last four bytes are the entries, in
-        // order from the base (only the order from the base matters).
-        const unsigned char* const last = r.next - HISTORY_SIZE;
-        const std::int32_t column = r.column - (HISTORY_SIZE - 1);
-        unsigned char was = n > HISTORY_SIZE ? last[-1] : r.lazy_was;
-        for (int i = 0; i < HISTORY_SIZE; ++i) {
+    if (start == end) return;
+    // The ring gets the run's last (up to four) bytes, in order from the base
+    // (only the order from the base matters); older entries stay.
+    const std::size_t n = static_cast<std::size_t>(end - start);
+    const std::size_t keep = n < HISTORY_SIZE ? n : HISTORY_SIZE;
+    const unsigned char* const first = end - keep;
+    bool plain = true;
+    for (std::size_t i = 0; i + 1 < keep; ++i) plain = plain && first[i] != '\t' && first[i] != LF;
+    if (plain) {
+        // All on the current line, no tab before the last (the last may be
+        // the line end): the columns count back from the current one.
+        unsigned char was = first > start ? first[-1] : r.lazy_was;
+        const std::int32_t column = r.column - static_cast<std::int32_t>(keep - 1);
+        for (std::size_t i = 0; i < keep; ++i) {
             r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
-                HistoryEntry{last[i], was, MARK_NONE, column + i, r.line};
-            was = last[i];
+                HistoryEntry{first[i], was, first[i] == LF ? MARK_SINGLE : MARK_NONE,
+                             column + static_cast<std::int32_t>(i), r.line};
+            was = first[i];
         }
+        r.history_base = (r.history_base + static_cast<std::int32_t>(keep)) & (HISTORY_SIZE - 1);
         return;
     }
-    // A shorter run: the ring turns once per byte, the older entries stay.
-    std::int32_t base = r.history_base;
-    for (std::size_t i = 0; i < n; ++i) {
-        base = (base + 1) & (HISTORY_SIZE - 1);
-        r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
-            HistoryEntry{start[i], i > 0 ? start[i - 1] : r.lazy_was, MARK_NONE,
-                         r.column - static_cast<std::int32_t>(n - 1 - i), r.line};
+    // Their positions follow from the start of the line that holds the first
+    // of them: after a line end of the run, column 0 of a line counted back
+    // from the current one; else past the character before the run.
+    const unsigned char* p = first;
+    while (p != start && p[-1] != LF) --p;
+    std::int32_t column = r.lazy_column;
+    std::int32_t line = r.lazy_line;
+    unsigned char was = r.lazy_was;
+    if (p == start) {
+        move_past(column, line, was, r.tab_step);
+    } else {
+        was = LF;
+        column = 0;
+        line = r.line;
+        for (const unsigned char* q = p; q != end - 1; ++q) line -= *q == LF ? 1 : 0;
     }
-    r.history_base = base;
+    for (const unsigned char* q = p;;) {
+        const unsigned char c = *q;
+        if (q >= first) {
+            r.history[(r.history_base + (q - first)) & (HISTORY_SIZE - 1)] =
+                HistoryEntry{c, was, c == LF ? MARK_SINGLE : MARK_NONE, column, line};
+        }
+        was = c;
+        if (++q == end) break;
+        move_past(column, line, was, r.tab_step);
+    }
+    assert(column == r.column && line == r.line);
+    r.history_base = (r.history_base + static_cast<std::int32_t>(keep)) & (HISTORY_SIZE - 1);
 }
 
 void set_input(ReaderState& r, InputStream* input)
@@ -164,41 +196,25 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     check_byte_order_mark(r);
 }
 
-// The run's last three entries and the line end's written at once.
-void read_fresh_line_feed(ReaderState& r)
+void read_fresh_stop(ReaderState& r)
 {
-    const unsigned char* const run = r.lazy_start;
-    if (run && r.next - run >= HISTORY_SIZE - 1) {
-        // The ring gets the run's last three bytes and the LF, in order from
-        // the base (only the order from the base matters).
-        const unsigned char* const last = r.next - (HISTORY_SIZE - 1);
-        unsigned char was = last > run ? last[-1] : r.lazy_was;
-        for (int i = 0; i < HISTORY_SIZE - 1; ++i) {
-            r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
-                HistoryEntry{last[i], was, MARK_NONE, r.column - (HISTORY_SIZE - 2) + i, r.line};
-            was = last[i];
-        }
-        r.lazy_start = nullptr;
-    } else {
-        settle_history(r);
-        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
-    }
+    extend_lazy_run(r);
+    const unsigned char c = *r.next++;
     r.previous = r.current;
     move_past(r, r.current);
     r.cr_pending = false;
-    ++r.next;
-    r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
-        HistoryEntry{LF, r.previous, MARK_SINGLE, r.column, r.line};
-    r.line_end_first = LF;
-    r.line_end_second = 0;
-    r.line_end_length = 1;
-    r.current = NEWLINE;
+    if (c == LF) {
+        r.line_end_first = LF;
+        r.line_end_second = 0;
+        r.line_end_length = 1;
+    }
+    r.current = c;
 }
 
 void advance_slow(ReaderState& r)
 {
-    // (A fresh LF from the block with the history full never comes here:
-    // advance takes it to read_fresh_line_feed.)
+    // (A fresh LF or tab from the block with the history full never comes
+    // here: advance takes it to read_fresh_stop.)
     settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
