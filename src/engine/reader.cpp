@@ -196,25 +196,10 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     check_byte_order_mark(r);
 }
 
-void read_fresh_stop(ReaderState& r)
-{
-    extend_lazy_run(r);
-    const unsigned char c = *r.next++;
-    r.previous = r.current;
-    move_past(r, r.current);
-    r.cr_pending = false;
-    if (c == LF) {
-        r.line_end_first = LF;
-        r.line_end_second = 0;
-        r.line_end_length = 1;
-    }
-    r.current = c;
-}
-
 void advance_slow(ReaderState& r)
 {
-    // (A fresh LF or tab from the block with the history full never comes
-    // here: advance takes it to read_fresh_stop.)
+    // (A fresh byte from the block other than a CR, with the history full,
+    // never comes here: advance takes it.)
     settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {

@@ -29,7 +29,7 @@
 // Operations:
 //   set_input      names the stream the next start_reader reads (the pipeline)
 //   start_reader   start of a file: position, history, the mark
-//   advance        moves to the next character (inline fast path; read_fresh_stop, advance_slow)
+//   advance        moves to the next character (inline fast path, advance_slow)
 //   push_back      steps back one character
 //   settle_history writes the entries of the run read without them
 // Stream sources:
@@ -140,12 +140,6 @@ inline void settle_history(ReaderState& r)
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
 
-// advance for a fresh LF or tab from the block (no CR before it), with the
-// history full and nothing pushed back: the line end of most lines, and the
-// tabs of indentation. Like the ordinary bytes it joins the run read without
-// entries.
-void read_fresh_stop(ReaderState& r);
-
 // The run read without entries goes on at the cursor (it begins there if
 // there is none, after the current character at its position).
 inline void extend_lazy_run(ReaderState& r)
@@ -158,8 +152,9 @@ inline void extend_lazy_run(ReaderState& r)
     }
 }
 
-// Whether the reader handles byte c by itself: a line end or a tab. (The
-// common bytes are decided by one compare: all of these are below 14.)
+// Whether byte c is a line end or a tab: a byte that moves the position
+// other than by one column, and ends a span. (The common bytes are decided
+// by one compare: all of these are below 14.)
 inline bool is_reader_stop(unsigned char c)
 {
     constexpr std::uint32_t STOPS = (1u << CR) | (1u << LF) | (1u << '\t');
@@ -169,14 +164,14 @@ inline bool is_reader_stop(unsigned char c)
 // Moves to the next character; the caller reads current, column, line, at_end.
 inline void advance(ReaderState& r)
 {
-    // Fast path: a fresh ordinary byte other than a tab in the current block,
-    // the history full and nothing pushed back. It is exactly the steps of
+    // Fast path: a fresh byte other than a CR in the current block, the
+    // history full and nothing pushed back. It is exactly the steps of
     // advance_slow for that case, the entry left to settle_history. (A
     // position on the last entry means a full history, and unread bytes mean
-    // the input has not ended.)
+    // the input has not ended. An LF is the line end in its one-byte form.)
     if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
-        if (!is_reader_stop(c)) {
+        if (c != CR) {
             extend_lazy_run(r);
             ++r.next;
             const unsigned char was = r.current;
@@ -192,10 +187,11 @@ inline void advance(ReaderState& r)
             }
             r.cr_pending = false;
             r.current = c;
-            return;
-        }
-        if (c != CR) {
-            read_fresh_stop(r);
+            if (c == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
             return;
         }
     }
