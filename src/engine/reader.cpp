@@ -15,11 +15,13 @@
 //  6. A span leaves the reader exactly as the same number of advances: the
 //     position, the characters and the last four entries; the entries it
 //     skips would have been overwritten (advance_span, reader.h).
-//  7. While lazy_start is set, [lazy_start, next) lies in the current block,
-//     holds no CR and ends with current; each of its bytes was read fresh by
-//     one advance with the history full, after lazy_was at (lazy_column,
+//  7. [lazy_start, next) lies in the current block, holds no CR and, when
+//     not empty, ends with current; each of its bytes was read fresh by one
+//     advance with the history full, after lazy_was at (lazy_column,
 //     lazy_line): its entries are the bytes at the positions a walk forward
-//     gives (write_lazy_entries). Only a fresh byte from the block extends it.
+//     gives (write_lazy_entries). Only a fresh byte from the block extends
+//     it; whatever else moves the reader writes the entries and restarts it
+//     empty at the cursor (restart_lazy_run).
 #include "engine/reader.h"
 
 #include <algorithm>
@@ -106,13 +108,26 @@ void check_byte_order_mark(ReaderState& r)
     r.end = r.lookahead + n;
 }
 
+// Every entry written: the run read without entries begins anew at the
+// cursor, after the current character at its position.
+void restart_lazy_run(ReaderState& r)
+{
+    r.lazy_start = r.next;
+    r.lazy_was = r.current;
+    r.lazy_column = r.column;
+    r.lazy_line = r.line;
+}
+
 }  // namespace
 
 void write_lazy_entries(ReaderState& r)
 {
     const unsigned char* const start = r.lazy_start;
     const unsigned char* const end = r.next;
-    r.lazy_start = nullptr;
+    const unsigned char lazy_was = r.lazy_was;
+    const std::int32_t lazy_column = r.lazy_column;
+    const std::int32_t lazy_line = r.lazy_line;
+    restart_lazy_run(r);
     if (start == end) return;
     // The ring gets the run's last (up to four) bytes, in order from the base
     // (only the order from the base matters); older entries stay.
@@ -124,7 +139,7 @@ void write_lazy_entries(ReaderState& r)
     if (plain) {
         // All on the current line, no tab before the last (the last may be
         // the line end): the columns count back from the current one.
-        unsigned char was = first > start ? first[-1] : r.lazy_was;
+        unsigned char was = first > start ? first[-1] : lazy_was;
         const std::int32_t column = r.column - static_cast<std::int32_t>(keep - 1);
         for (std::size_t i = 0; i < keep; ++i) {
             r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
@@ -140,9 +155,9 @@ void write_lazy_entries(ReaderState& r)
     // from the current one; else past the character before the run.
     const unsigned char* p = first;
     while (p != start && p[-1] != LF) --p;
-    std::int32_t column = r.lazy_column;
-    std::int32_t line = r.lazy_line;
-    unsigned char was = r.lazy_was;
+    std::int32_t column = lazy_column;
+    std::int32_t line = lazy_line;
+    unsigned char was = lazy_was;
     if (p == start) {
         move_past(column, line, was, r.tab_step);
     } else {
@@ -167,9 +182,9 @@ void write_lazy_entries(ReaderState& r)
 
 void set_input(ReaderState& r, InputStream* input)
 {
-    r.lazy_start = nullptr;
     r.input = input;
     r.next = r.end = nullptr;
+    r.lazy_start = nullptr;
     r.held_next = r.held_end = nullptr;
     r.input_done = false;
     r.input_error = 0;
@@ -190,17 +205,17 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     r.history_count = 0;
     r.history_base = 0;
     r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
-    r.lazy_start = nullptr;
     r.byte_order_mark = false;
     r.tab_step = tab_step;
     check_byte_order_mark(r);
+    restart_lazy_run(r);
 }
 
-void advance_slow(ReaderState& r)
+namespace {
+
+// advance_slow but for the run read without entries.
+void advance_with_entries(ReaderState& r)
 {
-    // (A fresh byte from the block other than a CR, with the history full,
-    // never comes here: advance takes it.)
-    settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
         r.previous = r.current;
@@ -289,6 +304,17 @@ void advance_slow(ReaderState& r)
     }
 }
 
+}  // namespace
+
+void advance_slow(ReaderState& r)
+{
+    // (A fresh byte from the block other than a CR, with the history full,
+    // never comes here: advance takes it.)
+    settle_history(r);
+    advance_with_entries(r);
+    restart_lazy_run(r);
+}
+
 namespace {
 
 // Makes the history entry at `position` current again (the step back of push_back).
@@ -316,11 +342,9 @@ void restore_entry(ReaderState& r, std::int32_t position)
     r.at_end = false;
 }
 
-}  // namespace
-
-void push_back(ReaderState& r)
+// push_back but for the run read without entries.
+void step_back(ReaderState& r)
 {
-    settle_history(r);
     // At the end of the input the current character is the synthetic one,
     // which is in no entry: one step back is the last character read.
     if (r.at_end) {
@@ -333,6 +357,15 @@ void push_back(ReaderState& r)
     const std::int32_t back = entry(r, r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
     if (r.history_position - back < 0) return;  // nothing read before the pair
     restore_entry(r, r.history_position - back);
+}
+
+}  // namespace
+
+void push_back(ReaderState& r)
+{
+    settle_history(r);
+    step_back(r);
+    restart_lazy_run(r);
 }
 
 // ---- Stream sources ------------------------------------------------------------

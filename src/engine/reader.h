@@ -93,7 +93,8 @@ struct ReaderState {
     std::int32_t tab_step;          // the run's TabStep, taken by reset_reader
     // The run of bytes read since the last entry was written: [lazy_start,
     // next) of the current block, each read fresh by one advance, no CR
-    // among them, the last of them current; null when every entry is written.
+    // among them, the last of them current; empty when every entry is
+    // written (a fresh byte then simply joins it).
     const unsigned char* lazy_start;
     unsigned char lazy_was;         // the character current before the run
     std::int32_t lazy_column;       // and its position
@@ -134,23 +135,11 @@ void write_lazy_entries(ReaderState& r);
 // leaves the current block, settles it first.
 inline void settle_history(ReaderState& r)
 {
-    if (r.lazy_start) write_lazy_entries(r);
+    if (r.lazy_start != r.next) write_lazy_entries(r);
 }
 
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
-
-// The run read without entries goes on at the cursor (it begins there if
-// there is none, after the current character at its position).
-inline void extend_lazy_run(ReaderState& r)
-{
-    if (!r.lazy_start) {
-        r.lazy_start = r.next;
-        r.lazy_was = r.current;
-        r.lazy_column = r.column;
-        r.lazy_line = r.line;
-    }
-}
 
 // Whether byte c is a line end or a tab: a byte that moves the position
 // other than by one column, and ends a span. (The common bytes are decided
@@ -172,7 +161,6 @@ inline void advance(ReaderState& r)
     if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
         if (c != CR) {
-            extend_lazy_run(r);
             ++r.next;
             const unsigned char was = r.current;
             r.previous = was;
@@ -220,7 +208,6 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
 {
     if (n == 0) return;
     const unsigned char* const span = r.next;
-    extend_lazy_run(r);
     std::int32_t column;
     if (r.current == NEWLINE) {
         column = 0;

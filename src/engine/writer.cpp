@@ -194,7 +194,6 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
             // Spaces up to a byte of the block (indentation by spaces): the
             // steps of advance_past_span for them, the span joining the run
             // read without entries.
-            extend_lazy_run(r);
             r.previous = ' ';
             r.current = p[k];
             r.column += count;
