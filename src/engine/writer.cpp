@@ -345,7 +345,7 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
 
 }  // namespace
 
-bool flush_line(FormatRun& run)
+bool flush_pending_line(FormatRun& run)
 {
     WriterState& w = run.writer;
     const std::uint8_t indent_comment = run.profile->IndentComment;
