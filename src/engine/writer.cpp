@@ -308,6 +308,34 @@ constexpr PadBytes make_pad_bytes()
 
 constexpr PadBytes PAD_BYTES = make_pad_bytes();
 
+// A text of up to SHORT_TEXT bytes copied to `to` up to its first tab or
+// newline, in four 16-byte moves and without a loop, whose exit would
+// depend on the length of every line; returns how many bytes count. The
+// text's block has TEXT_READ_SLACK bytes past it, and `to` room for
+// SHORT_TEXT bytes.
+constexpr std::size_t SHORT_TEXT = 64;
+static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
+
+inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
+{
+#if VERNO_BYTE_SCAN_SSE2
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8(static_cast<char>(NEWLINE));
+    std::uint64_t stops = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline));
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+    }
+    // (Only the stops among the n bytes of the text count.)
+    stops &= n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+    return stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n;
+#else
+    return copy_until_of<'\t', NEWLINE>(to, text, text + n);
+#endif
+}
+
 // pad_to(column) and put_bytes(text) in one pass straight into the stream's
 // buffer, when only the stream is written and it has room for all of it;
 // the rest of the text from a tab or newline on through put_bytes. False
@@ -336,7 +364,7 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
         w.output_column = column;
     }
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
-    const std::size_t k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
+    const std::size_t k = n <= SHORT_TEXT ? copy_short_text(to, bytes, n) : copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
     s->next = to + k;
     w.output_column += static_cast<std::int32_t>(k);
     if (k < n) put_bytes(run, text.text + k, n - k);

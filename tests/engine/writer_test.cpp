@@ -497,6 +497,33 @@ TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
     }
 }
 
+// A line's code of any length up to past the short-copy limits, with a tab
+// or a newline at any place or none: the stream gets the code as it is (the
+// newline in the input's form) and output_column is the column after it.
+TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
+{
+    run.tabs.step = 8;
+    for (std::size_t n = 1; n <= 80; ++n) {
+        for (const char stop : {'\0', '\t', '\n'}) {
+            for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
+                std::string code;
+                for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
+                if (stop) code[at] = stop;
+                SCOPED_TRACE(testing::Message() << "length " << n << " stop " << int(stop) << " at " << at);
+                std::int32_t column = 0;
+                for (const char c : code) column = c == '\t' ? next_tab_stop(column, 8) : c == '\n' ? 0 : column + 1;
+                open_string_output(out_);
+                // (Tabs left behind the code in its buffer by a longer line count for nothing.)
+                text_append(run.writer.code_text, std::string(128, '\t').c_str());
+                pend(0, code.c_str(), "", "");
+                EXPECT_TRUE(flush_line(run));
+                EXPECT_EQ(output(), code);
+                EXPECT_EQ(run.writer.output_column, column);
+            }
+        }
+    }
+}
+
 struct CommentCase {
     const char* name;
     std::uint8_t indent_comment;
