@@ -25,7 +25,10 @@
 #include "engine/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+
+#include "engine/byte_scan.h"
 
 namespace verno::engine {
 
@@ -108,6 +111,24 @@ void check_byte_order_mark(ReaderState& r)
     r.end = r.lookahead + n;
 }
 
+// The start of the line that holds `first`: the byte after the last LF of
+// [start, first), or start.
+const unsigned char* line_start_in(const unsigned char* start, const unsigned char* first)
+{
+    const unsigned char* p = first;
+    if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+        using namespace byte_scan_detail;
+        while (p - start >= 8) {
+            // The high bit of exactly each LF of the eight bytes before p.
+            const std::uint64_t lf = ~nonzero_bytes(load8(p - 8) ^ (ONES * LF)) & HIGHS;
+            if (lf) return p - 8 + (63 - std::countl_zero(lf)) / 8 + 1;
+            p -= 8;
+        }
+    }
+    while (p != start && p[-1] != LF) --p;
+    return p;
+}
+
 // Every entry written: the run read without entries begins anew at the
 // cursor, after the current character at its position.
 void restart_lazy_run(ReaderState& r)
@@ -153,8 +174,7 @@ void write_lazy_entries(ReaderState& r)
     // Their positions follow from the start of the line that holds the first
     // of them: after a line end of the run, column 0 of a line counted back
     // from the current one; else past the character before the run.
-    const unsigned char* p = first;
-    while (p != start && p[-1] != LF) --p;
+    const unsigned char* const p = line_start_in(start, first);
     std::int32_t column = lazy_column;
     std::int32_t line = lazy_line;
     unsigned char was = lazy_was;
@@ -164,14 +184,21 @@ void write_lazy_entries(ReaderState& r)
         was = LF;
         column = 0;
         line = r.line;
-        for (const unsigned char* q = p; q != end - 1; ++q) line -= *q == LF ? 1 : 0;
+        for (const unsigned char* q = first; q != end - 1; ++q) line -= *q == LF ? 1 : 0;  // (none before first)
     }
-    for (const unsigned char* q = p;;) {
+    // Up to `first` (no line end there) only a tab steps otherwise than by one.
+    for (const unsigned char* q = p; q != first;) {
+        const unsigned char* const tab = find_first_of<'\t'>(q, first);
+        column += static_cast<std::int32_t>(tab - q);
+        if (tab == first) break;
+        column = next_tab_stop(column, r.tab_step);
+        q = tab + 1;
+    }
+    if (first != p) was = first[-1];
+    for (const unsigned char* q = first;;) {
         const unsigned char c = *q;
-        if (q >= first) {
-            r.history[(r.history_base + (q - first)) & (HISTORY_SIZE - 1)] =
-                HistoryEntry{c, was, c == LF ? MARK_SINGLE : MARK_NONE, column, line};
-        }
+        r.history[(r.history_base + (q - first)) & (HISTORY_SIZE - 1)] =
+            HistoryEntry{c, was, c == LF ? MARK_SINGLE : MARK_NONE, column, line};
         was = c;
         if (++q == end) break;
         move_past(column, line, was, r.tab_step);

@@ -399,6 +399,7 @@ TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
         // Tabs just before line ends and at line starts, over several lines:
         // the positions of the last entries walked from a line start.
         "int\tx;\t\n\tif (a)\t\n\t\tb\t\n\n\t\n\t  \tc",
+        "a longer line\twith tabs\tinside\n\tand the next one, longer still\t\tx\n\t\t\tlast line\ty",
         "abcd\r\nef\rg\n",            // CR LF and a lone CR after runs
         "x\ny",                        // a run of 1 before the line end, no final line end
         // Lines of one to five bytes: the line end before them lies inside or
