@@ -48,6 +48,25 @@ void add_continuation_indent(FormatRun& S);
 
 // ---- Bodies and statements ----------------------------------------------------------------
 
+// A plain statement level right inside a block (or at file level), the
+// most common end of a statement: no for or if header goes on, no bracket
+// is cut and no body ends. (Inline: the semicolon asks it first.)
+bool ends_plain_statement(FormatRun& S)
+{
+    const std::uint32_t t = top(S).flags;
+    const std::uint32_t p = parent(S).flags;
+    return !(p & PAREN) && !(t & (BRACKET_LEVELS | BRACE | BODY)) &&
+           (S.levels.depth < lowest_walk_level(S) || (p & BRACE));
+}
+
+void end_plain_statement(FormatRun& S)
+{
+    top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
+    S.statement_start = true;
+    S.conditional_seen = false;
+    S.namespace_head = NamespaceHead::none;
+}
+
 void end_statement(FormatRun& S)
 {
     LevelStack& L = S.levels;
@@ -66,15 +85,8 @@ void end_statement(FormatRun& S)
             return;
         }
     }
-    // A plain statement level right inside a block (or at file level), the
-    // most common: no bracket to cut and no body to end.
-    const Level& t = top(S);
-    if (!(t.flags & (BRACKET_LEVELS | BRACE | BODY)) &&
-        (L.depth < lowest_walk_level(S) || (parent(S).flags & BRACE))) {
-        top(S).flags &= STATEMENTS | BODY;  // (as end_bodies leaves a level that is no body)
-        S.statement_start = true;
-        S.conditional_seen = false;
-        S.namespace_head = NamespaceHead::none;
+    if (ends_plain_statement(S)) {
+        end_plain_statement(S);
         return;
     }
     // Brackets still open are reported and cut. The walk stops at the
@@ -296,20 +308,24 @@ void open_bracket(FormatRun& S, unsigned char c)
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks = t.flags & KEYWORD_MARKS;
     }
-    Level& bracket = open_level(S, (c == '(' ? PAREN : BRACKET) | marks, t.indent);
+    // The bracket (at the indent of the level it opens in) and its inside.
+    Level& bracket = push_two_levels(S.levels, S.reader.line, S.reader.column);
+    bracket.flags = (c == '(' ? PAREN : BRACKET) | marks;
     if (marks & FOR) bracket.for_clause = 1;
-    std::int32_t inner;
+    Level& inside = top(S);
+    inside.flags = STATEMENTS;
     if (aligned) {
-        inner = after;
+        inside.indent = after;
         bracket.indent = after - 1;
     } else {
-        inner = bracket.indent + p.IndentBlock;
+        inside.indent = bracket.indent + p.IndentBlock;
     }
-    open_level(S, STATEMENTS, inner);
     S.statement_start = true;
 }
 
-void close_bracket(FormatRun& S, unsigned char c)
+// close_bracket where other levels are open above the bracket, or none is
+// open: they are reported and cut.
+[[gnu::noinline]] void close_bracket_search(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
     const bool quiet = in_define(S);
@@ -322,6 +338,22 @@ void close_bracket(FormatRun& S, unsigned char c)
         if ((L.levels[d].flags & NESTING_LEVELS) && !quiet) report_not_closed(S, L.levels[d]);
     }
     cut_levels(L, found);
+    if (!keeps_line_column(S)) S.current_indent = top(S).indent;
+    pop_level(L);
+    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+}
+
+void close_bracket(FormatRun& S, unsigned char c)
+{
+    LevelStack& L = S.levels;
+    // Mostly the bracket's own inner level is on top: nothing to find, cut
+    // or report.
+    if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
+        L.depth - 1 < lowest_walk_level(S)) {
+        close_bracket_search(S, c);
+        return;
+    }
+    pop_level(L);
     if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
@@ -466,8 +498,9 @@ void header_word(FormatRun& S, KeywordClass keyword)
     }
 }
 
-// After the character `c` was handled; `depth_before` the level depth before it.
-void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
+// After the character `c` was handled. (A "[" has opened its two levels:
+// the depth before it is two less.)
+void header_character(FormatRun& S, unsigned char c)
 {
     HeaderLine& h = S.header_line;
     if (c == '\\' || c == '\f') return;
@@ -476,7 +509,7 @@ void header_character(FormatRun& S, unsigned char c, std::int32_t depth_before)
     case HeaderLine::attribute_done:
         if (c == '[') {
             h = HeaderLine::attribute;
-            S.header_depth = depth_before;
+            S.header_depth = S.levels.depth - 2;
         } else {
             h = HeaderLine::none;
         }
@@ -779,11 +812,29 @@ std::size_t copy_letter_word(const unsigned char* is_word, const unsigned char* 
     return lookup_word(*S.keywords, word.text, n);
 }
 
-// The reader on a word start: the word read and, when it is no keyword and
-// word_path finds nothing else open, taken by the common steps at once; any
-// other goes to take_word. (Inline in the line loop; the general path is a
-// call.)
-inline void handle_word(FormatRun& S)
+// A word read: when it is no keyword and word_path found nothing else open
+// (`path`), taken by the common steps at once; any other goes to take_word.
+// `line`, `column`, `before` and `at_start` are as before the word was read.
+inline void take_read_word(FormatRun& S, KeywordClass keyword, WordPath path, std::int32_t line, std::int32_t column,
+                           unsigned char before, bool at_start)
+{
+    if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
+        // (Words inside the parameter list are no part of the body. A
+        // directive line always takes the general path.)
+        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
+            S.levels.depth == S.levels.file_level)
+            S.macro_body_started = true;
+        take_word(S, keyword, line, column, before, at_start);
+    }
+    else if (path == WORD_INNER)
+        finish_inner_word(S);
+    else
+        finish_starting_word(S, column);
+}
+
+// The reader on a word start, for a word handle_word does not read itself:
+// read_c_word reads it.
+[[gnu::noinline]] void handle_word_generally(FormatRun& S)
 {
     const std::int32_t line = S.reader.line;
     const std::int32_t column = S.reader.column;
@@ -798,18 +849,196 @@ inline void handle_word(FormatRun& S)
         S.number_end_line = S.reader.line;
         S.number_end_column = S.reader.column;
     }
-    if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
-        // (Words inside the parameter list are no part of the body. A
-        // directive line always takes the general path.)
-        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
-            S.levels.depth == S.levels.file_level)
-            S.macro_body_started = true;
-        take_word(S, keyword, line, column, before, at_start);
+    take_read_word(S, keyword, path, line, column, before, at_start);
+}
+
+#if defined(__SSE2__)
+// A short word (see handle_word) into S.word and passed, with the positions
+// handle_word_generally keeps: `b` holds the 16 bytes after its first, of
+// which the first `k` are the rest of the word.
+inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    ReaderState& r = S.reader;
+    const unsigned char* const p = r.next;
+    const unsigned char first = r.current;
+    const std::size_t n = k + 1;
+    WordBuffer& word = S.word;
+    word.text[0] = static_cast<char>(first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(word.text + 1), b);
+    word.text[n] = 0;
+    word.length = static_cast<std::int32_t>(n);
+    const std::int32_t line = r.line;
+    const std::int32_t column = r.column;
+    const std::int32_t end_column = column + static_cast<std::int32_t>(n);
+    if (is_digit(first) || (column == S.number_end_column && line == S.number_end_line)) {
+        S.number_end_line = line;
+        S.number_end_column = end_column;
     }
-    else if (path == WORD_INNER)
-        finish_inner_word(S);
-    else
-        finish_starting_word(S, column);
+    // advance_span over the word and onto the byte after it: the current
+    // character is a word character, no line end and no tab; the line stays.
+    extend_lazy_run(r);
+    r.previous = k > 0 ? p[k - 1] : first;
+    r.current = p[k];
+    r.column = end_column;
+    r.cr_pending = false;
+    r.next = p + n;
+    S.word_end_line = line;
+    S.word_end_column = end_column;
+}
+
+// finish_starting_word for a short word passed by pass_short_word, `b` as
+// there: word_path found WORD_STARTS, so no directive line is open.
+inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t column)
+{
+    note_namespace_word_at_start(S);
+    take_statement_column(S, KeywordClass::NONE);
+    join_blanks(S);
+    const bool label_allowed = !S.after_comma;
+    S.after_comma = false;
+    // plain_word at a statement start (the statement column may have ended
+    // bodies down to an assembler level).
+    begin_asm_line(S);
+    S.statement_start = false;
+    S.label_candidate = label_allowed;
+    WriterState& w = S.writer;
+    read_blanks(S, &w.blank_text);
+    if (label_allowed && colon_follows(S)) {
+        place_label(S, column);
+        return;
+    }
+    // append_word, the word stored from `b`.
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = S.current_indent;
+    }
+    TextBuffer& code = w.code_text;
+    const std::size_t n = static_cast<std::size_t>(S.word.length);
+    if (code.length + 17 >= code.capacity) text_reserve(code, 17);
+    char* const to = code.text + code.length;
+    to[0] = S.word.text[0];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
+    to[n] = 0;
+    code.length += n;
+    S.keyword_class = KeywordClass::NONE;
+    S.after_word = true;
+}
+
+// A short word that handle_word does not take itself: read by
+// pass_short_word, then taken as take_read_word takes it.
+[[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    const std::int32_t line = S.reader.line;
+    const std::int32_t column = S.reader.column;
+    const unsigned char before = S.reader.previous;
+    const bool at_start = S.statement_start;
+    const WordPath path = word_path(S);
+    pass_short_word(S, b, k);
+    const KeywordClass keyword = lookup_word(*S.keywords, S.word.text, k + 1);
+    if (keyword == KeywordClass::NONE && path == WORD_STARTS) {
+        finish_short_starting_word(S, b, column);
+        return;
+    }
+    take_read_word(S, keyword, path, line, column, before, at_start);
+}
+
+// A word whose first 17 bytes are letters, digits or underscores (`b` the
+// 16 after the first): one of at most 32 is read as a short word is, its
+// second 16 bytes classed and stored at once as well, and taken by the
+// common steps; any other is handle_word_generally's.
+static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's first");
+
+[[gnu::noinline]] void take_long_word(FormatRun& S, __m128i b)
+{
+    ReaderState& r = S.reader;
+    if (r.end - r.next > 32) {
+        const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next + 16));
+        const std::size_t k = 16 + letter_run16(rest);
+        const unsigned char after = r.next[k];
+        if (k < 32 && !is_reader_stop(after) && !S.word_chars.is_word[after]) {
+            const std::int32_t line = r.line;
+            const std::int32_t column = r.column;
+            const unsigned char before = r.previous;
+            const bool at_start = S.statement_start;
+            const WordPath path = word_path(S);
+            // (pass_short_word stores the first 16 and the terminator after these.)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(S.word.text + 17), rest);
+            pass_short_word(S, b, k);
+            take_read_word(S, lookup_word(*S.keywords, S.word.text, k + 1), path, line, column, before, at_start);
+            return;
+        }
+    }
+    handle_word_generally(S);
+}
+#endif
+
+// The line loop's step on a word start. A short word is read in one step:
+// at most 16 letters, digits and underscores, in a file whose identifier
+// characters hold them all, ending inside the current block before an
+// ordinary byte, with the reader where advance_span may pass it. Its 16
+// bytes after the first are classed and stored at once, into the word
+// buffer and, for a word inside a statement that no keyword table holds
+// and word_path sends to WORD_INNER (the most common), after the code with
+// its blanks. A longer word goes to take_long_word, any other to
+// handle_word_generally.
+[[gnu::noinline]] void handle_word(FormatRun& S)
+{
+#if defined(__SSE2__)
+    ReaderState& r = S.reader;
+    if (!S.short_words || r.history_position != HISTORY_SIZE - 1 || r.end - r.next <= 16 || r.current == '@') {
+        handle_word_generally(S);
+        return;
+    }
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next));
+    const std::size_t k = letter_run16(b);
+    const unsigned char after = r.next[k];  // (in the block: more than 16 bytes are)
+    if (k == 16) {
+        take_long_word(S, b);
+        return;
+    }
+    if (is_reader_stop(after) || S.word_chars.is_word[after]) {
+        handle_word_generally(S);
+        return;
+    }
+    const unsigned char first = r.current;
+    const std::size_t n = k + 1;
+    if (S.statement_start || may_be_in_table(*S.keywords, first, n) || S.directive_flags != 0 ||
+        (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || S.namespace_head != NamespaceHead::none) {
+        take_short_word(S, b, k);
+        return;
+    }
+    // finish_inner_word, the word stored from `b`, when its blanks are none
+    // or one and the code has room. (Every other way out is a call in the
+    // tail.)
+    WriterState& w = S.writer;
+    TextBuffer& code = w.code_text;
+    TextBuffer& blanks = w.blank_text;
+    const std::size_t joined = S.line_start ? 0 : blanks.length;
+    const std::size_t length = code.length;
+    if (joined > 1 || length + 18 >= code.capacity) {
+        take_short_word(S, b, k);
+        return;
+    }
+    pass_short_word(S, b, k);
+    char* to = code.text + length;
+    if (S.line_start) {
+        S.line_start = false;
+        w.line_indent = S.current_indent;
+    } else if (joined == 1) {
+        *to++ = blanks.text[0];
+    }
+    text_clear(blanks);
+    to[0] = static_cast<char>(first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
+    to[n] = 0;
+    code.length = static_cast<std::size_t>(to + n - code.text);
+    S.after_comma = false;
+    S.label_candidate = false;
+    top(S).flags &= ~AFTER_GOTO;
+    S.keyword_class = KeywordClass::NONE;
+    S.after_word = true;
+#else
+    handle_word_generally(S);
+#endif
 }
 
 // ---- Strings ----------------------------------------------------------------------------------
@@ -891,16 +1120,13 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
     return c == '(' && S.reader.line == S.word_end_line && S.reader.column == S.word_end_column;
 }
 
-// The line loop's step for every character that is no word start, blank
-// or comment.
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
-void note_character_start(FormatRun& S, unsigned char c)
+[[gnu::noinline]] void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
     take_statement_column_at(S, c);
-    if (c != '\\' && c != '\f') S.after_comma = false;
     note_namespace_character(S, c);
     if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && c != '\\' && !macro_parameters_open(S, c))
         S.macro_body_started = true;
@@ -914,149 +1140,186 @@ bool plain_character_state(FormatRun& S)
            !(top(S).flags & EXPECT_CONDITION);
 }
 
-void handle_character(FormatRun& S, unsigned char c)
+// After a character token (not a line continuation or a form feed, which
+// leave these standing): no comma, label or word is right before what
+// follows. Only words read after_comma; a character's own step reads the
+// other two before it calls this.
+void end_character_token(FormatRun& S)
 {
-    if (plain_character_state(S)) {
-        if (c != '\\' && c != '\f') S.after_comma = false;
-    } else {
-        note_character_start(S, c);
-    }
-    const std::int32_t depth_before = S.levels.depth;
-    bool clears_label = true;
-    if (c == '{') {
+    S.after_comma = false;
+    S.label_candidate = false;
+    S.after_word = false;
+}
+
+// The current character appended as a token of its own.
+void append_character(FormatRun& S)
+{
+    place_token(S);
+    text_push(S.writer.code_text, static_cast<char>(S.reader.current));
+    advance(S.reader);
+}
+
+// The line loop's step for every character that is no word start, blank
+// or comment. Each case ends its token itself, so one dispatch on the
+// character decides all it does.
+[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
+{
+    if (!plain_character_state(S)) note_character_start(S, c);
+    bool append = true;  // (the character is still to be appended: one copy of that step)
+    switch (c) {
+    case '{':
+        // (A brace placed at once inside brackets is appended there.)
         S.pending_char = true;
         brace_unless_directive(S, [&] { open_brace(S); });
         top(S).flags &= ~INITIALIZER;
-    } else if (c == '\f') {
+        end_character_token(S);
+        append = S.pending_char;
+        S.pending_char = false;
+        break;
+    case '\f':
         // A form feed (a page break between functions) is copied and changes
         // nothing, so the line after it is not taken for a continuation.
-        S.pending_char = true;
-        clears_label = false;
-    } else {
+        break;
+    case '"':
         top(S).flags &= ~INITIALIZER;
-        switch (c) {
-        case '"':
-            quote(S);
-            if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
-            break;
-        case '\'':
-            if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
-                // A digit separator (1'000'000): the number goes on after it.
-                S.pending_char = true;
-                ++S.number_end_column;
-            } else {
-                read_char_literal(S);
-            }
-            break;
-        case '(':
-        case '[': {
-            const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) ||
-                                            S.reader.previous == ']');
-            open_bracket(S, c);
-            if (index) parent(S).flags |= INDEX;
-            break;
+        quote(S);
+        if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
+        end_character_token(S);
+        append = false;
+        break;
+    case '\'':
+        top(S).flags &= ~INITIALIZER;
+        if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
+            // A digit separator (1'000'000): the number goes on after it.
+            ++S.number_end_column;
+        } else {
+            read_char_literal(S);
+            append = false;
         }
-        case ')':
-        case ']':
-            if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
-            close_bracket(S, c);
-            S.pending_char = true;
-            if (c == ']') top(S).flags |= INITIALIZER;
-            break;
-        case ',': {
-            const Level& p = parent(S);
-            if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
-                S.statement_start = true;
-                S.after_comma = true;
-            } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
-                S.statement_start = true;
-            } else if (S.reader.previous == ')' || S.reader.previous == ']') {
-                // Outside a list a comma right after a bracket goes on with
-                // its statement, though the bracket left a statement start
-                // (std::string a = x.s(), b = y.s(),).
-                S.statement_start = false;
-            }
-            S.pending_char = true;
-            break;
-        }
-        case ':':
-            // The ":" of a conditional right after a bracket (c ? f() :)
-            // goes on with the statement, as it does after a word.
-            if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
-                // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
-                if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
-                S.statement_start = false;
-            }
-            handle_colon(S);
-            S.pending_char = true;
-            break;
-        case '?': {
-            // C# ?. and ?? are no conditional.
-            const unsigned char next = peek_next(S);
-            if (next != '.' && next != '?' && S.reader.previous != '?') {
-                continue_conditional_line(S);
-                S.conditional_seen = true;
-                S.conditional_depth = S.levels.depth;
-            }
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        }
-        case ';':
-            end_statement(S);
-            top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
-            S.pending_char = true;
-            break;
-        case '=':
-            // No statement begins with "=": after a bracket that left a
-            // statement start (f() ==), the statement goes on.
-            continue_operator_line(S, c);
-            S.statement_start = false;
-            top(S).flags |= INITIALIZER;
-            S.list_may_open = true;
-            S.pending_char = true;
-            break;
-        case '@':
-            if (peek_next(S) == '"') {
-                const bool interpolated = S.reader.previous == '$';  // $@"..."
-                start_string(S, 2);
-                read_verbatim_on(S, interpolated);
-            } else {
-                S.pending_char = true;
-            }
-            break;
-        case '\\':
-            line_continuation(S);
-            S.pending_char = true;
-            clears_label = false;
-            break;
-        case '}':
-            S.pending_char = true;
-            brace_unless_directive(S, [&] { close_brace(S); });
-            break;
-        case '$':
-            // @$"...": the quote right after this is an interpolated verbatim string.
-            if (S.reader.previous == '@') {
-                S.interpolated_line = S.reader.line;
-                S.interpolated_column = S.reader.column + 1;
-            }
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        default:
-            continue_operator_line(S, c);
-            S.pending_char = true;
-            S.statement_start = false;
-            break;
-        }
+        end_character_token(S);
+        break;
+    case '(':
+    case '[': {
+        top(S).flags &= ~INITIALIZER;
+        const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) || S.reader.previous == ']');
+        open_bracket(S, c);
+        if (index) parent(S).flags |= INDEX;
+        end_character_token(S);
+        append = false;
+        break;
     }
-    if (clears_label) S.label_candidate = false;
-    if (c != '\f') S.after_word = false;
+    case ')':
+    case ']':
+        top(S).flags &= ~INITIALIZER;
+        if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
+        close_bracket(S, c);
+        if (c == ']') top(S).flags |= INITIALIZER;
+        end_character_token(S);
+        break;
+    case ',': {
+        top(S).flags &= ~INITIALIZER;
+        const Level& p = parent(S);
+        end_character_token(S);
+        if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
+            S.statement_start = true;
+            S.after_comma = true;
+        } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
+            S.statement_start = true;
+        } else if (S.reader.previous == ')' || S.reader.previous == ']') {
+            // Outside a list a comma right after a bracket goes on with
+            // its statement, though the bracket left a statement start
+            // (std::string a = x.s(), b = y.s(),).
+            S.statement_start = false;
+        }
+        break;
+    }
+    case ':':
+        top(S).flags &= ~INITIALIZER;
+        // The ":" of a conditional right after a bracket (c ? f() :)
+        // goes on with the statement, as it does after a word.
+        if (S.conditional_seen && !(top(S).flags & CASE_LABEL) && !S.label_candidate) {
+            // (Only at the "?"'s own depth: "X(int a = b ? 1 : 2)" / ": m(a)" is an initialiser list.)
+            if (peek_next(S) != ':' && S.levels.depth == S.conditional_depth) continue_conditional_line(S);
+            S.statement_start = false;
+        }
+        handle_colon(S);
+        end_character_token(S);
+        break;
+    case '?': {
+        top(S).flags &= ~INITIALIZER;
+        // C# ?. and ?? are no conditional.
+        const unsigned char next = peek_next(S);
+        if (next != '.' && next != '?' && S.reader.previous != '?') {
+            continue_conditional_line(S);
+            S.conditional_seen = true;
+            S.conditional_depth = S.levels.depth;
+        }
+        S.statement_start = false;
+        end_character_token(S);
+        break;
+    }
+    case ';':
+        top(S).flags &= ~INITIALIZER;
+        if (ends_plain_statement(S))
+            end_plain_statement(S);
+        else
+            end_statement(S);
+        top(S).flags &= ~(INITIALIZER | TYPE_DECLARATION);
+        end_character_token(S);
+        break;
+    case '=':
+        top(S).flags &= ~INITIALIZER;
+        // No statement begins with "=": after a bracket that left a
+        // statement start (f() ==), the statement goes on.
+        continue_operator_line(S, c);
+        S.statement_start = false;
+        top(S).flags |= INITIALIZER;
+        S.list_may_open = true;
+        end_character_token(S);
+        break;
+    case '@':
+        top(S).flags &= ~INITIALIZER;
+        end_character_token(S);
+        if (peek_next(S) == '"') {
+            const bool interpolated = S.reader.previous == '$';  // $@"..."
+            start_string(S, 2);
+            read_verbatim_on(S, interpolated);
+            append = false;
+        }
+        break;
+    case '\\':
+        // (A line continuation leaves a comma or a label before it standing.)
+        top(S).flags &= ~INITIALIZER;
+        line_continuation(S);
+        S.after_word = false;
+        break;
+    case '}':
+        top(S).flags &= ~INITIALIZER;
+        brace_unless_directive(S, [&] { close_brace(S); });
+        end_character_token(S);
+        break;
+    case '$':
+        top(S).flags &= ~INITIALIZER;
+        // @$"...": the quote right after this is an interpolated verbatim string.
+        if (S.reader.previous == '@') {
+            S.interpolated_line = S.reader.line;
+            S.interpolated_column = S.reader.column + 1;
+        }
+        S.statement_start = false;
+        end_character_token(S);
+        break;
+    default:
+        top(S).flags &= ~INITIALIZER;
+        continue_operator_line(S, c);
+        S.statement_start = false;
+        end_character_token(S);
+        break;
+    }
     if (S.declaration_headers) {
         S.return_type_line = false;
-        header_character(S, c, depth_before);
+        header_character(S, c);
     }
-    if (S.pending_char) append_pending(S);
+    if (append) append_character(S);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------
@@ -1086,53 +1349,15 @@ void start_of_line(FormatRun& S)
     read_line_start(S);
 }
 
-// Characters that handle_character takes only as a part of the statement
-// they stand in (operators, mostly): none of its cases is theirs.
-constexpr bool operator_character(unsigned char c)
-{
-    switch (c) {
-    case '{': case '}': case '(': case ')': case '[': case ']': case '"': case '\'':
-    case ',': case ':': case '?': case ';': case '=': case '@': case '\\': case '$':
-    case '\f': case ' ': case '\t': case NEWLINE: case 0:
-        return false;
-    default:
-        return true;
-    }
-}
-
-struct OperatorTable {
-    bool is_operator[256];
-};
-
-constexpr OperatorTable make_operator_table()
-{
-    OperatorTable t{};
-    for (int c = 0; c < 256; ++c) t.is_operator[c] = operator_character(static_cast<unsigned char>(c));
-    return t;
-}
-
-constexpr OperatorTable operator_table = make_operator_table();
-
-// An operator inside a statement with nothing else open (and no
-// declaration headers): it only joins the statement, as handle_character's
-// last case would take it.
-bool joins_statement(FormatRun& S, unsigned char c)
-{
-    return operator_table.is_operator[c] && plain_character_state(S) && !S.declaration_headers;
-}
-
-void append_operator(FormatRun& S)
-{
-    S.after_comma = false;
-    top(S).flags &= ~INITIALIZER;
-    S.label_candidate = false;
-    S.after_word = false;
-    append_pending(S);
-}
-
 // At the line end of code: what the line end ends.
 void end_of_code_line(FormatRun& S)
 {
+    // Mostly none of the states below is open: one test of the level's
+    // flags, and the directive line's end.
+    if (!(top(S).flags & (BLOCK_COMMENT | ASM | ASM_LINE)) && !S.declaration_headers && S.reader.previous != '\\') {
+        finish_directive_line(S);
+        return;
+    }
     const Level& t = top(S);
     if (S.declaration_headers && S.reader.previous != '\\') header_line_end(S);
     if (S.reader.previous == '\\' || is_block_comment_level(t.flags) || (t.flags & ASM)) return;
@@ -1150,13 +1375,7 @@ struct CSteps {
         return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next(S)]);
     }
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c)
-    {
-        if (joins_statement(S, c))
-            append_operator(S);
-        else
-            engine::handle_character(S, c);
-    }
+    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
 };
 

@@ -44,9 +44,9 @@ void release_levels(LevelStack& s)
     s.top = nullptr;
 }
 
-void grow_levels(LevelStack& s)
+void grow_levels(LevelStack& s, std::int32_t more)
 {
-    grow_to(&s.levels, &s.capacity, s.depth + 2);
+    grow_to(&s.levels, &s.capacity, s.depth + 1 + more);
     s.top = s.levels + s.depth;
 }
 

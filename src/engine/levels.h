@@ -8,9 +8,10 @@
 // nesting never touches the C stack.
 //
 // Invariants:
-//   1. The stack changes only through push_level, pop_level, cut_levels and
-//      the two whole replacements that the pre-processor needs (restore_levels,
-//      reset_to_single_level); nothing else writes `depth`.   [levels.h, levels.cpp]
+//   1. The stack changes only through push_level, push_two_levels, pop_level,
+//      cut_levels and the two whole replacements that the pre-processor needs
+//      (restore_levels, reset_to_single_level); nothing else writes `depth`.
+//                                                         [levels.h, levels.cpp]
 //   2. Entries below `file_level` are never removed: the C formatter keeps a
 //      sentinel at 0 and its file level at 1; the Java formatter has its file
 //      level at 0. pop_level at or below the file level does nothing.  [pop_level]
@@ -22,6 +23,7 @@
 // Operations:
 //   init_levels / release_levels   room for 8, given back at the end of a file
 //   push_level, pop_level          the only way one level comes or goes (grow_levels: push_level's room)
+//   push_two_levels                two push_level calls in one step
 //   top_level, parent_level        the current level and the one below it
 //   find_level                     nearest level from the top with given flags
 //   cut_levels                     pops down to a depth, never below the file level
@@ -104,8 +106,9 @@ void init_levels(LevelStack& s, std::int32_t file_level);
 // Gives the block back; the next init_levels starts at 8 again.
 void release_levels(LevelStack& s);
 
-// Room for one more level above the current one (the slow path of push_level).
-void grow_levels(LevelStack& s);
+// Room for `more` levels above the current one (the slow path of push_level
+// and push_two_levels).
+void grow_levels(LevelStack& s, std::int32_t more = 1);
 
 // A copy of the current level on top, opened at (line, column), in no for
 // clause; the caller then sets its flags and indent. Returns the new current level.
@@ -113,14 +116,32 @@ void grow_levels(LevelStack& s);
 inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
 {
     if (s.depth + 2 > s.capacity) grow_levels(s);
-    Level& next = s.levels[s.depth + 1];
-    next = s.levels[s.depth];
+    Level& next = s.top[1];
+    next = *s.top;
     next.open_line = line;
     next.open_column = column;
     next.for_clause = 0;
     ++s.depth;
     s.top = &next;
     return next;
+}
+
+// Two levels on top at once, as two push_level calls at (line, column)
+// would leave them: the first a copy of the current level, the second a
+// copy of the first. Returns the first; the second is the new current
+// level. (A bracket and its inside: one room check, one move of the top.)
+inline Level& push_two_levels(LevelStack& s, std::int32_t line, std::int32_t column)
+{
+    if (s.depth + 3 > s.capacity) grow_levels(s, 2);
+    Level* const first = s.top + 1;
+    first[0] = first[-1];
+    first[0].open_line = line;
+    first[0].open_column = column;
+    first[0].for_clause = 0;
+    first[1] = first[0];
+    s.depth += 2;
+    s.top = first + 1;
+    return first[0];
 }
 
 // Discards the current level unless depth is at or below the file level.
@@ -136,7 +157,8 @@ inline Level& top_level(LevelStack& s) { return *s.top; }
 inline const Level& top_level(const LevelStack& s) { return *s.top; }
 
 // The level below the current one (the current one itself at depth 0).
-inline Level& parent_level(LevelStack& s) { return s.levels[s.depth > 0 ? s.depth - 1 : 0]; }
+// (From the top, a fixed step back, rather than an index into the block.)
+inline Level& parent_level(LevelStack& s) { return s.depth > 0 ? s.top[-1] : *s.top; }
 
 // Depth of the nearest level from the top, down to `lowest` inclusive, that
 // has any of `flags`; -1 when none.

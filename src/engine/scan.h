@@ -53,18 +53,20 @@ namespace verno::engine {
 inline bool at_line_end(const ReaderState& r) { return r.current == NEWLINE || r.at_end; }
 
 // Places a token: the first on its line sets line_indent to current_indent;
-// any other gets the blanks before it appended. blank_text is empty after.
+// any other gets the blanks before it appended. blank_text is empty after
+// (an empty text is left as it is: its terminator is in place).
 // (Inline, as append_pending: they run on every token.)
 inline void place_token(FormatRun& s)
 {
     WriterState& w = s.writer;
+    if (!text_empty(w.blank_text)) {
+        if (!s.line_start) text_append(w.code_text, w.blank_text);
+        text_clear(w.blank_text);
+    }
     if (s.line_start) {
         s.line_start = false;
         w.line_indent = s.current_indent;
-    } else if (!text_empty(w.blank_text)) {
-        text_append(w.code_text, w.blank_text);
     }
-    text_clear(w.blank_text);
 }
 
 // place_token, then the current character appended and advanced past.

@@ -104,6 +104,7 @@ struct FormatterState {
     bool letters_are_words;         // every ASCII letter, digit and underscore is a word character (set by begin_file)
     bool declaration_headers;       // the profile's DeclarationHeaders (set by begin_file)
     bool common_words;              // neither C# words nor DeclarationHeaders (set by begin_file)
+    bool short_words;               // words_in_spans, letters_are_words and common_words (set by begin_file)
     const KeywordTable* keywords;   // statement keywords of the language
     const DirectiveTable* directive_names;  // directive names of the language
 

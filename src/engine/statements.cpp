@@ -107,6 +107,7 @@ void begin_file(FormatRun& s, const LanguageRules& rules)
     s.letters_are_words = letters_are_words(s.word_chars);
     s.declaration_headers = profile(s).DeclarationHeaders != 0;
     s.common_words = !s.csharp && !s.declaration_headers;
+    s.short_words = s.words_in_spans && s.letters_are_words && s.common_words;
     for (TextBuffer* t : {&w.code_text, &w.blank_text, &w.comment_text}) {
         if (!t->text) text_reserve(*t, TEXT_FIRST_CAPACITY - 1);
         text_clear(*t);
@@ -325,19 +326,6 @@ std::int32_t body_brace_column(FormatRun& s)
     return keyword.indent + ((keyword.flags & SWITCH) ? p.IndentSwitchBlockDelim : p.IndentBlockDelim);
 }
 
-bool close_block(FormatRun& s, std::int32_t brace, std::uint32_t& closed)
-{
-    LevelStack& L = s.levels;
-    if (brace < 0) {
-        report_non_matching(s);
-        return false;
-    }
-    cut_levels(L, brace);
-    s.current_indent = top_level(L).indent;
-    closed = top_level(L).flags;
-    pop_level(L);
-    return true;
-}
 
 // ---- Lines ---------------------------------------------------------------------------------------
 

@@ -295,7 +295,20 @@ std::int32_t body_brace_column(FormatRun& s);
 // cut, the closing brace takes the block's column and the brace level is
 // popped; `closed` gets its flags. With no brace (-1) the closer is reported
 // and nothing changes: returns false.
-bool close_block(FormatRun& s, std::int32_t brace, std::uint32_t& closed);
+// (Inline: both formatters call it on every closing brace.)
+inline bool close_block(FormatRun& s, std::int32_t brace, std::uint32_t& closed)
+{
+    LevelStack& L = s.levels;
+    if (brace < 0) {
+        report_non_matching(s);
+        return false;
+    }
+    cut_levels(L, brace);
+    s.current_indent = top_level(L).indent;
+    closed = top_level(L).flags;
+    pop_level(L);
+    return true;
+}
 
 // A brace in a plain directive line is reported; elsewhere `step` takes it.
 template <class Step>

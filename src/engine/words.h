@@ -7,8 +7,9 @@
 // pairs; make_word_table turns such a list at compile time into a table of
 // 64 slots addressed by a hash of the length and the first and last
 // characters, free of collisions for every list (a collision is a compile
-// error), so a lookup is one slot and one compare. The readers take the
-// table they search.
+// error), so a lookup is one slot and one compare; a mask of the lengths
+// of the words that begin with each byte rejects most words before that.
+// The readers take the table they search.
 //
 // State record: WordBuffer (the word last read; one per formatter state).
 // Tables: c_keywords, c_directives, csharp_keywords (the C formatter's).
@@ -85,7 +86,18 @@ struct WordSlot {
 template <class Kind>
 struct WordTable {
     WordSlot<Kind> slots[WORD_SLOTS];
+    // Per first byte, bit (length mod 32) for each word of the table that
+    // begins with it: most words are rejected by this one bit, before any hash.
+    std::uint32_t lengths_by_first[256];
 };
+
+// Whether a word of `length` (>= 1) bytes beginning with `first` may be in
+// `table`; false means it is not.
+template <class Kind>
+inline bool may_be_in_table(const WordTable<Kind>& table, unsigned char first, std::size_t length)
+{
+    return ((table.lengths_by_first[first] >> (length & 31)) & 1u) != 0;
+}
 
 using KeywordTable = WordTable<KeywordClass>;
 using DirectiveTable = WordTable<DirectiveKind>;
@@ -103,6 +115,7 @@ constexpr WordTable<Kind> make_word_table(const WordEntry<Kind> (&entries)[N])
         WordSlot<Kind>& slot = table.slots[word_slot(e.text, length)];
         if (slot.text) throw "word_slot collision: choose other constants";
         slot = WordSlot<Kind>{e.text, static_cast<std::uint8_t>(length), e.kind};
+        table.lengths_by_first[static_cast<unsigned char>(e.text[0])] |= 1u << (length & 31);
     }
     return table;
 }
@@ -111,7 +124,7 @@ constexpr WordTable<Kind> make_word_table(const WordEntry<Kind> (&entries)[N])
 template <class Kind>
 inline Kind lookup_word(const WordTable<Kind>& table, const char* text, std::size_t length)
 {
-    if (length == 0) return Kind::NONE;
+    if (length == 0 || !may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return Kind::NONE;
     const WordSlot<Kind>& slot = table.slots[word_slot(text, length)];
     return slot.length == length && std::memcmp(slot.text, text, length) == 0 ? slot.kind : Kind::NONE;
 }

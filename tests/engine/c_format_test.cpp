@@ -151,7 +151,7 @@ TEST(CFormatLimits, Table)
 }
 
 // Words scanned by the ranges of letters, digits and underscore: lengths
-// around a 16-byte step, and each byte just outside a range right after a
+// around the 16-byte steps, and each byte just outside a range right after a
 // word. A byte taken into the word would change the copied text or hide the
 // else (misplaced, so reported).
 TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
@@ -159,7 +159,8 @@ TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
     std::string input = "void f() {\n";
     std::string output = "void f() {\n";
     const char* pieces[] = {"a", "Zz_09", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq",
-                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789abcdef"};
+                            "abcdefghijklmnopqrstuvwxyz_0123", "abcdefghijklmnopqrstuvwxyz_01234",
+                            "abcdefghijklmnopqrstuvwxyz_012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789abcdef"};
     for (const char* w : pieces) {
         input += std::string("x = ") + w + "+" + w + "_1;\n";
         output += std::string("   x = ") + w + "+" + w + "_1;\n";
@@ -175,6 +176,48 @@ TEST(CFormatWords, LengthsAndTheBytesNextToTheRanges)
         line += 2;
     }
     expect_case(Case{"word lengths and the bytes after a word", input, output, log});
+}
+
+// The words inside a statement and at its start, taken with their blanks in
+// one step where the block holds them: what the word must leave for the
+// token after it (a number goes on after a separator, a raw string's
+// prefix, a label's colon), the blanks before it kept as they were, and a
+// line of words that outgrows the pending code's first block. (Each case
+// begins with a line long enough to grow that block: words are taken in
+// one step only where it has room.)
+TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
+{
+    std::string many = "x = a";
+    for (int i = 0; i < 60; ++i) many += (i % 3 == 0 ? "  +\tb" : " + bc") + std::to_string(i);
+    many += ";";
+    const Case cases[] = {
+        {"a number goes on after separators, also after a part that begins with a letter",
+         lines({"void f(int first_parameter, int second) {", "m = 0xAB'CD'E;", "n = 0b1010'1010'1'0 + 0x1'F'2;", "x();", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   m = 0xAB'CD'E;", "   n = 0b1010'1010'1'0 + 0x1'F'2;", "   x();", "}"}), ""},
+        {"a raw string right after its prefix word, and a word before a quote that is no prefix",
+         lines({"void f(int first_parameter, int second) {", "r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "s = R \"x\" \"{\";", "x();", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   r = uR\"d(a \"; { b)d\" + LR\"(c\")\";", "   s = R \"x\" \"{\";", "   x();", "}"}),
+         ""},
+        {"the blanks before words inside a statement are kept: none, one, several, a tab",
+         lines({"void f(int first_parameter, int second) {", "x = a+b  +   c\t+ d\t \te;", "if (p) q =  r; else s;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   x = a+b  +   c\t+ d\t \te;", "   if (p) q =  r; else s;", "}"}), ""},
+        {"labels after statement starts with and without blanks; words before tabs and line ends",
+         lines({"void f(int first_parameter, int second) {", "again:x();", "out  : y(a\t, b);", "z = a ?b: c;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "again:x();", "out  : y(a\t, b);", "   z = a ?b: c;", "}"}), ""},
+        {"a word that begins a statement and one space after it: the column of what follows",
+         lines({"void f(int first_parameter, int second) {", "g(a ]);", "x = bcdefghijklmnopqrstuvwxyz;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   g(a ]);", "   x = bcdefghijklmnopqrstuvwxyz;", "}"}),
+         "\tnon matching bracket/brace at line 2 column 5\n"},
+        {"a word that begins a statement may still take a colon after a comment: the next line begins one",
+         lines({"void f(int first_parameter, int second) {", "again /* x */ :", "y();", "x = bcdefghijklmnopqrstuvwxyz;", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   again /* x */ :", "   y();", "   x = bcdefghijklmnopqrstuvwxyz;", "}"}), ""},
+        {"a line of words longer than the pending code's first block",
+         "void f() {\n" + many + "\n}\n", "void f() {\n   " + many + "\n}\n", ""},
+    };
+    for (const Case& c : cases) expect_case(c);
+    // CR LF line ends after words: the same lines in that form.
+    const Formatted crlf = format_c("void f() {\r\nx = a + b\r\n+ c;\r\n}\r\n");
+    EXPECT_EQ(crlf.output, "void f() {\r\n   x = a + b\r\n      + c;\r\n}\r\n");
 }
 
 // A file type whose words hold more than letters, digits and underscore
@@ -260,6 +303,14 @@ const Case mend_cases[] = {
     {"form feed line between functions",
      lines({"int a;", "\f", "int b;"}),
      lines({"int a;", "\f", "int b;"}), ""},
+    // A line continuation or a form feed between two tokens leaves what the
+    // first one marked standing.
+    {"a bit-field after a comma stays one across a line continuation",
+     lines({"struct S {", "    unsigned a:1, \\", "b:1;", "};"}),
+     lines({"struct S {", "   unsigned a:1, \\", "   b:1;", "};"}), ""},
+    {"a form feed between a goto label and its colon: still a label",
+     lines({"void f() {", "l \f:", "x();", "}"}),
+     lines({"void f() {", "   l \f:", "   x();", "}"}), ""},
 };
 
 TEST(CFormatMends, Table)

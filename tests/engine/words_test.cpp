@@ -69,6 +69,15 @@ TEST(WordTables, EveryWordIsFoundWithItsKind)
         EXPECT_EQ(find(c_directives, text), DirectiveKind::NONE) << text;
         EXPECT_EQ(find(java_directives, text), DirectiveKind::NONE) << text;
     }
+    // Longer texts that begin and end as a word does and whose length agrees
+    // with the word's modulo 32 (the mask of lengths by first byte) or 64
+    // (the slots): the mask and the slot let them through, the compare not.
+    for (const std::string& text : {"i" + std::string(32, 'x') + "f", "i" + std::string(64, 'x') + "f",
+                                    "e" + std::string(34, 'l') + "e", "d" + std::string(64, 'o')}) {
+        EXPECT_EQ(find(c_keywords, text), KeywordClass::NONE) << text;
+        EXPECT_EQ(find(java_keywords, text), KeywordClass::NONE) << text;
+        EXPECT_EQ(find(c_directives, text), DirectiveKind::NONE) << text;
+    }
 }
 
 // A word is read whole and classified alike however the input is cut into
