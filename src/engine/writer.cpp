@@ -364,7 +364,16 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
         w.output_column = column;
     }
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
-    const std::size_t k = n <= SHORT_TEXT ? copy_short_text(to, bytes, n) : copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
+    std::size_t k;
+    if (n <= SHORT_TEXT) {
+        k = copy_short_text(to, bytes, n);
+    } else if (n <= 2 * SHORT_TEXT) {
+        // (Its block holds n + 1 + TEXT_READ_SLACK bytes, at least twice SHORT_TEXT.)
+        k = copy_short_text(to, bytes, SHORT_TEXT);
+        if (k == SHORT_TEXT) k += copy_short_text(to + SHORT_TEXT, bytes + SHORT_TEXT, n - SHORT_TEXT);
+    } else {
+        k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
+    }
     s->next = to + k;
     w.output_column += static_cast<std::int32_t>(k);
     if (k < n) put_bytes(run, text.text + k, n - k);

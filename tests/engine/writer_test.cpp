@@ -503,7 +503,7 @@ TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
 TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
 {
     run.tabs.step = 8;
-    for (std::size_t n = 1; n <= 80; ++n) {
+    for (std::size_t n = 1; n <= 140; ++n) {
         for (const char stop : {'\0', '\t', '\n'}) {
             for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
                 std::string code;
@@ -514,7 +514,7 @@ TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
                 for (const char c : code) column = c == '\t' ? next_tab_stop(column, 8) : c == '\n' ? 0 : column + 1;
                 open_string_output(out_);
                 // (Tabs left behind the code in its buffer by a longer line count for nothing.)
-                text_append(run.writer.code_text, std::string(128, '\t').c_str());
+                text_append(run.writer.code_text, std::string(160, '\t').c_str());
                 pend(0, code.c_str(), "", "");
                 EXPECT_TRUE(flush_line(run));
                 EXPECT_EQ(output(), code);
