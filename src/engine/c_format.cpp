@@ -876,7 +876,6 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
     }
     // advance_span over the word and onto the byte after it: the current
     // character is a word character, no line end and no tab; the line stays.
-    extend_lazy_run(r);
     r.previous = k > 0 ? p[k - 1] : first;
     r.current = p[k];
     r.column = end_column;

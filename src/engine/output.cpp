@@ -2,7 +2,7 @@
 //
 // Invariants:
 //  1. A text is null with length and capacity 0, or zero-terminated with
-//     length < capacity (text_reserve).
+//     length < capacity, its block TEXT_READ_SLACK bytes longer (text_reserve).
 //  2. Texts and the capture buffer grow geometrically, so that a long line
 //     or a large capture costs linear time (text_reserve, grow_capture).
 //  3. After a write error nothing more reaches the output stream for this
@@ -34,7 +34,7 @@ void text_reserve(TextBuffer& t, std::size_t extra)
         capacity *= 2;
     }
     capacity = round_up_16(capacity);
-    t.text = support::mem_resize(t.text, capacity);
+    t.text = support::mem_resize(t.text, capacity + TEXT_READ_SLACK);
     t.capacity = capacity;
     t.text[t.length] = 0;
 }

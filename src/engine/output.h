@@ -34,6 +34,10 @@ struct TextBuffer {
     std::size_t capacity;   // bytes of the block's area
 };
 
+// Bytes of a text's block past its capacity: a reader may load
+// TEXT_READ_SLACK bytes from anywhere below the capacity in one piece.
+inline constexpr std::size_t TEXT_READ_SLACK = 64;
+
 // Makes room for `extra` more bytes plus the terminator (slow path of the
 // appends); text_reserve(t, 0) allocates the first 16 bytes of an unused text.
 void text_reserve(TextBuffer& t, std::size_t extra);

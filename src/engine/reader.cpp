@@ -15,14 +15,20 @@
 //  6. A span leaves the reader exactly as the same number of advances: the
 //     position, the characters and the last four entries; the entries it
 //     skips would have been overwritten (advance_span, reader.h).
-//  7. While lazy_start is set, [lazy_start, next) lies in the current block,
-//     holds no CR, LF or tab, and ends with current, all on the current line:
-//     its entries are the bytes at columns counting back from column
-//     (write_lazy_entries). Only a fresh byte from the block extends it.
+//  7. [lazy_start, next) lies in the current block, holds no CR and, when
+//     not empty, ends with current; each of its bytes was read fresh by one
+//     advance with the history full, after lazy_was at (lazy_column,
+//     lazy_line): its entries are the bytes at the positions a walk forward
+//     gives (write_lazy_entries). Only a fresh byte from the block extends
+//     it; whatever else moves the reader writes the entries and restarts it
+//     empty at the cursor (restart_lazy_run).
 #include "engine/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+
+#include "engine/byte_scan.h"
 
 namespace verno::engine {
 
@@ -65,18 +71,21 @@ int fetch_byte(ReaderState& r)
     }
 }
 
-// Moves column and line past the character that was current.
-void move_past(ReaderState& r, unsigned char c)
+// Moves a position past the character c that stood there.
+void move_past(std::int32_t& column, std::int32_t& line, unsigned char c, std::int32_t tab_step)
 {
     if (c == '\t') {
-        r.column = next_tab_stop(r.column, r.tab_step);
+        column = next_tab_stop(column, tab_step);
     } else if (c == NEWLINE) {
-        r.column = 0;
-        ++r.line;
+        column = 0;
+        ++line;
     } else {
-        ++r.column;
+        ++column;
     }
 }
+
+// Moves column and line past the character that was current.
+void move_past(ReaderState& r, unsigned char c) { move_past(r.column, r.line, c, r.tab_step); }
 
 // Reads up to three bytes; a UTF-8 mark is skipped, anything else is handed
 // back to the next reads unchanged.
@@ -102,42 +111,107 @@ void check_byte_order_mark(ReaderState& r)
     r.end = r.lookahead + n;
 }
 
+// The start of the line that holds `first`: the byte after the last LF of
+// [start, first), or start.
+const unsigned char* line_start_in(const unsigned char* start, const unsigned char* first)
+{
+    const unsigned char* p = first;
+    if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+        using namespace byte_scan_detail;
+        while (p - start >= 8) {
+            // The high bit of exactly each LF of the eight bytes before p.
+            const std::uint64_t lf = ~nonzero_bytes(load8(p - 8) ^ (ONES * LF)) & HIGHS;
+            if (lf) return p - 8 + (63 - std::countl_zero(lf)) / 8 + 1;
+            p -= 8;
+        }
+    }
+    while (p != start && p[-1] != LF) --p;
+    return p;
+}
+
+// Every entry written: the run read without entries begins anew at the
+// cursor, after the current character at its position.
+void restart_lazy_run(ReaderState& r)
+{
+    r.lazy_start = r.next;
+    r.lazy_was = r.current;
+    r.lazy_column = r.column;
+    r.lazy_line = r.line;
+}
+
 }  // namespace
 
 void write_lazy_entries(ReaderState& r)
 {
     const unsigned char* const start = r.lazy_start;
-    const std::size_t n = static_cast<std::size_t>(r.next - start);
-    r.lazy_start = nullptr;
-    if (n >= HISTORY_SIZE) {
-        // The run fills the ring: its last four bytes are the entries, in
-        // order from the base (only the order from the base matters).
-        const unsigned char* const last = r.next - HISTORY_SIZE;
-        const std::int32_t column = r.column - (HISTORY_SIZE - 1);
-        unsigned char was = n > HISTORY_SIZE ? last[-1] : r.lazy_was;
-        for (int i = 0; i < HISTORY_SIZE; ++i) {
+    const unsigned char* const end = r.next;
+    const unsigned char lazy_was = r.lazy_was;
+    const std::int32_t lazy_column = r.lazy_column;
+    const std::int32_t lazy_line = r.lazy_line;
+    restart_lazy_run(r);
+    if (start == end) return;
+    // The ring gets the run's last (up to four) bytes, in order from the base
+    // (only the order from the base matters); older entries stay.
+    const std::size_t n = static_cast<std::size_t>(end - start);
+    const std::size_t keep = n < HISTORY_SIZE ? n : HISTORY_SIZE;
+    const unsigned char* const first = end - keep;
+    bool plain = true;
+    for (std::size_t i = 0; i + 1 < keep; ++i) plain = plain && first[i] != '\t' && first[i] != LF;
+    if (plain) {
+        // All on the current line, no tab before the last (the last may be
+        // the line end): the columns count back from the current one.
+        unsigned char was = first > start ? first[-1] : lazy_was;
+        const std::int32_t column = r.column - static_cast<std::int32_t>(keep - 1);
+        for (std::size_t i = 0; i < keep; ++i) {
             r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
-                HistoryEntry{last[i], was, MARK_NONE, column + i, r.line};
-            was = last[i];
+                HistoryEntry{first[i], was, first[i] == LF ? MARK_SINGLE : MARK_NONE,
+                             column + static_cast<std::int32_t>(i), r.line};
+            was = first[i];
         }
+        r.history_base = (r.history_base + static_cast<std::int32_t>(keep)) & (HISTORY_SIZE - 1);
         return;
     }
-    // A shorter run: the ring turns once per byte, the older entries stay.
-    std::int32_t base = r.history_base;
-    for (std::size_t i = 0; i < n; ++i) {
-        base = (base + 1) & (HISTORY_SIZE - 1);
-        r.history[(base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
-            HistoryEntry{start[i], i > 0 ? start[i - 1] : r.lazy_was, MARK_NONE,
-                         r.column - static_cast<std::int32_t>(n - 1 - i), r.line};
+    // Their positions follow from the start of the line that holds the first
+    // of them: after a line end of the run, column 0 of a line counted back
+    // from the current one; else past the character before the run.
+    const unsigned char* const p = line_start_in(start, first);
+    std::int32_t column = lazy_column;
+    std::int32_t line = lazy_line;
+    unsigned char was = lazy_was;
+    if (p == start) {
+        move_past(column, line, was, r.tab_step);
+    } else {
+        was = LF;
+        column = 0;
+        line = r.line;
+        for (const unsigned char* q = first; q != end - 1; ++q) line -= *q == LF ? 1 : 0;  // (none before first)
     }
-    r.history_base = base;
+    // Up to `first` (no line end there) only a tab steps otherwise than by one.
+    for (const unsigned char* q = p; q != first;) {
+        const unsigned char* const tab = find_first_of<'\t'>(q, first);
+        column += static_cast<std::int32_t>(tab - q);
+        if (tab == first) break;
+        column = next_tab_stop(column, r.tab_step);
+        q = tab + 1;
+    }
+    if (first != p) was = first[-1];
+    for (const unsigned char* q = first;;) {
+        const unsigned char c = *q;
+        r.history[(r.history_base + (q - first)) & (HISTORY_SIZE - 1)] =
+            HistoryEntry{c, was, c == LF ? MARK_SINGLE : MARK_NONE, column, line};
+        was = c;
+        if (++q == end) break;
+        move_past(column, line, was, r.tab_step);
+    }
+    assert(column == r.column && line == r.line);
+    r.history_base = (r.history_base + static_cast<std::int32_t>(keep)) & (HISTORY_SIZE - 1);
 }
 
 void set_input(ReaderState& r, InputStream* input)
 {
-    r.lazy_start = nullptr;
     r.input = input;
     r.next = r.end = nullptr;
+    r.lazy_start = nullptr;
     r.held_next = r.held_end = nullptr;
     r.input_done = false;
     r.input_error = 0;
@@ -158,48 +232,17 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     r.history_count = 0;
     r.history_base = 0;
     r.history[0] = HistoryEntry{NEWLINE, NEWLINE, MARK_NONE, 0, 0};
-    r.lazy_start = nullptr;
     r.byte_order_mark = false;
     r.tab_step = tab_step;
     check_byte_order_mark(r);
+    restart_lazy_run(r);
 }
 
-// The run's last three entries and the line end's written at once.
-void read_fresh_line_feed(ReaderState& r)
-{
-    const unsigned char* const run = r.lazy_start;
-    if (run && r.next - run >= HISTORY_SIZE - 1) {
-        // The ring gets the run's last three bytes and the LF, in order from
-        // the base (only the order from the base matters).
-        const unsigned char* const last = r.next - (HISTORY_SIZE - 1);
-        unsigned char was = last > run ? last[-1] : r.lazy_was;
-        for (int i = 0; i < HISTORY_SIZE - 1; ++i) {
-            r.history[(r.history_base + i) & (HISTORY_SIZE - 1)] =
-                HistoryEntry{last[i], was, MARK_NONE, r.column - (HISTORY_SIZE - 2) + i, r.line};
-            was = last[i];
-        }
-        r.lazy_start = nullptr;
-    } else {
-        settle_history(r);
-        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
-    }
-    r.previous = r.current;
-    move_past(r, r.current);
-    r.cr_pending = false;
-    ++r.next;
-    r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)] =
-        HistoryEntry{LF, r.previous, MARK_SINGLE, r.column, r.line};
-    r.line_end_first = LF;
-    r.line_end_second = 0;
-    r.line_end_length = 1;
-    r.current = NEWLINE;
-}
+namespace {
 
-void advance_slow(ReaderState& r)
+// advance_slow but for the run read without entries.
+void advance_with_entries(ReaderState& r)
 {
-    // (A fresh LF from the block with the history full never comes here:
-    // advance takes it to read_fresh_line_feed.)
-    settle_history(r);
     // Move past the current character (not at the end: the end stays put).
     if (!r.at_end) {
         r.previous = r.current;
@@ -288,6 +331,17 @@ void advance_slow(ReaderState& r)
     }
 }
 
+}  // namespace
+
+void advance_slow(ReaderState& r)
+{
+    // (A fresh byte from the block other than a CR, with the history full,
+    // never comes here: advance takes it.)
+    settle_history(r);
+    advance_with_entries(r);
+    restart_lazy_run(r);
+}
+
 namespace {
 
 // Makes the history entry at `position` current again (the step back of push_back).
@@ -315,11 +369,9 @@ void restore_entry(ReaderState& r, std::int32_t position)
     r.at_end = false;
 }
 
-}  // namespace
-
-void push_back(ReaderState& r)
+// push_back but for the run read without entries.
+void step_back(ReaderState& r)
 {
-    settle_history(r);
     // At the end of the input the current character is the synthetic one,
     // which is in no entry: one step back is the last character read.
     if (r.at_end) {
@@ -332,6 +384,15 @@ void push_back(ReaderState& r)
     const std::int32_t back = entry(r, r.history_position).mark == MARK_PAIR_LF ? 2 : 1;
     if (r.history_position - back < 0) return;  // nothing read before the pair
     restore_entry(r, r.history_position - back);
+}
+
+}  // namespace
+
+void push_back(ReaderState& r)
+{
+    settle_history(r);
+    step_back(r);
+    restart_lazy_run(r);
 }
 
 // ---- Stream sources ------------------------------------------------------------

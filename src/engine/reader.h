@@ -10,10 +10,11 @@
 // the input looks like a line end (then a space after a newline), so the last
 // line of a file without a final line end is still processed as a line.
 //
-// The history of a run of ordinary bytes (no line end, no tab) read in the
-// current block is written only when something looks at it: push_back, or
-// an advance that leaves the fast path. Until then the run is a pointer into
-// the block; its entries follow from the bytes and the current column.
+// The history of a run of bytes read fresh from the current block (any but a
+// CR) is written only when something looks at it: push_back, or an advance
+// that leaves the fast path. Until then the run is a pointer into the block
+// and the position before it; its entries follow from the bytes. (Stepping
+// back is rare; most runs are never looked at.)
 //
 // Input comes from an InputStream: a source of blocks with an end sentinel, so
 // the reader never touches files and tests feed it strings, whole or in
@@ -28,7 +29,7 @@
 // Operations:
 //   set_input      names the stream the next start_reader reads (the pipeline)
 //   start_reader   start of a file: position, history, the mark
-//   advance        moves to the next character (inline fast path)
+//   advance        moves to the next character (inline fast path, advance_slow)
 //   push_back      steps back one character
 //   settle_history writes the entries of the run read without them
 // Stream sources:
@@ -91,10 +92,13 @@ struct ReaderState {
     std::int32_t history_base;      // physical index of logical entry 0 (the ring saves the shift)
     std::int32_t tab_step;          // the run's TabStep, taken by reset_reader
     // The run of bytes read since the last entry was written: [lazy_start,
-    // next) of the current block, no line end and no tab among them, the
-    // last of them current; null when every entry is written.
+    // next) of the current block, each read fresh by one advance, no CR
+    // among them, the last of them current; empty when every entry is
+    // written (a fresh byte then simply joins it).
     const unsigned char* lazy_start;
-    unsigned char lazy_was;         // the character before the run
+    unsigned char lazy_was;         // the character current before the run
+    std::int32_t lazy_column;       // and its position
+    std::int32_t lazy_line;
 
     // Input cursor: the unread bytes of the current block, [next, end).
     const unsigned char* next;
@@ -131,28 +135,15 @@ void write_lazy_entries(ReaderState& r);
 // leaves the current block, settles it first.
 inline void settle_history(ReaderState& r)
 {
-    if (r.lazy_start) write_lazy_entries(r);
+    if (r.lazy_start != r.next) write_lazy_entries(r);
 }
 
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
 
-// advance for a fresh LF from the block (no CR before it), with the history
-// full and nothing pushed back: the line end of most lines.
-void read_fresh_line_feed(ReaderState& r);
-
-// The run read without entries goes on at the cursor (it begins there if
-// there is none).
-inline void extend_lazy_run(ReaderState& r)
-{
-    if (!r.lazy_start) {
-        r.lazy_start = r.next;
-        r.lazy_was = r.current;
-    }
-}
-
-// Whether the reader handles byte c by itself: a line end or a tab. (The
-// common bytes are decided by one compare: all of these are below 14.)
+// Whether byte c is a line end or a tab: a byte that moves the position
+// other than by one column, and ends a span. (The common bytes are decided
+// by one compare: all of these are below 14.)
 inline bool is_reader_stop(unsigned char c)
 {
     constexpr std::uint32_t STOPS = (1u << CR) | (1u << LF) | (1u << '\t');
@@ -162,15 +153,14 @@ inline bool is_reader_stop(unsigned char c)
 // Moves to the next character; the caller reads current, column, line, at_end.
 inline void advance(ReaderState& r)
 {
-    // Fast path: a fresh ordinary byte other than a tab in the current block,
-    // the history full and nothing pushed back. It is exactly the steps of
+    // Fast path: a fresh byte other than a CR in the current block, the
+    // history full and nothing pushed back. It is exactly the steps of
     // advance_slow for that case, the entry left to settle_history. (A
     // position on the last entry means a full history, and unread bytes mean
-    // the input has not ended.)
+    // the input has not ended. An LF is the line end in its one-byte form.)
     if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
         const unsigned char c = *r.next;
-        if (!is_reader_stop(c)) {
-            extend_lazy_run(r);
+        if (c != CR) {
             ++r.next;
             const unsigned char was = r.current;
             r.previous = was;
@@ -185,10 +175,11 @@ inline void advance(ReaderState& r)
             }
             r.cr_pending = false;
             r.current = c;
-            return;
-        }
-        if (c == LF) {
-            read_fresh_line_feed(r);
+            if (c == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
             return;
         }
     }
@@ -198,9 +189,8 @@ inline void advance(ReaderState& r)
 // ---- Spans ----------------------------------------------------------------------
 // The readers of words, blanks, comments and strings pass runs of ordinary
 // bytes in one step instead of one advance each. A span is taken straight
-// from the current block; a span without tabs joins the run whose entries
-// settle_history writes, one with tabs has its last entries written at once
-// (push_back never reaches further back than that).
+// from the current block and joins the run whose entries settle_history
+// writes.
 
 // Bytes at the cursor that advance_span may pass: the rest of the current
 // block while the history is full and nothing is pushed back (the state in
@@ -208,26 +198,6 @@ inline void advance(ReaderState& r)
 inline std::size_t span_room(const ReaderState& r)
 {
     return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
-}
-
-// The entries of span[kept..n), which holds a tab (the general case of
-// advance_span): `column` is that of span[kept] and becomes that of
-// span[n - 1]; `was` is the character before span[kept].
-inline void write_span_entries(ReaderState& r, const unsigned char* span, std::size_t kept, std::size_t n,
-                               std::int32_t& column, unsigned char was)
-{
-    for (std::size_t i = kept; i < n; ++i) {
-        if (i > kept) column = was == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
-        const unsigned char c = span[i];
-        r.history_base = (r.history_base + 1) & (HISTORY_SIZE - 1);
-        HistoryEntry& e = r.history[(r.history_base + HISTORY_SIZE - 1) & (HISTORY_SIZE - 1)];
-        e.raw = c;
-        e.previous = was;
-        e.mark = MARK_NONE;
-        e.column = column;
-        e.line = r.line;
-        was = c;
-    }
 }
 
 // Exactly `n` calls of advance over the bytes [next, next + n), which must be
@@ -238,41 +208,20 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
 {
     if (n == 0) return;
     const unsigned char* const span = r.next;
-    if (!has_tabs) {
-        // No tab: the run read without entries grows by the span.
-        extend_lazy_run(r);
-        std::int32_t column;
-        if (r.current == NEWLINE) {
-            column = 0;
-            ++r.line;
-        } else {
-            column = r.current == '\t' ? next_tab_stop(r.column, r.tab_step) : r.column + 1;
-        }
-        r.previous = n > 1 ? span[n - 2] : r.current;
-        r.current = span[n - 1];
-        r.column = column + static_cast<std::int32_t>(n - 1);
-        r.cr_pending = false;
-        r.next = span + n;
-        return;
-    }
-    // A tab among them: its column jump is walked, and the entries written.
-    settle_history(r);
-    const std::int32_t step = r.tab_step;
-    auto past = [step](std::int32_t column, unsigned char c) {
-        return c == '\t' ? next_tab_stop(column, step) : column + 1;
-    };
-    // The column of the first byte whose entry is kept: past the current
-    // character, then past the bytes whose entries would be overwritten.
-    const std::size_t kept = n > HISTORY_SIZE ? n - HISTORY_SIZE : 0;
     std::int32_t column;
     if (r.current == NEWLINE) {
         column = 0;
         ++r.line;
     } else {
-        column = past(r.column, r.current);
+        column = r.current == '\t' ? next_tab_stop(r.column, r.tab_step) : r.column + 1;
     }
-    for (std::size_t i = 0; i < kept; ++i) column = past(column, span[i]);
-    write_span_entries(r, span, kept, n, column, kept > 0 ? span[kept - 1] : r.current);
+    if (has_tabs) {
+        // A tab among them: its column jump is walked.
+        const std::int32_t step = r.tab_step;
+        for (std::size_t i = 0; i + 1 < n; ++i) column = span[i] == '\t' ? next_tab_stop(column, step) : column + 1;
+    } else {
+        column += static_cast<std::int32_t>(n - 1);
+    }
     r.previous = n > 1 ? span[n - 2] : r.current;
     r.current = span[n - 1];
     r.column = column;

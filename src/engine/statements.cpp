@@ -447,6 +447,22 @@ bool pass_indent_before_word(FormatRun& s)
     const std::size_t k = blank_run(r.next, room, tabs);
     if (k >= room || !s.word_chars.is_word[r.next[k]]) return false;
     text_clear(s.writer.blank_text);
+    const int step = r.tab_step;
+    if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+        if (r.current == '\t' && k < 8 && room >= 8 && step > 0 && (step & (step - 1)) == 0 && r.column >= 0) {
+            // Indentation by tabs alone, as tab-indented code has it: the
+            // word's column without walking them (advance_past_span's steps).
+            const std::uint64_t blanks = byte_scan_detail::load8(r.next) ^ (byte_scan_detail::ONES * '\t');
+            if ((blanks & ((std::uint64_t{1} << (8 * k)) - 1)) == 0) {
+                r.previous = '\t';
+                r.current = r.next[k];
+                r.column = (r.column | (step - 1)) + 1 + static_cast<std::int32_t>(k) * step;
+                r.cr_pending = false;
+                r.next += k + 1;
+                return true;
+            }
+        }
+    }
     advance_past_span(r, k, tabs || r.current == '\t');
     return true;
 }

@@ -10,6 +10,7 @@
 //  buffer, are kept in output.cpp.)
 #include "engine/writer.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -39,12 +40,24 @@ void put_tab(FormatRun& run)
 }
 
 // The tabs and spaces that pad_to writes from column `at` to `column`.
-void count_padding(const FormatRun& run, std::int32_t at, std::int32_t column, std::size_t& tabs,
+[[gnu::always_inline]] inline void count_padding(const FormatRun& run, std::int32_t at, std::int32_t column, std::size_t& tabs,
                    std::size_t& spaces)
 {
     tabs = 0;
     const int step = run.tabs.step;
     if (run.tabs.use_tabs && step >= 1 && at < column) {
+        if ((step & (step - 1)) == 0 && at >= 0) {
+            // A power of two, as TabStep mostly is: the stops in (at, column]
+            // by shifts, no division (the line's bytes wait for the count).
+            const int shift = std::countr_zero(static_cast<unsigned>(step));
+            const std::int32_t stops = (column >> shift) - (at >> shift);
+            if (stops > 0) {
+                tabs = static_cast<std::size_t>(stops);
+                at = column & ~(step - 1);
+            }
+            spaces = static_cast<std::size_t>(column - at);
+            return;
+        }
         const std::int32_t first = next_tab_stop(at, step);
         if (first <= column) {
             const std::int32_t more = (column - first) / step;
@@ -181,7 +194,6 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
             // Spaces up to a byte of the block (indentation by spaces): the
             // steps of advance_past_span for them, the span joining the run
             // read without entries.
-            extend_lazy_run(r);
             r.previous = ' ';
             r.current = p[k];
             r.column += count;
@@ -276,6 +288,54 @@ inline void fill_words(unsigned char* to, unsigned char b, std::size_t n)
     for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &word, 8);
 }
 
+// Padding of up to PAD_PIECE tabs and PAD_PIECE spaces as one fixed-size copy
+// from PAD_BYTES (tabs, then spaces): the copy starts `tabs` bytes before the
+// spaces, so it holds the tabs, the spaces and more spaces after them, which
+// the text written next overwrites. PAD_STORE bytes are stored.
+constexpr std::size_t PAD_PIECE = 32;
+constexpr std::size_t PAD_STORE = 2 * PAD_PIECE;
+
+struct PadBytes {
+    unsigned char bytes[PAD_PIECE + PAD_STORE];
+};
+
+constexpr PadBytes make_pad_bytes()
+{
+    PadBytes pad{};
+    for (std::size_t i = 0; i < sizeof pad.bytes; ++i) pad.bytes[i] = i < PAD_PIECE ? '\t' : ' ';
+    return pad;
+}
+
+constexpr PadBytes PAD_BYTES = make_pad_bytes();
+
+// A text of up to SHORT_TEXT bytes copied to `to` up to its first tab or
+// newline, in four 16-byte moves and without a loop, whose exit would
+// depend on the length of every line; returns how many bytes count. The
+// text's block has TEXT_READ_SLACK bytes past it, and `to` room for
+// SHORT_TEXT bytes.
+constexpr std::size_t SHORT_TEXT = 64;
+static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
+
+inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
+{
+#if VERNO_BYTE_SCAN_SSE2
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8(static_cast<char>(NEWLINE));
+    std::uint64_t stops = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline));
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+    }
+    // (Only the stops among the n bytes of the text count.)
+    stops &= n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+    return stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n;
+#else
+    return copy_until_of<'\t', NEWLINE>(to, text, text + n);
+#endif
+}
+
 // pad_to(column) and put_bytes(text) in one pass straight into the stream's
 // buffer, when only the stream is written and it has room for all of it;
 // the rest of the text from a tab or newline on through put_bytes. False
@@ -290,14 +350,30 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
     std::size_t spaces = 0;
     if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
     const std::size_t n = text.length;
-    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + byte_scan_detail::COPY_SLACK) return false;
+    const std::size_t slack = byte_scan_detail::COPY_SLACK > PAD_STORE ? byte_scan_detail::COPY_SLACK : PAD_STORE;
+    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + slack) return false;
     unsigned char* to = s->next;
-    if (tabs) fill_words(to, '\t', tabs);
-    if (spaces) fill_words(to + tabs, ' ', spaces);
-    to += tabs + spaces;
-    if (tabs + spaces) w.output_column = column;
+    if (tabs + spaces) {
+        if (tabs <= PAD_PIECE && spaces <= PAD_PIECE) {
+            std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - tabs, PAD_STORE);
+        } else {
+            if (tabs) fill_words(to, '\t', tabs);
+            if (spaces) fill_words(to + tabs, ' ', spaces);
+        }
+        to += tabs + spaces;
+        w.output_column = column;
+    }
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
-    const std::size_t k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
+    std::size_t k;
+    if (n <= SHORT_TEXT) {
+        k = copy_short_text(to, bytes, n);
+    } else if (n <= 2 * SHORT_TEXT) {
+        // (Its block holds n + 1 + TEXT_READ_SLACK bytes, at least twice SHORT_TEXT.)
+        k = copy_short_text(to, bytes, SHORT_TEXT);
+        if (k == SHORT_TEXT) k += copy_short_text(to + SHORT_TEXT, bytes + SHORT_TEXT, n - SHORT_TEXT);
+    } else {
+        k = copy_until_of<'\t', NEWLINE>(to, bytes, bytes + n);
+    }
     s->next = to + k;
     w.output_column += static_cast<std::int32_t>(k);
     if (k < n) put_bytes(run, text.text + k, n - k);
@@ -306,7 +382,7 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
 
 }  // namespace
 
-bool flush_line(FormatRun& run)
+bool flush_pending_line(FormatRun& run)
 {
     WriterState& w = run.writer;
     const std::uint8_t indent_comment = run.profile->IndentComment;

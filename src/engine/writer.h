@@ -27,7 +27,7 @@
 //   put_char, put_text, put_bytes       characters to both sinks (put_char_slow: its general path)
 //   pad_to                              tabs and spaces up to a column
 //   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
-//   flush_line                          the pending line to the sinks
+//   flush_line                          the pending line to the sinks (flush_pending_line: its general path)
 //   column_after_code                   the column flush_line would leave, without writing
 // Where only the stream is written and its buffer has room, a line's
 // indentation and text, and the newline after it, go straight into the
@@ -125,8 +125,14 @@ inline std::int32_t read_blanks(FormatRun& run, TextBuffer* target)
 // line_indent, then the comment placed by IndentComment. code_text and
 // comment_text are empty afterwards (also after a failure); blank_text is
 // emptied where it was written or used as the comment's gap. Result: false if
-// a write failed.
-bool flush_line(FormatRun& run);
+// a write failed. (Inline: many calls find nothing pending.)
+bool flush_pending_line(FormatRun& run);  // flush_line with something pending
+inline bool flush_line(FormatRun& run)
+{
+    const WriterState& w = run.writer;
+    if (text_empty(w.code_text) && text_empty(w.comment_text)) return true;
+    return flush_pending_line(run);
+}
 
 // The output column flush_line would leave after writing the pending code:
 // the code starts at line_indent, or where the output stands when that is

@@ -396,6 +396,10 @@ TEST_F(ReaderTest, StepsBackAreTheSameForAWholeBlockAndSingleBytes)
         "ab\ncdefgh\nxyz\n\n  q\n",  // runs of 2, 6 and 3 bytes before a line end, a blank line
         "a\tbc\td\n\tx\n",            // tabs inside and at the ends of runs
         "abcdef\t\tx\n\t\t\tyz\tw",   // tabs after a long run, in a row, after a line end
+        // Tabs just before line ends and at line starts, over several lines:
+        // the positions of the last entries walked from a line start.
+        "int\tx;\t\n\tif (a)\t\n\t\tb\t\n\n\t\n\t  \tc",
+        "a longer line\twith tabs\tinside\n\tand the next one, longer still\t\tx\n\t\t\tlast line\ty",
         "abcd\r\nef\rg\n",            // CR LF and a lone CR after runs
         "x\ny",                        // a run of 1 before the line end, no final line end
         // Lines of one to five bytes: the line end before them lies inside or

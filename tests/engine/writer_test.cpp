@@ -456,6 +456,74 @@ TEST_F(WriterTest, FlushLineWritesTheSameWhateverRoomTheStreamHas)
     }
 }
 
+// The indentation flush_line writes before a line's code is the one a tab
+// at a time would give, for every TabStep, with and without UseTabs, from
+// any column and to any indent (short ones and ones longer than any fixed
+// piece of padding), whether the stream has room or not.
+TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
+{
+    const std::int32_t indents[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 100, 257, 300};
+    for (int step = 0; step <= 8; ++step) {
+        for (const bool use_tabs : {true, false}) {
+            for (const std::int32_t from : {0, 1, 5, 8}) {
+                for (const std::int32_t indent : indents) {
+                    for (const std::size_t room : {std::size_t{8}, sizeof out_.buffer}) {
+                        SCOPED_TRACE(testing::Message() << "TabStep " << step << " UseTabs " << use_tabs << " from "
+                                                        << from << " to " << indent << " room " << room);
+                        std::string expected;
+                        std::int32_t column = from;
+                        if (use_tabs && step >= 1) {
+                            for (std::int32_t stop = next_tab_stop(column, step); stop <= indent;
+                                 stop = next_tab_stop(column, step)) {
+                                expected += '\t';
+                                column = stop;
+                            }
+                        }
+                        if (column < indent) expected.append(static_cast<std::size_t>(indent - column), ' ');
+                        expected += "x;";
+                        run.tabs.use_tabs = use_tabs;
+                        run.tabs.step = static_cast<std::int8_t>(step);
+                        open_string_output(out_);
+                        out_.stream.end = out_.stream.start + room;
+                        pend(indent, "x;", "", "");
+                        run.writer.output_column = from;
+                        EXPECT_TRUE(flush_line(run));
+                        EXPECT_EQ(output(), expected);
+                        EXPECT_EQ(run.writer.output_column, std::max(from, indent) + 2);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A line's code of any length up to past the short-copy limits, with a tab
+// or a newline at any place or none: the stream gets the code as it is (the
+// newline in the input's form) and output_column is the column after it.
+TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
+{
+    run.tabs.step = 8;
+    for (std::size_t n = 1; n <= 140; ++n) {
+        for (const char stop : {'\0', '\t', '\n'}) {
+            for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
+                std::string code;
+                for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
+                if (stop) code[at] = stop;
+                SCOPED_TRACE(testing::Message() << "length " << n << " stop " << int(stop) << " at " << at);
+                std::int32_t column = 0;
+                for (const char c : code) column = c == '\t' ? next_tab_stop(column, 8) : c == '\n' ? 0 : column + 1;
+                open_string_output(out_);
+                // (Tabs left behind the code in its buffer by a longer line count for nothing.)
+                text_append(run.writer.code_text, std::string(160, '\t').c_str());
+                pend(0, code.c_str(), "", "");
+                EXPECT_TRUE(flush_line(run));
+                EXPECT_EQ(output(), code);
+                EXPECT_EQ(run.writer.output_column, column);
+            }
+        }
+    }
+}
+
 struct CommentCase {
     const char* name;
     std::uint8_t indent_comment;
