@@ -2,6 +2,7 @@
 // character literals, reports and the directive stack.
 #include "engine/scan.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -179,17 +180,27 @@ inline bool write_comment_line(FormatRun& s, std::int32_t column, const unsigned
     WriterState& w = s.writer;
     OutputStream* const out = w.output_stream;
     if (w.capture_text || !out || w.write_failed || w.output_column != 0) return false;
-    const int step = s.tabs.step;
-    const std::size_t tabs = s.tabs.use_tabs && step >= 1 ? static_cast<std::size_t>(column / step) : 0;
-    const std::size_t spaces = static_cast<std::size_t>(column) - tabs * static_cast<std::size_t>(step > 0 ? step : 0);
-    // (The fills store eight bytes at a time: up to seven past their end.)
-    if (static_cast<std::size_t>(out->end - out->next) < tabs + spaces + n + 8) return false;
+    const unsigned step = s.tabs.use_tabs && s.tabs.step >= 1 ? static_cast<unsigned>(s.tabs.step) : 0;
+    const unsigned at = static_cast<unsigned>(column);
+    std::size_t tabs = 0;
+    if (step != 0) tabs = (step & (step - 1)) == 0 ? at >> std::countr_zero(step) : at / step;  // (mostly no division)
+    const std::size_t spaces = at - tabs * step;
+    // (The fills store eight bytes at a time, the copy sixteen: up to fifteen past their end.)
+    if (static_cast<std::size_t>(out->end - out->next) < tabs + spaces + n + 16) return false;
     unsigned char* to = out->next;
     for (std::size_t i = 0; i < tabs; i += 8) std::memcpy(to + i, "\t\t\t\t\t\t\t\t", 8);
     to += tabs;
     for (std::size_t i = 0; i < spaces; i += 8) std::memcpy(to + i, "        ", 8);
     to += spaces;
-    copy_bytes(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(text), n);
+    if (n >= 16) {
+        // Sixteen bytes a step, the last step the text's last sixteen (the
+        // text is read no further than its end).
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) std::memcpy(to + i, text + i, 16);
+        std::memcpy(to + n - 16, text + n - 16, 16);
+    } else {
+        copy_bytes(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(text), n);
+    }
     out->next = to + n;
     w.output_column = column + static_cast<std::int32_t>(n);
     return true;
