@@ -11,8 +11,10 @@
 // at its top; the parts of those steps that are alike (a word's column, its
 // blanks and its text, placing a brace or a bracket, closing a block) are
 // here, called by the formatter. The line loop is a template over the
-// formatter's steps, and a shared step that runs formatter code takes it as
-// a template argument, so the per-character path makes no indirect call.
+// formatter's steps (one of them optional: a run of tokens taken whole
+// before the token steps), and a shared step that runs formatter code takes
+// it as a template argument, so the per-character path makes no indirect
+// call.
 //
 // State record: the formatter's FormatterState (scan.h), its rules.
 // Table: LanguageRules (one per formatter: c_rules, java_rules).
@@ -344,8 +346,9 @@ void process_directive(FormatRun& s);
 // One pass of the line loop: a token (or a comment, or blanks) taken.
 // Returns false where the line's code ends. Every pass consumes a character
 // or returns false. A formatter whose steps have take_run(s, c) is offered
-// each character first: a run of tokens it takes whole (true, the reader
-// past it) skips the token steps; a formatter without it compiles no test.
+// each character first, so that it can take whole a run of tokens it knows
+// to leave what the token steps would (Java's plain runs): true, the reader
+// past the run, skips the token steps. Steps without it compile no test.
 template <class Steps>
 [[gnu::always_inline]] inline bool line_pass(FormatRun& s, Steps steps)
 {
@@ -382,13 +385,12 @@ template <class Steps>
 // One input line: one output line (a string that keeps its line ends writes
 // its inner lines itself). Steps is the formatter's: start_of_line(),
 // is_word_start(c), handle_word(), handle_character(c), end_of_code_line(),
-// and, optionally, take_run(c) on the value `steps` (it may hold what the
-// run needs). The passes before the line's first token run start_of_line
-// each; once line_start is off it stays off for the line, and the statement
-// line (KeepContinuation) is recorded once, at the first pass after it:
-// nothing past the line start sets statement_line_depth, so the later passes
-// test neither. (The line's end keeps or clears the two columns without a
-// branch: which way goes follows the line's text.)
+// and, optionally, take_run(c), a member of the value `steps` (which may
+// hold what the runs need). The passes before the line's first token run
+// start_of_line each; once line_start is off it stays off for the line, and
+// the statement line (KeepContinuation) is recorded once, at the first pass
+// after it: nothing past the line start sets statement_line_depth, so the
+// later passes test neither.
 template <class Steps>
 void process_line(FormatRun& s, Steps steps = Steps{})
 {
@@ -418,8 +420,8 @@ void process_line(FormatRun& s, Steps steps = Steps{})
         put_char(s, NEWLINE);
         advance(s.reader);
     }
-    w.trailing_column = s.comment_seen ? w.trailing_column : -1;
-    s.backslash_column = s.continued_line ? s.backslash_column : -1;
+    if (!s.comment_seen) w.trailing_column = -1;
+    if (!s.continued_line) s.backslash_column = -1;
 }
 
 // The entry for a formatter with the steps `steps` and the table `rules`:
