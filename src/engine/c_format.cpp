@@ -940,6 +940,16 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     take_read_word(S, keyword, path, line, column, before, at_start);
 }
 
+// A short word at a statement start that no keyword table may hold, with no
+// directive line, keyword condition or assembler open (word_path's
+// WORD_STARTS): read by pass_short_word and taken by finish_short_starting_word.
+[[gnu::noinline]] void take_short_starting_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    const std::int32_t column = S.reader.column;
+    pass_short_word(S, b, k);
+    finish_short_starting_word(S, b, column);
+}
+
 // A word whose first 17 bytes are letters, digits or underscores (`b` the
 // 16 after the first): one of at most 32 is read as a short word is, its
 // second 16 bytes classed and stored at once as well, and taken by the
@@ -1000,8 +1010,16 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
     }
     const unsigned char first = r.current;
     const std::size_t n = k + 1;
-    if (S.statement_start || may_be_in_table(*S.keywords, first, n) || S.directive_flags != 0 ||
-        (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || S.namespace_head != NamespaceHead::none) {
+    const bool may_be_keyword = may_be_in_table(*S.keywords, first, n);
+    const bool common = S.directive_flags == 0 && !(top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE));
+    if (S.statement_start) {
+        if (common && !may_be_keyword)
+            take_short_starting_word(S, b, k);
+        else
+            take_short_word(S, b, k);
+        return;
+    }
+    if (may_be_keyword || !common || S.namespace_head != NamespaceHead::none) {
         take_short_word(S, b, k);
         return;
     }
