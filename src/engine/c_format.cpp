@@ -922,6 +922,35 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     S.after_word = true;
 }
 
+// Whether take_word's steps for `keyword` (no NONE), on a path word_path
+// finds other than WORD_GENERAL, are take_common_keyword's: not a member
+// (list.do), no default (a case label only before a colon) and no switch
+// after other code on its line (a C# switch expression). A type declaration
+// is no keyword there.
+inline bool takes_common_keyword_steps(const FormatRun& S, KeywordClass keyword, unsigned char before)
+{
+    if (before == '.' || keyword == KeywordClass::TYPE_DECLARATION) return false;
+    if (keyword == KeywordClass::CASE) return S.word.text[0] != 'd';
+    return keyword != KeywordClass::SWITCH || S.line_start;
+}
+
+// take_word for a keyword that takes_common_keyword_steps finds common: no
+// namespace word, no condition awaited, no assembler, no directive line, no
+// C# words and no declaration headers.
+void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column)
+{
+    if (S.namespace_head != NamespaceHead::name) S.namespace_head = NamespaceHead::none;
+    take_statement_column(S, keyword);
+    join_blanks(S);
+    S.after_comma = false;
+    const auto end_before = [&] {
+        if (!S.statement_start) end_statement(S);
+    };
+    take_keyword(S, keyword, line, column, end_before, [&] { c_keyword_action(S, keyword, line, column); });
+    append_word(S, keyword);
+    S.after_word = true;
+}
+
 // A short word that handle_word does not take itself: read by
 // pass_short_word, then taken as take_read_word takes it.
 [[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
@@ -932,10 +961,23 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     const bool at_start = S.statement_start;
     const WordPath path = word_path(S);
     pass_short_word(S, b, k);
-    const KeywordClass keyword = lookup_word(*S.keywords, S.word.text, k + 1);
-    if (keyword == KeywordClass::NONE && path == WORD_STARTS) {
-        finish_short_starting_word(S, b, column);
-        return;
+    KeywordClass keyword = lookup_word(*S.keywords, S.word.text, k + 1);
+    if (path != WORD_GENERAL) {
+        if (keyword == KeywordClass::TYPE_DECLARATION && before != '.') {
+            top(S).flags |= TYPE_DECLARATION;
+            keyword = KeywordClass::NONE;
+        }
+        if (keyword == KeywordClass::NONE) {
+            if (path == WORD_STARTS)
+                finish_short_starting_word(S, b, column);
+            else
+                finish_inner_word(S);
+            return;
+        }
+        if (takes_common_keyword_steps(S, keyword, before)) {
+            take_common_keyword(S, keyword, line, column);
+            return;
+        }
     }
     take_read_word(S, keyword, path, line, column, before, at_start);
 }
