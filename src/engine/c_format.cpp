@@ -891,7 +891,9 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
 {
     note_namespace_word_at_start(S);
     take_statement_column(S, KeywordClass::NONE);
-    join_blanks(S);
+    // join_blanks, the blanks left for read_blanks below to replace.
+    WriterState& w = S.writer;
+    if (!S.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
     const bool label_allowed = !S.after_comma;
     S.after_comma = false;
     // plain_word at a statement start (the statement column may have ended
@@ -899,7 +901,6 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     begin_asm_line(S);
     S.statement_start = false;
     S.label_candidate = label_allowed;
-    WriterState& w = S.writer;
     read_blanks(S, &w.blank_text);
     if (label_allowed && colon_follows(S)) {
         place_label(S, column);
@@ -920,6 +921,18 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     code.length += n;
     S.keyword_class = KeywordClass::NONE;
     S.after_word = true;
+}
+
+// lookup_word for a word of at most 16 bytes: its bytes compared one by one
+// (a keyword is a few bytes long; a call of memcmp costs more).
+inline KeywordClass lookup_short_word(const KeywordTable& table, const char* text, std::size_t length)
+{
+    if (!may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return KeywordClass::NONE;
+    const WordSlot<KeywordClass>& slot = table.slots[word_slot(text, length)];
+    if (slot.length != length) return KeywordClass::NONE;
+    for (std::size_t i = 0; i < length; ++i)
+        if (slot.text[i] != text[i]) return KeywordClass::NONE;
+    return slot.kind;
 }
 
 // Whether take_word's steps for `keyword` (no NONE), on a path word_path
@@ -961,7 +974,7 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     const bool at_start = S.statement_start;
     const WordPath path = word_path(S);
     pass_short_word(S, b, k);
-    KeywordClass keyword = lookup_word(*S.keywords, S.word.text, k + 1);
+    KeywordClass keyword = lookup_short_word(*S.keywords, S.word.text, k + 1);
     if (path != WORD_GENERAL) {
         if (keyword == KeywordClass::TYPE_DECLARATION && before != '.') {
             top(S).flags |= TYPE_DECLARATION;
