@@ -62,7 +62,9 @@
 //                                                   [handle_word, close_bracket]
 #include "engine/java_format.h"
 
+#include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "engine/byte_scan.h"
 #include "engine/statements.h"
@@ -561,10 +563,67 @@ enum RunClass : unsigned char {
     RUN_QUOTE,   // a double or a single quote
 };
 
-// The run class of every byte, for the word characters of a file.
+// The run class of every byte, for the word characters of a file. Where
+// the word characters are the ASCII letters and digits and at most two
+// more bytes (`extra`), compares of sixteen bytes at once find them
+// (`vector_words`); else the table does.
 struct RunClasses {
     unsigned char of[256];
+    bool vector_words;
+    unsigned char extra[2];
+    alignas(16) unsigned char extra_bytes[2][16];  // each extra byte sixteen times
 };
+
+#if VERNO_BYTE_SCAN_SSE2
+// The word bytes of sixteen as a mask, bit i for byte i: letters (either
+// case: the byte with 0x20 set), digits, and the two extra bytes. A range
+// is one signed compare after moving its first byte to -128.
+inline unsigned vector_word_bits(__m128i v, __m128i extra0, __m128i extra1)
+{
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const __m128i extra = _mm_or_si128(_mm_cmpeq_epi8(v, extra0), _mm_cmpeq_epi8(v, extra1));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), extra)));
+}
+
+// Whether the compares find exactly the word bytes of the table.
+bool vector_words_match(const RunClasses& t)
+{
+    alignas(16) unsigned char bytes[256];
+    for (int c = 0; c < 256; ++c) bytes[c] = static_cast<unsigned char>(c);
+    const __m128i extra0 = _mm_set1_epi8(static_cast<char>(t.extra[0]));
+    const __m128i extra1 = _mm_set1_epi8(static_cast<char>(t.extra[1]));
+    for (int c = 0; c < 256; c += 16) {
+        const unsigned bits = vector_word_bits(byte_scan_detail::load16(bytes + c), extra0, extra1);
+        for (int k = 0; k < 16; ++k)
+            if (((bits >> k) & 1u) != (t.of[c + k] == RUN_WORD ? 1u : 0u)) return false;
+    }
+    return true;
+}
+#endif
+
+// The extra bytes of the word set beside the ASCII letters and digits, and
+// whether the compares find the set.
+void choose_vector_words(RunClasses& t)
+{
+    t.vector_words = false;
+    t.extra[0] = t.extra[1] = 'a';  // (a letter: an unused extra adds nothing)
+#if VERNO_BYTE_SCAN_SSE2
+    int extras = 0;
+    for (int c = 0; c < 256; ++c) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (t.of[c] != RUN_WORD || alnum) continue;
+        if (extras == 2) return;
+        t.extra[extras++] = static_cast<unsigned char>(c);
+    }
+    std::memset(t.extra_bytes[0], t.extra[0], 16);
+    std::memset(t.extra_bytes[1], t.extra[1], 16);
+    t.vector_words = vector_words_match(t);
+#endif
+}
 
 RunClasses run_classes(const WordChars& chars)
 {
@@ -584,26 +643,101 @@ RunClasses run_classes(const WordChars& chars)
     mark(':', RUN_COLON);
     mark('"', RUN_QUOTE);
     mark('\'', RUN_QUOTE);
+    choose_vector_words(t);
     return t;
+}
+
+// Which of 64 bytes of a run's room, from `base`, are word bytes and which
+// spaces: the ends of words and of the spaces before a token are found in
+// the masks, with no branch per byte. Bytes past the room are neither.
+struct RunWindow {
+    std::size_t base;
+    std::uint64_t word;
+    std::uint64_t space;
+};
+
+constexpr std::size_t WINDOW = 64;
+
+void fill_window(RunWindow& w, const RunClasses& classes, const unsigned char* p, std::size_t at, std::size_t room)
+{
+    w.base = at;
+    const std::size_t n = room - at;
+#if VERNO_BYTE_SCAN_SSE2
+    if (classes.vector_words && n >= WINDOW) {
+        const __m128i extra0 = _mm_load_si128(reinterpret_cast<const __m128i*>(classes.extra_bytes[0]));
+        const __m128i extra1 = _mm_load_si128(reinterpret_cast<const __m128i*>(classes.extra_bytes[1]));
+        const __m128i space = _mm_set1_epi8(' ');
+        std::uint64_t word = 0;
+        std::uint64_t spaces = 0;
+        for (std::size_t k = 0; k < WINDOW; k += 16) {
+            const __m128i v = byte_scan_detail::load16(p + at + k);
+            word |= static_cast<std::uint64_t>(vector_word_bits(v, extra0, extra1)) << k;
+            spaces |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))) << k;
+        }
+        w.word = word;
+        w.space = spaces;
+        return;
+    }
+#endif
+    std::uint64_t word = 0;
+    std::uint64_t spaces = 0;
+    const std::size_t count = n < WINDOW ? n : WINDOW;
+    for (std::size_t k = 0; k < count; ++k) {
+        word |= static_cast<std::uint64_t>(classes.of[p[at + k]] == RUN_WORD) << k;
+        spaces |= static_cast<std::uint64_t>(p[at + k] == ' ') << k;
+    }
+    w.word = word;
+    w.space = spaces;
+}
+
+// The first index from `i` whose byte is no word byte (Words) or no space,
+// at most `room`; the window moves on where the bytes reach its end.
+template <bool Words>
+inline std::size_t window_end(RunWindow& w, const RunClasses& classes, const unsigned char* p, std::size_t i,
+                              std::size_t room)
+{
+    for (;;) {
+        if (i - w.base >= WINDOW) fill_window(w, classes, p, i, room);
+        const std::uint64_t bits = (Words ? w.word : w.space) >> (i - w.base);
+        i += static_cast<std::size_t>(std::countr_one(bits));
+        if (i - w.base < WINDOW) return i;
+    }
 }
 
 // The state in which a plain run changes no more than it says. (A run may
 // begin its line, and a statement with a word; take_plain_run decides.)
+// (The tests joined without a branch each: one decides.)
 bool in_plain_state(FormatRun& S)
 {
-    return !S.body_block_closed && S.directive_flags == 0 && S.statement_line_depth < 0 &&
-           !(top(S).flags & EXPECT_CONDITION) && !profile(S).DeclarationHeaders && S.kept_indent < 0;
+    return !(S.body_block_closed | (S.directive_flags != 0) | (S.statement_line_depth >= 0) |
+             ((top(S).flags & EXPECT_CONDITION) != 0) | profile(S).DeclarationHeaders | (S.kept_indent >= 0));
 }
 
+// The words no run takes: the keywords, and try (whose bracket holds
+// resources), in one table, so that one slot tells.
+struct RunStopList {
+    WordEntry<bool> entries[std::size(java_keyword_entries) + 1];
+};
+
+constexpr RunStopList run_stop_list()
+{
+    RunStopList list{};
+    for (std::size_t i = 0; i < std::size(java_keyword_entries); ++i) list.entries[i] = {java_keyword_entries[i].text, true};
+    list.entries[std::size(java_keyword_entries)] = {"try", true};
+    return list;
+}
+
+constexpr RunStopList run_stop_entries = run_stop_list();
+constexpr WordTable<bool> run_stop_words = make_word_table(run_stop_entries.entries);
+
 // A word of the run: shorter than WORD_MAX (a longer one is read as several
-// words), no keyword, and not try (whose bracket holds resources).
-// (The keyword's slot is looked at first: a word rarely has its length.)
-inline bool plain_run_word(const FormatRun& S, const char* text, std::size_t length)
+// words) and none of run_stop_words. (Its slot mostly holds a word of
+// another length.)
+inline bool plain_run_word(const char* text, std::size_t length)
 {
     if (length >= static_cast<std::size_t>(WORD_MAX)) return false;
-    const WordSlot<KeywordClass>& slot = S.keywords->slots[word_slot(text, length)];
-    if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return false;
-    return !(length == 3 && text[0] == 't' && text[1] == 'r' && text[2] == 'y');
+    const WordSlot<bool>& slot = run_stop_words.slots[word_slot(text, length)];
+    return !(slot.length == length && std::memcmp(slot.text, text, length) == 0);
 }
 
 // The end, an index of `p`, of the string or character literal opened by
@@ -680,6 +814,42 @@ bool run_bracket(FormatRun& S, unsigned char c, std::int32_t column, std::int32_
     return true;
 }
 
+// The pieces of a run are copied as groups of a fixed size where both
+// sides have the room: their lengths then decide no branch (the bytes
+// past a piece land in free room, overwritten or past the terminator).
+constexpr std::size_t WORD_GROUP = 32;
+constexpr std::size_t TEXT_GROUP = 64;
+static_assert(WORD_GROUP + 1 <= sizeof(WordBuffer{}.text), "a word's group fits its buffer after the first byte");
+
+// n bytes of a run's block, which holds `available` bytes from `from`, to
+// `to`, which has room for Group bytes.
+template <std::size_t Group>
+inline void copy_run_piece(char* to, const unsigned char* from, std::size_t n, std::size_t available)
+{
+    if (n <= Group && available >= Group)
+        std::memcpy(to, from, Group);
+    else
+        copy_bytes(to, reinterpret_cast<const char*>(from), n);
+}
+
+// The run's text, its first character and the n bytes from `p` (the block
+// holds `room` from there), appended to the code.
+inline void append_run_text(TextBuffer& code, unsigned char first, const unsigned char* p, std::size_t n,
+                            std::size_t room)
+{
+    if (n <= TEXT_GROUP && room >= TEXT_GROUP) {
+        if (code.length + TEXT_GROUP + 1 >= code.capacity) text_reserve(code, TEXT_GROUP + 1);
+        char* const to = code.text + code.length;
+        to[0] = static_cast<char>(first);
+        std::memcpy(to + 1, p, TEXT_GROUP);
+        code.length += n + 1;
+        code.text[code.length] = 0;
+        return;
+    }
+    text_push(code, static_cast<char>(first));
+    text_append(code, reinterpret_cast<const char*>(p), n);
+}
+
 // The plain run that begins at the reader, in_plain_state: taken with the
 // blanks before it (dropped when it begins its line), the reader left on the
 // byte after it. Spaces inside it are taken only before a token of it; a
@@ -729,12 +899,15 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     const unsigned char first = r.current;
     std::size_t end = 0;
     bool words = false;
+    // (Empty: the first look fills it, so a run that ends at its first
+    // mark reads no masks.)
+    RunWindow window{room + WINDOW, 0, 0};
     if (of[first] == RUN_WORD) {
-        while (end < room && of[p[end]] == RUN_WORD) ++end;
+        end = window_end<true>(window, classes, p, 0, room);
         if (end == room || end + 1 >= static_cast<std::size_t>(WORD_MAX)) return false;
         word.text[0] = static_cast<char>(first);
-        copy_bytes(word.text + 1, reinterpret_cast<const char*>(p), end);
-        if (!plain_run_word(S, word.text, end + 1)) return false;
+        copy_run_piece<WORD_GROUP>(word.text + 1, p, end, room);
+        if (!plain_run_word(word.text, end + 1)) return false;
         word.text[end + 1] = 0;
         word.length = static_cast<std::int32_t>(end + 1);
         words = true;
@@ -768,13 +941,11 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
     std::size_t last_length = 0;
     const std::size_t first_end = end;
     while (!(statement && !words)) {
-        std::size_t i = end;
-        while (i < room && p[i] == ' ') ++i;
+        const std::size_t i = window_end<false>(window, classes, p, end, room);
         if (i == room) break;
         if (of[p[i]] == RUN_WORD) {
-            std::size_t e = i + 1;
-            while (e < room && of[p[e]] == RUN_WORD) ++e;
-            if (e == room || !plain_run_word(S, reinterpret_cast<const char*>(p + i), e - i)) break;
+            const std::size_t e = window_end<true>(window, classes, p, i, room);
+            if (e == room || !plain_run_word(reinterpret_cast<const char*>(p + i), e - i)) break;
             last_word = p + i;
             last_length = e - i;
             end = e;
@@ -800,18 +971,17 @@ bool take_plain_run(FormatRun& S, const RunClasses& classes)
         text_append(w.code_text, w.blank_text);
     }
     text_clear(w.blank_text);
-    text_push(w.code_text, static_cast<char>(first));
-    text_append(w.code_text, reinterpret_cast<const char*>(p), end);
+    append_run_text(w.code_text, first, p, end, room);
     if (last_word) {
-        copy_bytes(word.text, reinterpret_cast<const char*>(last_word), last_length);
+        copy_run_piece<WORD_GROUP>(word.text, last_word, last_length, room - static_cast<std::size_t>(last_word - p));
         word.text[last_length] = 0;
         word.length = static_cast<std::int32_t>(last_length);
         words = true;
     }
     advance_past_span(r, end, false);
     // (A word that begins a statement may be a label until the next token.)
-    S.label_candidate = statement && words && end == first_end;
-    S.statement_start = statement && !words;
+    S.label_candidate = statement & words & (end == first_end);
+    S.statement_start = statement & !words;
     if (words) S.keyword_class = KeywordClass::NONE;
     return true;
 }
@@ -889,7 +1059,7 @@ void read_code_line_start(FormatRun& S)
 void start_of_line(FormatRun& S)
 {
     S.current_indent = top(S).indent;
-    if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS))) add_continuation_indent(S);
+    if (!S.statement_start & ((top(S).flags & (STATEMENTS | BODY | BRACKET_LEVELS)) != 0)) add_continuation_indent(S);
     if (profile(S).DeclarationHeaders) header_line_start(S);
     read_code_line_start(S);
 }
@@ -898,7 +1068,7 @@ void start_of_line(FormatRun& S)
 void end_of_code_line(FormatRun& S)
 {
     if (profile(S).DeclarationHeaders && S.reader.previous != '\\') header_line_end(S);
-    if (S.reader.previous == '\\' || is_block_comment_level(top(S).flags)) return;
+    if ((S.reader.previous == '\\') | is_block_comment_level(top(S).flags)) return;
     if ((S.directive_flags & IN_DIRECTIVE) || S.unknown_directive) finish_directive_line(S);
 }
 
@@ -950,8 +1120,8 @@ void process_java_line(FormatRun& S, const RunClasses* classes)
         put_char(S, NEWLINE);
         advance(r);
     }
-    if (!S.comment_seen) w.trailing_column = -1;
-    if (!S.continued_line) S.backslash_column = -1;
+    w.trailing_column = S.comment_seen ? w.trailing_column : -1;
+    S.backslash_column = S.continued_line ? S.backslash_column : -1;
 }
 
 // What differs only in a value (LANGUAGE-RULES): the file level at entry 0,

@@ -143,5 +143,44 @@ TEST(JavaFormatInvariant, DeepNestingAndLongLines)
     EXPECT_EQ(format_default("  " + word + ";\n").output, word + ";\n");
 }
 
+// The Java formatter with word characters beside the letters, digits, "_"
+// and "$" that no text here holds: too many for the byte compares of the
+// plain runs, so their masks come from the table.
+int format_java_with_table_words(FormatRun& run)
+{
+    for (const unsigned char c : {0xFD, 0xFE, 0xFF}) run.word_chars.is_word[c] = 1;
+    return format_java_file(run);
+}
+
+// Plain runs taken whole give the bytes their tokens give one by one (byte
+// by byte no run is taken: none ends inside a block of one byte), with the
+// masks from the compares or from the table, where words, the spaces
+// between tokens and the runs themselves reach past a mask's 64 bytes.
+TEST(JavaFormatInvariant, PlainRunsAsTokenByToken)
+{
+    const std::string long_word(100, 'w');
+    std::string long_run = "x = a0";
+    for (int i = 1; i < 40; ++i) long_run += (i % 3 ? " + a" : ".b(c, d)[e] + f") + std::to_string(i);
+    std::string spaced = "y = f(";
+    for (int i = 0; i < 30; ++i) spaced += std::string(static_cast<std::size_t>(i % 7), ' ') + "v" + std::to_string(i) + ",";
+    const std::string texts[] = {
+        read_file(fixtures() / "java" / "shapes.java.input"),
+        "class A {\n  int " + long_word + " = " + long_word + "." + long_word + "(" + long_word + ");\n}\n",
+        "class B {\n    void f() {\n" + long_run + ";\n" + long_run + "\n    + g(h);\n    }\n}\n",
+        "class C {\n  void f() {\n" + spaced + " z);\n" + spaced + "\n z);\n" + long_word + ":\n  }\n}\n",
+    };
+    for (const std::string& text : texts) {
+        const std::string by_tokens = format_default(text, 1).output;
+        EXPECT_EQ(format_default(text).output, by_tokens) << text;
+        EXPECT_EQ(format_default(text, 100).output, by_tokens) << text << "in blocks of 100";
+        reset_profiles();
+        const auto table = [&](std::size_t chunk) {
+            return testing::run_formatter(text, chunk, batch::TYPE_JAVA, PROFILE_JAVA, format_java_with_table_words).output;
+        };
+        EXPECT_EQ(table(0), by_tokens) << text << " (masks from the table)";
+        EXPECT_EQ(table(100), by_tokens) << text << " (masks from the table, in blocks of 100)";
+    }
+}
+
 }  // namespace
 }  // namespace verno::engine
