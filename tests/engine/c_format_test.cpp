@@ -223,6 +223,12 @@ TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
              "      1 => 2,", "   };", "   typedef struct g h;", "   static union u k = {1}, struct;",
              "   if (b) x = default; else enum e f;", "   __asm mov;", "}"}),
          ""},
+        {"words at a statement start in a directive line, after a keyword without its condition, in an assembler block",
+         lines({"void f(int first_parameter, int second) {", "#define M(a) if (a) x = 1; else y = 2", "if z = 3;", "w = 4;",
+             "__asm {", "mov eax, 1", "label: ret", "}", "namespace q { int r; }", "}"}),
+         lines({"void f(int first_parameter, int second) {", "#define M(a) if (a) x = 1; else y = 2", "   if z = 3;",
+             "   w = 4;", "   __asm {", "      mov eax, 1", "   label: ret", "   }", "   namespace q { int r; }", "}"}),
+         "\topening round bracket missing at line 3 column 4\n"},
         {"a line of words longer than the pending code's first block",
          "void f() {\n" + many + "\n}\n", "void f() {\n   " + many + "\n}\n", ""},
     };
