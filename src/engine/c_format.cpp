@@ -891,7 +891,9 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
 {
     note_namespace_word_at_start(S);
     take_statement_column(S, KeywordClass::NONE);
-    join_blanks(S);
+    // join_blanks, the blanks left for read_blanks below to replace.
+    WriterState& w = S.writer;
+    if (!S.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
     const bool label_allowed = !S.after_comma;
     S.after_comma = false;
     // plain_word at a statement start (the statement column may have ended
@@ -899,7 +901,6 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     begin_asm_line(S);
     S.statement_start = false;
     S.label_candidate = label_allowed;
-    WriterState& w = S.writer;
     read_blanks(S, &w.blank_text);
     if (label_allowed && colon_follows(S)) {
         place_label(S, column);
@@ -922,6 +923,47 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     S.after_word = true;
 }
 
+// lookup_word for a word of at most 16 bytes: its bytes compared one by one
+// (a keyword is a few bytes long; a call of memcmp costs more).
+inline KeywordClass lookup_short_word(const KeywordTable& table, const char* text, std::size_t length)
+{
+    if (!may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return KeywordClass::NONE;
+    const WordSlot<KeywordClass>& slot = table.slots[word_slot(text, length)];
+    if (slot.length != length) return KeywordClass::NONE;
+    for (std::size_t i = 0; i < length; ++i)
+        if (slot.text[i] != text[i]) return KeywordClass::NONE;
+    return slot.kind;
+}
+
+// Whether take_word's steps for `keyword` (no NONE), on a path word_path
+// finds other than WORD_GENERAL, are take_common_keyword's: not a member
+// (list.do), no default (a case label only before a colon) and no switch
+// after other code on its line (a C# switch expression). A type declaration
+// is no keyword there.
+inline bool takes_common_keyword_steps(const FormatRun& S, KeywordClass keyword, unsigned char before)
+{
+    if (before == '.' || keyword == KeywordClass::TYPE_DECLARATION) return false;
+    if (keyword == KeywordClass::CASE) return S.word.text[0] != 'd';
+    return keyword != KeywordClass::SWITCH || S.line_start;
+}
+
+// take_word for a keyword that takes_common_keyword_steps finds common: no
+// namespace word, no condition awaited, no assembler, no directive line, no
+// C# words and no declaration headers.
+void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, std::int32_t column)
+{
+    if (S.namespace_head != NamespaceHead::name) S.namespace_head = NamespaceHead::none;
+    take_statement_column(S, keyword);
+    join_blanks(S);
+    S.after_comma = false;
+    const auto end_before = [&] {
+        if (!S.statement_start) end_statement(S);
+    };
+    take_keyword(S, keyword, line, column, end_before, [&] { c_keyword_action(S, keyword, line, column); });
+    append_word(S, keyword);
+    S.after_word = true;
+}
+
 // A short word that handle_word does not take itself: read by
 // pass_short_word, then taken as take_read_word takes it.
 [[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
@@ -932,12 +974,35 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     const bool at_start = S.statement_start;
     const WordPath path = word_path(S);
     pass_short_word(S, b, k);
-    const KeywordClass keyword = lookup_word(*S.keywords, S.word.text, k + 1);
-    if (keyword == KeywordClass::NONE && path == WORD_STARTS) {
-        finish_short_starting_word(S, b, column);
-        return;
+    KeywordClass keyword = lookup_short_word(*S.keywords, S.word.text, k + 1);
+    if (path != WORD_GENERAL) {
+        if (keyword == KeywordClass::TYPE_DECLARATION && before != '.') {
+            top(S).flags |= TYPE_DECLARATION;
+            keyword = KeywordClass::NONE;
+        }
+        if (keyword == KeywordClass::NONE) {
+            if (path == WORD_STARTS)
+                finish_short_starting_word(S, b, column);
+            else
+                finish_inner_word(S);
+            return;
+        }
+        if (takes_common_keyword_steps(S, keyword, before)) {
+            take_common_keyword(S, keyword, line, column);
+            return;
+        }
     }
     take_read_word(S, keyword, path, line, column, before, at_start);
+}
+
+// A short word at a statement start that no keyword table may hold, with no
+// directive line, keyword condition or assembler open (word_path's
+// WORD_STARTS): read by pass_short_word and taken by finish_short_starting_word.
+[[gnu::noinline]] void take_short_starting_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    const std::int32_t column = S.reader.column;
+    pass_short_word(S, b, k);
+    finish_short_starting_word(S, b, column);
 }
 
 // A word whose first 17 bytes are letters, digits or underscores (`b` the
@@ -1000,8 +1065,16 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
     }
     const unsigned char first = r.current;
     const std::size_t n = k + 1;
-    if (S.statement_start || may_be_in_table(*S.keywords, first, n) || S.directive_flags != 0 ||
-        (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || S.namespace_head != NamespaceHead::none) {
+    const bool may_be_keyword = may_be_in_table(*S.keywords, first, n);
+    const bool common = S.directive_flags == 0 && !(top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE));
+    if (S.statement_start) {
+        if (common && !may_be_keyword)
+            take_short_starting_word(S, b, k);
+        else
+            take_short_word(S, b, k);
+        return;
+    }
+    if (may_be_keyword || !common || S.namespace_head != NamespaceHead::none) {
         take_short_word(S, b, k);
         return;
     }

@@ -9,9 +9,9 @@
 //      close_brace, close_bracket, statements.cpp]
 //   4. Every #if branch starts from the nesting state at the #if.
 //                                                   [process_directive]
-//   5. The Java line loop is the shared one's steps in the same order; a
-//      plain run taken whole leaves the state, the text and the reader its
-//      tokens taken one by one would have left.  [process_java_line, take_plain_run]
+//   5. Java runs the shared line loop; a plain run its steps take whole
+//      leaves the state, the text and the reader its tokens taken one by
+//      one would have left.                          [JavaSteps, take_plain_run]
 //
 // Where Java differs from the C formatter (everything else is the C scheme,
 // on the shared steps of statements.h and scan.h; the differences in a
@@ -1072,57 +1072,22 @@ void end_of_code_line(FormatRun& S)
     if ((S.directive_flags & IN_DIRECTIVE) || S.unknown_directive) finish_directive_line(S);
 }
 
-// One input line: the shared line loop (process_line, statements.h), which
-// it follows step for step, with the Java steps written in (a word starts
-// only at an identifier character; "@" is an other character).
-void process_java_line(FormatRun& S, const RunClasses* classes)
-{
-    WriterState& w = S.writer;
-    ReaderState& r = S.reader;
-    w.line_indent = -1;
-    w.comment_column = -1;
-    S.line_start = true;
-    w.output_column = 0;
-    S.comment_seen = false;
-    S.continued_line = false;
-    text_clear(w.blank_text);
-    for (;;) {
-        S.pending_char = false;
-        if (S.line_start) start_of_line(S);
-        if (S.statement_line_depth >= 0 && !S.line_start) record_statement_line(S);
-        if (at_line_end(r)) {
-            end_of_code_line(S);
-            break;
-        }
-        const unsigned char c = r.current;
-        if (classes && classes->of[c] != RUN_STOP && in_plain_state(S) && take_plain_run(S, *classes)) continue;
-        if (S.word_chars.is_word[c]) {
-            handle_word(S);
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            read_blanks(S, &w.blank_text);
-            continue;
-        }
-        if (c == '/') {
-            w.comment_input_column = r.column;
-            if (read_comment(S)) {
-                const bool written = flush_line(S);
-                text_clear(w.blank_text);
-                if (!written) break;
-                continue;
-            }
-        }
-        handle_character(S, c);
+// The Java steps of the shared line loop (process_line, statements.h): a
+// word starts only at an identifier character ("@" is an other character),
+// and in the plain state a plain run is taken whole before the token steps.
+// `classes` is null where the word characters allow no run.
+struct JavaSteps {
+    const RunClasses* classes;
+    static void start_of_line(FormatRun& S) { engine::start_of_line(S); }
+    static bool is_word_start(FormatRun& S, unsigned char c) { return S.word_chars.is_word[c]; }
+    static void handle_word(FormatRun& S) { engine::handle_word(S); }
+    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
+    static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
+    bool take_run(FormatRun& S, unsigned char c) const
+    {
+        return classes && classes->of[c] != RUN_STOP && in_plain_state(S) && take_plain_run(S, *classes);
     }
-    flush_line(S);
-    if (r.current == NEWLINE && !r.at_end) {
-        put_char(S, NEWLINE);
-        advance(r);
-    }
-    w.trailing_column = S.comment_seen ? w.trailing_column : -1;
-    S.backslash_column = S.continued_line ? S.backslash_column : -1;
-}
+};
 
 // What differs only in a value (LANGUAGE-RULES): the file level at entry 0,
 // and the rest of a directive line is code.
@@ -1134,14 +1099,12 @@ const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, []
 
 int format_java_file(FormatRun& run)
 {
-    begin_file(run, java_rules);
     // (Plain runs are read from the block: no line end, tab or "@" may be a word character.)
     const WordChars& chars = run.word_chars;
     const bool plain = !(chars.is_word[CR] | chars.is_word[LF] | chars.is_word['\t'] | chars.is_word['@'] |
                          chars.is_word[' ']);
     const RunClasses classes = run_classes(chars);
-    while (!run.reader.at_end) process_java_line(run, plain ? &classes : nullptr);
-    return end_file(run);
+    return format_file(run, java_rules, JavaSteps{plain ? &classes : nullptr});
 }
 
 }  // namespace verno::engine

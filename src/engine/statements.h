@@ -11,14 +11,16 @@
 // at its top; the parts of those steps that are alike (a word's column, its
 // blanks and its text, placing a brace or a bracket, closing a block) are
 // here, called by the formatter. The line loop is a template over the
-// formatter's steps, and a shared step that runs formatter code takes it as
-// a template argument, so the per-character path makes no indirect call.
+// formatter's steps (one of them optional: a run of tokens taken whole
+// before the token steps), and a shared step that runs formatter code takes
+// it as a template argument, so the per-character path makes no indirect
+// call.
 //
 // State record: the formatter's FormatterState (scan.h), its rules.
 // Table: LanguageRules (one per formatter: c_rules, java_rules).
 // Operations:
 //   begin_file, end_file             the entry's set-up and its end (levels, conditionals and regions left open)
-//   process_line<Steps>              one input line
+//   process_line<Steps>              one input line (Steps may take runs of tokens whole)
 //   read_line_start                  the start-of-line handling after the line's column
 //   open_body, missing_condition     a keyword's body (a missing condition reported)
 //   settle_if, end_bodies            the end of a statement's bodies
@@ -343,9 +345,12 @@ void process_directive(FormatRun& s);
 
 // One pass of the line loop: a token (or a comment, or blanks) taken.
 // Returns false where the line's code ends. Every pass consumes a character
-// or returns false.
+// or returns false. A formatter whose steps have take_run(s, c) is offered
+// each character first, so that it can take whole a run of tokens it knows
+// to leave what the token steps would (Java's plain runs): true, the reader
+// past the run, skips the token steps. Steps without it compile no test.
 template <class Steps>
-[[gnu::always_inline]] inline bool line_pass(FormatRun& s)
+[[gnu::always_inline]] inline bool line_pass(FormatRun& s, Steps steps)
 {
     WriterState& w = s.writer;
     if (at_line_end(s.reader)) {
@@ -353,6 +358,9 @@ template <class Steps>
         return false;
     }
     const unsigned char c = s.reader.current;
+    if constexpr (requires { steps.take_run(s, c); }) {
+        if (steps.take_run(s, c)) return true;
+    }
     if (Steps::is_word_start(s, c)) {
         Steps::handle_word(s);
         return true;
@@ -376,14 +384,15 @@ template <class Steps>
 
 // One input line: one output line (a string that keeps its line ends writes
 // its inner lines itself). Steps is the formatter's: start_of_line(),
-// is_word_start(c), handle_word(), handle_character(c), end_of_code_line().
-// The passes before the line's first token run start_of_line each; once
-// line_start is off it stays off for the line, and the statement line
-// (KeepContinuation) is recorded once, at the first pass after it: nothing
-// past the line start sets statement_line_depth, so the later passes test
-// neither.
+// is_word_start(c), handle_word(), handle_character(c), end_of_code_line(),
+// and, optionally, take_run(c), a member of the value `steps` (which may
+// hold what the runs need). The passes before the line's first token run
+// start_of_line each; once line_start is off it stays off for the line, and
+// the statement line (KeepContinuation) is recorded once, at the first pass
+// after it: nothing past the line start sets statement_line_depth, so the
+// later passes test neither.
 template <class Steps>
-void process_line(FormatRun& s)
+void process_line(FormatRun& s, Steps steps = Steps{})
 {
     WriterState& w = s.writer;
     w.line_indent = -1;
@@ -404,7 +413,7 @@ void process_line(FormatRun& s)
                 starting = false;
             }
         }
-        if (!line_pass<Steps>(s)) break;
+        if (!line_pass(s, steps)) break;
     }
     flush_line(s);
     if (s.reader.current == NEWLINE && !s.reader.at_end) {
@@ -415,14 +424,14 @@ void process_line(FormatRun& s)
     if (!s.continued_line) s.backslash_column = -1;
 }
 
-// The entry for a formatter with the steps Steps and the table `rules`:
+// The entry for a formatter with the steps `steps` and the table `rules`:
 // begin_file, one pass of process_line a line to the end of the input, then
 // end_file. Returns the error count of the file.
 template <class Steps>
-int format_file(FormatRun& s, const LanguageRules& rules)
+int format_file(FormatRun& s, const LanguageRules& rules, Steps steps = Steps{})
 {
     begin_file(s, rules);
-    while (!s.reader.at_end) process_line<Steps>(s);
+    while (!s.reader.at_end) process_line(s, steps);
     return end_file(s);
 }
 
