@@ -155,20 +155,6 @@ std::int32_t read_comment(FormatRun& s)
 
 namespace {
 
-// The column read_line_start gives a line of a block comment whose first
-// non-blank character stands at input column `column`: IndentCommentCont
-// from the comment's column, or with KeepCommentShape the line's offset from
-// where the comment began, moved as its first piece moved (never left of
-// column 0). It must agree with read_line_start's column of a comment line.
-std::int32_t block_comment_line_column(const FormatRun& s, const Level& comment, std::int32_t column)
-{
-    const IndentProfile& p = *s.profile;
-    if (!p.KeepCommentShape) return comment.indent + p.IndentCommentCont;
-    const std::int32_t first = s.writer.comment_start_column >= 0 ? s.writer.comment_start_column : comment.indent;
-    const std::int32_t placed = first + (column - (comment.open_column - 1));
-    return placed < 0 ? 0 : placed;
-}
-
 // A comment line's text at `column`, nothing yet written on the line,
 // straight into the output stream's buffer, as pad_to and put_bytes write it
 // there: whole tabs (UseTabs, TabStep >= 1) and then spaces from column 0,
@@ -268,7 +254,7 @@ bool take_comment_line(FormatRun& s)
     } else {
         column += static_cast<std::int32_t>(blanks);
     }
-    const std::int32_t line_column = block_comment_line_column(s, comment, column);
+    const std::int32_t line_column = comment_line_column_at(s, comment, column);
     const std::int32_t placed = (indent_comment & COMMENT_KEEP_COLUMN) ? w.comment_input_column : line_column;
     if (!keep_gap && placed < 0) return false;
 

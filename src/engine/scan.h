@@ -29,6 +29,7 @@
 //   place_token, append_pending      a token's line start or its pending blanks
 //   read_comment                     comment text up to its end or the line end
 //   take_comment_line                a common line inside a block comment, in one step
+//   comment_line_column_at           the column of a line that goes on a comment
 //   start_string, read_string_on     ordinary strings, continued by backslash
 //   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
 //   read_quote_run                   a run of quotes: ordinary or copied-through strings
@@ -95,6 +96,25 @@ std::int32_t read_comment(FormatRun& s);
 // run as the general way (read_blanks, read_comment, flush_line) would.
 // Returns false, having changed nothing, for any other line.
 bool take_comment_line(FormatRun& s);
+
+// The column of a line that goes on the comment `comment`, its first
+// non-blank character at input column `column`: IndentCommentCont from the
+// comment's column, or with KeepCommentShape the line's offset from where the
+// comment began, moved as its first piece moved (never left of column 0).
+// The general line start and take_comment_line both place by it.
+inline std::int32_t comment_line_column_at(const FormatRun& s, const Level& comment, std::int32_t column)
+{
+    const IndentProfile& p = *s.profile;
+    if (!p.KeepCommentShape) return comment.indent + p.IndentCommentCont;
+    // From where the comment's first piece was written (its level's indent is
+    // where it was meant to go, which a comment glued to the one before it
+    // may not reach). One comment is open at a time, so the writer's last
+    // first piece is this comment's.
+    const std::int32_t first = s.writer.comment_start_column >= 0 ? s.writer.comment_start_column : comment.indent;
+    // (A comment level is opened on the character after its first "/".)
+    const std::int32_t placed = first + (column - (comment.open_column - 1));
+    return placed < 0 ? 0 : placed;
+}
 
 // ---- Strings and character literals ---------------------------------------------------
 

@@ -339,16 +339,9 @@ namespace {
 // level knows where the text began in the input, not where it was written.
 std::int32_t comment_line_column(const FormatRun& s, const Level& comment)
 {
-    if (!profile(s).KeepCommentShape) return comment.indent + profile(s).IndentCommentCont;
-    if (!is_block_comment_level(comment.flags) && (s.directive_flags & IN_DIRECTIVE)) return s.reader.column;
-    // From where the comment's first piece was written (its level's indent is
-    // where it was meant to go, which a comment glued to the one before it
-    // may not reach). One comment is open at a time, so the writer's last
-    // first piece is this comment's.
-    const std::int32_t first = s.writer.comment_start_column >= 0 ? s.writer.comment_start_column : comment.indent;
-    // (A comment level is opened on the character after its first "/".)
-    const std::int32_t column = first + (s.reader.column - (comment.open_column - 1));
-    return column < 0 ? 0 : column;
+    if (profile(s).KeepCommentShape && !is_block_comment_level(comment.flags) && (s.directive_flags & IN_DIRECTIVE))
+        return s.reader.column;
+    return comment_line_column_at(s, comment, s.reader.column);
 }
 
 // The level whose statement list the line belongs to, walking down from
