@@ -893,7 +893,7 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     take_statement_column(S, KeywordClass::NONE);
     // join_blanks, the blanks left for read_blanks below to replace.
     WriterState& w = S.writer;
-    if (!S.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
+    if (!S.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
     const bool label_allowed = !S.after_comma;
     S.after_comma = false;
     // plain_word at a statement start (the statement column may have ended

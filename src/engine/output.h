@@ -9,7 +9,8 @@
 // State records: TextBuffer, OutputStream, WriterState (one per formatting
 // run: FormatRun::writer), StringOutput, StdioOutput.
 // Operations:
-//   text_clear, text_push, text_append, text_reserve, text_release   growable texts
+//   text_clear, text_push, text_append, text_append_short,
+//   text_reserve, text_release                                       growable texts
 //   stream_byte, stream_bytes, capture_bytes, emit_byte, write_raw,
 //   fill_sinks, set_output_stream, finish_output, start_capture,
 //   release_capture                                                  bytes to the sinks
@@ -85,6 +86,22 @@ inline void text_append(TextBuffer& t, const char* bytes, std::size_t n)
     copy_bytes(t.text + t.length, bytes, n);
     t.length += n;
     t.text[t.length] = 0;
+}
+
+// text_append for n <= 32 bytes from a source with 32 readable bytes (a
+// word buffer, a text with TEXT_READ_SLACK): one fixed 32-byte move, so that
+// the size of the piece decides no branch. The move may run up to 31 bytes
+// past the capacity, into the block's TEXT_READ_SLACK.
+static_assert(TEXT_READ_SLACK >= 32);
+inline void text_append_short(TextBuffer& t, const char* bytes, std::size_t n)
+{
+    if (n <= 32 && t.length + n < t.capacity) {
+        std::memcpy(t.text + t.length, bytes, 32);
+        t.length += n;
+        t.text[t.length] = 0;
+    } else {
+        text_append(t, bytes, n);
+    }
 }
 
 void text_append(TextBuffer& t, const char* text);              // zero-terminated

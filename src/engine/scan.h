@@ -62,7 +62,7 @@ inline void place_token(FormatRun& s)
 {
     WriterState& w = s.writer;
     if (!text_empty(w.blank_text)) {
-        if (!s.line_start) text_append(w.code_text, w.blank_text);
+        if (!s.line_start) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
         text_clear(w.blank_text);
     }
     if (s.line_start) {

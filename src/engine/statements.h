@@ -195,7 +195,7 @@ inline void take_statement_column_at(FormatRun& s, unsigned char c)
 inline void join_blanks(FormatRun& s)
 {
     WriterState& w = s.writer;
-    if (!s.line_start && !text_empty(w.blank_text)) text_append(w.code_text, w.blank_text);
+    if (!s.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
     text_clear(w.blank_text);
 }
 
@@ -257,7 +257,7 @@ inline void append_word(FormatRun& s, KeywordClass keyword)
         s.line_start = false;
         w.line_indent = s.current_indent;
     }
-    text_append(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
+    text_append_short(w.code_text, s.word.text, static_cast<std::size_t>(s.word.length));
     s.keyword_class = keyword;
 }
 
