@@ -384,6 +384,28 @@ TEST_F(WriterTest, TextsGrowForLongLines)
     EXPECT_STREQ(text_c_str(run.writer.code_text), "int x;");
 }
 
+// The fixed 32-byte move of a short piece: at every fill of a text, up to
+// and past its capacity, and for pieces on both sides of 32 bytes, the text
+// is what a plain append gives, zero-terminated below its capacity.
+TEST_F(WriterTest, ShortAppendsMatchPlainAppendsAtEveryFill)
+{
+    char source[40 + TEXT_READ_SLACK];
+    for (std::size_t i = 0; i < sizeof source; ++i) source[i] = static_cast<char>('A' + i % 26);
+    for (std::size_t n : {0u, 1u, 2u, 7u, 15u, 16u, 31u, 32u, 33u, 40u}) {
+        for (std::size_t fill = 0; fill < 80; ++fill) {
+            TextBuffer t{};
+            text_reserve(t, 0);
+            for (std::size_t j = 0; j < fill; ++j) text_push(t, '.');
+            text_append_short(t, source + fill % 8, n);
+            const std::string expected = std::string(fill, '.') + std::string(source + fill % 8, n);
+            ASSERT_EQ(std::string(t.text, t.length), expected) << "piece of " << n << " after " << fill;
+            ASSERT_EQ(t.text[t.length], 0);
+            ASSERT_LT(t.length, t.capacity) << "piece of " << n << " after " << fill;
+            text_release(t);
+        }
+    }
+}
+
 // ---- flush_line ------------------------------------------------------------------
 
 TEST_F(WriterTest, FlushLineWritesCodeAtItsIndent)
