@@ -28,7 +28,7 @@
 //   case_label, handle_colon, place_label   labels
 //   take_statement_column, take_statement_column_at, join_blanks, take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
-//   place_open_bracket, place_brace_now, body_brace_column, close_block,
+//   place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
 //   format_file<Steps>               the entry: begin_file, the lines, end_file
 //   process_directive, finish_directive_line   pre-processor lines (unmatched closers reported)
@@ -271,17 +271,6 @@ inline void append_word(FormatRun& s, KeywordClass keyword)
 inline bool brace_after_case_label(const FormatRun& s)
 {
     return s.profile->BlocksFromStatement && s.statement_start && !s.line_start && s.case_colon_line == s.reader.line;
-}
-
-// An opening bracket is placed and appended, and the line so far written to
-// learn the column after it; the reader ends after the bracket. (Inline:
-// brackets are frequent.)
-inline void place_open_bracket(FormatRun& s, unsigned char c)
-{
-    place_token(s);
-    text_push(s.writer.code_text, static_cast<char>(c));
-    flush_line(s);
-    advance(s.reader);
 }
 
 // A brace placed at once (inside brackets), to learn its column: the brace
