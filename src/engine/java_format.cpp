@@ -472,6 +472,7 @@ void quote(FormatRun& S)
 // a statement does.
 void handle_character(FormatRun& S, unsigned char c)
 {
+    S.pending_char = false;  // (its cases set it; append_pending and the brace steps clear it)
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\') missing_condition(S, S.reader.line, S.reader.column);
     if (S.body_block_closed && c != '\\')
         settle_body_block(S, c == '.' || c == ';' || c == ',' || c == ')' || c == ']');

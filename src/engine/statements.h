@@ -366,7 +366,6 @@ template <class Steps>
             return written;
         }
     }
-    s.pending_char = false;  // (only handle_character sets and reads it)
     Steps::handle_character(s, c);
     return true;
 }
