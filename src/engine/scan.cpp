@@ -153,47 +153,6 @@ std::int32_t read_comment(FormatRun& s)
     }
 }
 
-namespace {
-
-// A comment line's text at `column`, nothing yet written on the line,
-// straight into the output stream's buffer, as pad_to and put_bytes write it
-// there: whole tabs (UseTabs, TabStep >= 1) and then spaces from column 0,
-// and the text, which holds no tab or line end. False, having written
-// nothing, where the general writers must decide: a capture, no stream or
-// a failed one, a buffer without room.
-inline bool write_comment_line(FormatRun& s, std::int32_t column, const unsigned char* text, std::size_t n)
-{
-    WriterState& w = s.writer;
-    OutputStream* const out = w.output_stream;
-    if (w.capture_text || !out || w.write_failed || w.output_column != 0) return false;
-    const unsigned step = s.tabs.use_tabs && s.tabs.step >= 1 ? static_cast<unsigned>(s.tabs.step) : 0;
-    const unsigned at = static_cast<unsigned>(column);
-    std::size_t tabs = 0;
-    if (step != 0) tabs = (step & (step - 1)) == 0 ? at >> std::countr_zero(step) : at / step;  // (mostly no division)
-    const std::size_t spaces = at - tabs * step;
-    // (The fills store eight bytes at a time, the copy sixteen: up to fifteen past their end.)
-    if (static_cast<std::size_t>(out->end - out->next) < tabs + spaces + n + 16) return false;
-    unsigned char* to = out->next;
-    for (std::size_t i = 0; i < tabs; i += 8) std::memcpy(to + i, "\t\t\t\t\t\t\t\t", 8);
-    to += tabs;
-    for (std::size_t i = 0; i < spaces; i += 8) std::memcpy(to + i, "        ", 8);
-    to += spaces;
-    if (n >= 16) {
-        // Sixteen bytes a step, the last step the text's last sixteen (the
-        // text is read no further than its end).
-        std::size_t i = 0;
-        for (; i + 16 < n; i += 16) std::memcpy(to + i, text + i, 16);
-        std::memcpy(to + n - 16, text + n - 16, 16);
-    } else {
-        copy_bytes(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(text), n);
-    }
-    out->next = to + n;
-    w.output_column = column + static_cast<std::int32_t>(n);
-    return true;
-}
-
-}  // namespace
-
 bool take_comment_line(FormatRun& s)
 {
     ReaderState& r = s.reader;
@@ -270,7 +229,7 @@ bool take_comment_line(FormatRun& s)
         put_bytes(s, reinterpret_cast<const char*>(line), blanks + n);
     } else {
         w.comment_column = placed;
-        if (text_tabs || !write_comment_line(s, placed, text, n)) {
+        if (text_tabs || !put_padded_plain(s, placed, text, n)) {
             if (pad_to(s, placed)) put_bytes(s, reinterpret_cast<const char*>(text), n);
         }
     }

@@ -308,6 +308,20 @@ constexpr PadBytes make_pad_bytes()
 
 constexpr PadBytes PAD_BYTES = make_pad_bytes();
 
+// `tabs` tabs and then `spaces` spaces at `to`, whose buffer has PAD_STORE
+// bytes of room past them (the fixed copy stores that many); returns the
+// end of the padding.
+inline unsigned char* put_padding_at(unsigned char* to, std::size_t tabs, std::size_t spaces)
+{
+    if (tabs <= PAD_PIECE && spaces <= PAD_PIECE) {
+        std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - tabs, PAD_STORE);
+    } else {
+        if (tabs) fill_words(to, '\t', tabs);
+        if (spaces) fill_words(to + tabs, ' ', spaces);
+    }
+    return to + tabs + spaces;
+}
+
 // A text of up to SHORT_TEXT bytes copied to `to` up to its first tab or
 // newline, in four 16-byte moves and without a loop, whose exit would
 // depend on the length of every line; returns how many bytes count. The
@@ -354,13 +368,7 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
     if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + slack) return false;
     unsigned char* to = s->next;
     if (tabs + spaces) {
-        if (tabs <= PAD_PIECE && spaces <= PAD_PIECE) {
-            std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - tabs, PAD_STORE);
-        } else {
-            if (tabs) fill_words(to, '\t', tabs);
-            if (spaces) fill_words(to + tabs, ' ', spaces);
-        }
-        to += tabs + spaces;
+        to = put_padding_at(to, tabs, spaces);
         w.output_column = column;
     }
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.text);
@@ -381,6 +389,34 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
 }
 
 }  // namespace
+
+bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    if (w.capture_text || !s || w.write_failed) return false;
+    std::size_t tabs = 0;
+    std::size_t spaces = 0;
+    if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
+    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + PAD_STORE) return false;
+    unsigned char* to = s->next;
+    if (tabs + spaces) {
+        to = put_padding_at(to, tabs, spaces);
+        w.output_column = column;
+    }
+    if (n >= 16) {
+        // Sixteen bytes a step, the last step the text's last sixteen (the
+        // text is read no further than its end).
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) std::memcpy(to + i, text + i, 16);
+        std::memcpy(to + n - 16, text + n - 16, 16);
+    } else {
+        copy_bytes(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(text), n);
+    }
+    s->next = to + n;
+    w.output_column += static_cast<std::int32_t>(n);
+    return true;
+}
 
 bool flush_pending_line(FormatRun& run)
 {

@@ -26,6 +26,7 @@
 // finish_output, start_capture, release_capture, are the run's: run.h):
 //   put_char, put_text, put_bytes       characters to both sinks (put_char_slow: its general path)
 //   pad_to                              tabs and spaces up to a column
+//   put_padded_plain                    pad_to and put_bytes in one, straight into the stream
 //   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
 //   flush_line                          the pending line to the sinks (flush_pending_line: its general path)
 //   column_after_code                   the column flush_line would leave, without writing
@@ -84,6 +85,13 @@ void put_raw(FormatRun& run, const unsigned char* bytes, std::size_t n);
 // spaces until output_column reaches `column`; nothing when it is already
 // there or beyond. Result as put_char.
 bool pad_to(FormatRun& run, std::int32_t column);
+
+// pad_to(column) and put_bytes(text, n) in one pass straight into the
+// stream's buffer, for a text that holds no tab and no line end, read no
+// further than its end. False, having written nothing, where the general
+// writers must decide: a capture, no stream or a failed one, a buffer
+// without room.
+bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n);
 
 // ---- Pending buffers -------------------------------------------------------------
 
