@@ -1092,11 +1092,14 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
     }
     pass_short_word(S, b, k);
     char* to = code.text + length;
+    // The one blank, if joined, without a branch on it: the blank text is
+    // never null while a file is formatted, and a byte stored for none is
+    // overwritten by the word.
+    to[0] = blanks.text[0];
+    to += joined;
     if (S.line_start) {
         S.line_start = false;
         w.line_indent = S.current_indent;
-    } else if (joined == 1) {
-        *to++ = blanks.text[0];
     }
     text_clear(blanks);
     to[0] = static_cast<char>(first);
