@@ -876,7 +876,9 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
     }
     // advance_span over the word and onto the byte after it: the current
     // character is a word character, no line end and no tab; the line stays.
-    r.previous = k > 0 ? p[k - 1] : first;
+    // (The word's last byte, read back from the word buffer: no branch on
+    // its length.)
+    r.previous = static_cast<unsigned char>(word.text[k]);
     r.current = p[k];
     r.column = end_column;
     r.cr_pending = false;
