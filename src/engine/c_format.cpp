@@ -892,7 +892,7 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
 inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t column)
 {
     note_namespace_word_at_start(S);
-    take_statement_column(S, KeywordClass::NONE);
+    take_starting_column(S, KeywordClass::NONE);
     // join_blanks, the blanks left for read_blanks below to replace.
     WriterState& w = S.writer;
     if (!S.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
@@ -903,7 +903,15 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     begin_asm_line(S);
     S.statement_start = false;
     S.label_candidate = label_allowed;
-    read_blanks(S, &w.blank_text);
+    // read_blanks; with none (the blank text never null while a file is
+    // formatted) the text is cleared in two stores.
+    const unsigned char after = S.reader.current;
+    if (after == ' ' || after == '\t') {
+        read_blanks(S, &w.blank_text);
+    } else {
+        w.blank_text.length = 0;
+        w.blank_text.text[0] = 0;
+    }
     if (label_allowed && colon_follows(S)) {
         place_label(S, column);
         return;

@@ -26,7 +26,8 @@
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
 //   case_label, handle_colon, place_label   labels
-//   take_statement_column, take_statement_column_at, join_blanks, take_keyword<F, G>, plain_word<F>,
+//   take_statement_column, take_starting_column, take_statement_column_at, join_blanks,
+//   take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
 //   place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
@@ -154,11 +155,15 @@ void record_statement_line(FormatRun& s);
 // A word's statement column: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
 // (Inline, as the other word steps: they run on every word.)
-inline void take_statement_column(FormatRun& s, KeywordClass keyword)
+// take_starting_column: the same for a word known to begin a statement.
+inline void take_starting_column(FormatRun& s, KeywordClass keyword)
 {
-    if (!s.statement_start) return;
     if (keyword != KeywordClass::ELSE) settle_if(s);
     s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
+}
+inline void take_statement_column(FormatRun& s, KeywordClass keyword)
+{
+    if (s.statement_start) take_starting_column(s, keyword);
 }
 
 // A character that can begin a statement (*p = 0;, ++i;, (void)f();, ::g();):
