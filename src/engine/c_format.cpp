@@ -874,12 +874,20 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
         S.number_end_line = line;
         S.number_end_column = end_column;
     }
-    // advance_span over the word and onto the byte after it: the current
-    // character is a word character, no line end and no tab; the line stays.
+    // advance_span over the word and onto the byte after it, as advance
+    // steps onto it: the current character is a word character, no line end
+    // and no tab, so the line stays; the byte after is no CR (a tab there
+    // changes no column yet, an LF is the line end in its one-byte form).
     // (The word's last byte, read back from the word buffer: no branch on
     // its length.)
     r.previous = static_cast<unsigned char>(word.text[k]);
-    r.current = p[k];
+    const unsigned char after = p[k];
+    r.current = after;
+    if (after == LF) {
+        r.line_end_first = LF;
+        r.line_end_second = 0;
+        r.line_end_length = 1;
+    }
     r.column = end_column;
     r.cr_pending = false;
     r.next = p + n;
@@ -1028,7 +1036,7 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
         const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next + 16));
         const std::size_t k = 16 + letter_run16(rest);
         const unsigned char after = r.next[k];
-        if (k < 32 && !is_reader_stop(after) && !S.word_chars.is_word[after]) {
+        if (k < 32 && after != CR && !S.word_chars.is_word[after]) {
             const std::int32_t line = r.line;
             const std::int32_t column = r.column;
             const unsigned char before = r.previous;
@@ -1047,8 +1055,8 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
 
 // The line loop's step on a word start. A short word is read in one step:
 // at most 16 letters, digits and underscores, in a file whose identifier
-// characters hold them all, ending inside the current block before an
-// ordinary byte, with the reader where advance_span may pass it. Its 16
+// characters hold them all, ending inside the current block before any
+// byte but a CR, with the reader where advance_span may pass it. Its 16
 // bytes after the first are classed and stored at once, into the word
 // buffer and, for a word inside a statement that no keyword table holds
 // and word_path sends to WORD_INNER (the most common), after the code with
@@ -1069,7 +1077,7 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
         take_long_word(S, b);
         return;
     }
-    if (is_reader_stop(after) || S.word_chars.is_word[after]) {
+    if (after == CR || S.word_chars.is_word[after]) {
         handle_word_generally(S);
         return;
     }
@@ -1111,7 +1119,8 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
         S.line_start = false;
         w.line_indent = S.current_indent;
     }
-    text_clear(blanks);
+    blanks.length = 0;
+    blanks.text[0] = 0;
     to[0] = static_cast<char>(first);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
     to[n] = 0;
