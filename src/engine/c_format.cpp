@@ -941,16 +941,22 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     S.after_word = true;
 }
 
-// lookup_word for a word of at most 16 bytes: its bytes compared one by one
-// (a keyword is a few bytes long; a call of memcmp costs more).
+// lookup_word for a word of at most 16 bytes at `text`, which has 16
+// readable bytes: compared with its slot's padded word in one step, the
+// bytes past its length left out.
+static_assert(KeywordTable::WORD_BYTES == 16);
+
 inline KeywordClass lookup_short_word(const KeywordTable& table, const char* text, std::size_t length)
 {
     if (!may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return KeywordClass::NONE;
-    const WordSlot<KeywordClass>& slot = table.slots[word_slot(text, length)];
+    const std::size_t index = word_slot(text, length);
+    const WordSlot<KeywordClass>& slot = table.slots[index];
     if (slot.length != length) return KeywordClass::NONE;
-    for (std::size_t i = 0; i < length; ++i)
-        if (slot.text[i] != text[i]) return KeywordClass::NONE;
-    return slot.kind;
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.padded[index]));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, known)));
+    const unsigned wanted = (1u << length) - 1;
+    return (same & wanted) == wanted ? slot.kind : KeywordClass::NONE;
 }
 
 // Whether take_word's steps for `keyword` (no NONE), on a path word_path

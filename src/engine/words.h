@@ -89,6 +89,11 @@ struct WordTable {
     // Per first byte, bit (length mod 32) for each word of the table that
     // begins with it: most words are rejected by this one bit, before any hash.
     std::uint32_t lengths_by_first[256];
+    // Per slot, its word of at most WORD_BYTES bytes zero-padded to that
+    // size (a longer word: zeros), so that a short word is compared with it
+    // in one fixed-size step.
+    static constexpr std::size_t WORD_BYTES = 16;
+    char padded[WORD_SLOTS][WORD_BYTES];
 };
 
 // Whether a word of `length` (>= 1) bytes beginning with `first` may be in
@@ -115,6 +120,8 @@ constexpr WordTable<Kind> make_word_table(const WordEntry<Kind> (&entries)[N])
         WordSlot<Kind>& slot = table.slots[word_slot(e.text, length)];
         if (slot.text) throw "word_slot collision: choose other constants";
         slot = WordSlot<Kind>{e.text, static_cast<std::uint8_t>(length), e.kind};
+        if (length <= WordTable<Kind>::WORD_BYTES)
+            for (std::size_t i = 0; i < length; ++i) table.padded[word_slot(e.text, length)][i] = e.text[i];
         table.lengths_by_first[static_cast<unsigned char>(e.text[0])] |= 1u << (length & 31);
     }
     return table;

@@ -3,6 +3,8 @@
 // small blocks; spaces only (UseTabs off) unless a case says otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/c_format_harness.h"
 
 namespace verno::engine {
@@ -263,6 +265,31 @@ TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
                                 "      + abcdefghijklmnopqrstu\n      + d;\r\n   label\r\n      : z;\r\n   w\n      = 1;\r\n}\r\n")
             << chunk;
     }
+}
+
+// Words that share a keyword's table slot (its length, first and last
+// byte) and differ from it in one byte between: plain words, at a
+// statement start and inside a statement; the keywords themselves still
+// count (a misplaced else is reported).
+TEST(CFormatWords, WordsBesideTheKeywordsOfTheirSlot)
+{
+    std::string input = "void f() {\n";
+    std::string output = "void f() {\n";
+    const char* keywords[] = {"else", "enum", "case", "goto", "while", "union", "struct", "switch", "typedef", "default"};
+    for (const char* keyword : keywords) {
+        const std::string k = keyword;
+        for (std::size_t i = 1; i + 1 < k.size(); ++i) {
+            std::string w = k;
+            w[i] = w[i] == 'q' ? 'z' : 'q';
+            input += w + " = 1;\nx = " + w + ";\n";
+            output += "   " + w + " = 1;\n   x = " + w + ";\n";
+        }
+    }
+    input += "}\nelse;\n";
+    output += "}\nelse;\n";
+    const int line = static_cast<int>(std::count(input.begin(), input.end(), '\n'));
+    expect_case(Case{"words beside the keywords of their slot", input, output,
+                     "\tmisplaced keyword \"else\" at line " + std::to_string(line) + " column 1\n"});
 }
 
 // A file type whose words hold more than letters, digits and underscore
