@@ -812,6 +812,14 @@ std::size_t copy_letter_word(const unsigned char* is_word, const unsigned char* 
     return lookup_word(*S.keywords, word.text, n);
 }
 
+// A word in a #define after its name, at the file level, begins the macro
+// body. (Words inside the parameter list are no part of the body.)
+inline void note_macro_body_word(FormatRun& S)
+{
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
+        S.macro_body_started = true;
+}
+
 // A word read: when it is no keyword and word_path found nothing else open
 // (`path`), taken by the common steps at once; any other goes to take_word.
 // `line`, `column`, `before` and `at_start` are as before the word was read.
@@ -819,11 +827,8 @@ inline void take_read_word(FormatRun& S, KeywordClass keyword, WordPath path, st
                            unsigned char before, bool at_start)
 {
     if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
-        // (Words inside the parameter list are no part of the body. A
-        // directive line always takes the general path.)
-        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
-            S.levels.depth == S.levels.file_level)
-            S.macro_body_started = true;
+        // (A directive line takes the general path here.)
+        if (path == WORD_GENERAL) note_macro_body_word(S);
         take_word(S, keyword, line, column, before, at_start);
     }
     else if (path == WORD_INNER)
@@ -988,6 +993,21 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     S.after_word = true;
 }
 
+// word_path for a short word, but for a word in a directive line that is no
+// #define's macro name (plain_word marks that): take_word's steps for it are
+// those of the path it would take outside the line, once the word is noted
+// as the start of a macro body.
+[[gnu::noinline]] WordPath short_word_path(FormatRun& S)
+{
+    const std::uint32_t directive = S.directive_flags;
+    if (directive == 0 || (directive & (DEFINE | MACRO_NAME_SEEN)) == DEFINE ||
+        (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || !S.common_words)
+        return word_path(S);
+    note_macro_body_word(S);
+    if (S.statement_start) return WORD_STARTS;
+    return S.namespace_head == NamespaceHead::none ? WORD_INNER : WORD_GENERAL;
+}
+
 // A short word that handle_word does not take itself: read by
 // pass_short_word, then taken as take_read_word takes it.
 [[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
@@ -996,7 +1016,7 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
     const bool at_start = S.statement_start;
-    const WordPath path = word_path(S);
+    const WordPath path = short_word_path(S);
     pass_short_word(S, b, k);
     KeywordClass keyword = lookup_short_word(*S.keywords, S.word.text, k + 1);
     if (path != WORD_GENERAL) {
