@@ -1411,6 +1411,51 @@ void add_continuation_indent(FormatRun& S)
     S.current_indent += continuation_indent(cont);
 }
 
+// The characters that may begin a line of code whose steps read nothing of
+// the blanks before them: the ASCII graphics but a comment or directive
+// start, a backslash (a continued line keeps its gap), a quote and the
+// string marks of C#.
+struct LineStartChars {
+    bool plain[256];
+    constexpr LineStartChars() : plain{}
+    {
+        for (int c = 0x21; c < 0x7F; ++c) plain[c] = true;
+        for (const unsigned char c : {'/', '#', '\\', '"', '\'', '@', '$', '`'}) plain[c] = false;
+    }
+};
+constexpr LineStartChars line_start_chars{};
+
+// read_line_start for the common line: outside strings and comments, its
+// leading blanks in the current block, and after them a plain line-start
+// character or the line end. The blanks are passed, not kept: the first
+// token's placement drops them, and a line of blanks alone writes none.
+// Returns false, having read nothing, for any other line.
+bool pass_code_line_start(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    if (top(S).flags & (IN_STRING | LINE_COMMENT | BLOCK_COMMENT)) return false;
+    const unsigned char c = r.current;
+    if (c == ' ' || c == '\t') {
+        const std::size_t room = span_room(r);
+        bool tabs = false;
+        const std::size_t k = blank_run(r.next, room, tabs);
+        if (k >= room) return false;
+        const unsigned char after = r.next[k];
+        if (line_start_chars.plain[after]) {
+            pass_leading_blanks(r, k, tabs);
+        } else if (after == LF) {
+            advance_past_span(r, k, tabs || c == '\t');
+        } else {
+            return false;
+        }
+    } else if (!line_start_chars.plain[c] && c != NEWLINE) {
+        return false;
+    }
+    text_clear(S.writer.blank_text);
+    keep_continuation_offset(S);
+    return true;
+}
+
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
 void start_of_line(FormatRun& S)
@@ -1418,7 +1463,7 @@ void start_of_line(FormatRun& S)
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
     if (S.declaration_headers) header_line_start(S);
-    read_line_start(S);
+    if (!pass_code_line_start(S)) read_line_start(S);
 }
 
 // At the line end of code: what the line end ends.

@@ -22,6 +22,7 @@
 //   begin_file, end_file             the entry's set-up and its end (levels, conditionals and regions left open)
 //   process_line<Steps>              one input line (Steps may take runs of tokens whole)
 //   read_line_start                  the start-of-line handling after the line's column
+//   keep_continuation_offset, pass_leading_blanks   its parts a formatter's own line start takes
 //   open_body, missing_condition     a keyword's body (a missing condition reported)
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/words.h"
 #include "engine/levels.h"
 #include "engine/run.h"
@@ -318,6 +320,49 @@ void brace_unless_directive(FormatRun& s, Step step)
 // read and what follows them decides: a blank line, a comment going on, a
 // comment, a pre-processor line.
 void read_line_start(FormatRun& s);
+
+// KeepContinuation, the reader on the line's first non-blank character: a
+// line that begins a statement is remembered (record_statement_line, once
+// it is placed); a continuation line keeps its offset from its statement's
+// first line, moving by as much as that line moved (never left of column 0).
+// Inside brackets only a line the author indented further than the first
+// line keeps it; the others are placed as without the choice. Outside them
+// an offset of 0 or less is kept too: such a line is mostly the next
+// statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
+// (Inline: every line asks; keep_offset_of_line does the work.)
+void keep_offset_of_line(FormatRun& s);
+inline void keep_continuation_offset(FormatRun& s)
+{
+    s.line_input_column = s.reader.column;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
+    if (s.profile->KeepContinuation) keep_offset_of_line(s);
+}
+
+// The `k` blanks at the cursor that begin a line (blank_run's count, `tabs`
+// whether a tab is among them; the reader on the first of them) passed in
+// one step onto the byte after them, which is in the current block and no
+// blank or line end.
+inline void pass_leading_blanks(ReaderState& r, std::size_t k, bool tabs)
+{
+    const int step = r.tab_step;
+    if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+        if (r.current == '\t' && k < 8 && span_room(r) >= 8 && step > 0 && (step & (step - 1)) == 0 && r.column >= 0) {
+            // Indentation by tabs alone, as tab-indented code has it: the
+            // column without walking them (advance_past_span's steps).
+            const std::uint64_t blanks = byte_scan_detail::load8(r.next) ^ (byte_scan_detail::ONES * '\t');
+            if ((blanks & ((std::uint64_t{1} << (8 * k)) - 1)) == 0) {
+                r.previous = '\t';
+                r.current = r.next[k];
+                r.column = (r.column | (step - 1)) + 1 + static_cast<std::int32_t>(k) * step;
+                r.cr_pending = false;
+                r.next += k + 1;
+                return;
+            }
+        }
+    }
+    advance_past_span(r, k, tabs || r.current == '\t');
+}
 
 // At the line end of a pre-processor line (not continued): back to the
 // nesting state of the surrounding code; after an unknown directive the
