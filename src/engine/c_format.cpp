@@ -1456,6 +1456,56 @@ bool pass_code_line_start(FormatRun& S)
     return true;
 }
 
+// The column after `k` blanks from column 0, `tab_bits` bit i set for a tab
+// at i (any bit set: a walk).
+std::int32_t column_after_indent(const unsigned char* p, std::size_t k, unsigned tab_bits, int step)
+{
+    if (tab_bits == 0) return static_cast<std::int32_t>(k);
+    // Tabs alone, as tab-indented code has it: every tab from a stop.
+    if (tab_bits == (1u << k) - 1) return static_cast<std::int32_t>(k) * (step > 0 ? step : 1);
+    std::int32_t column = 0;
+    for (std::size_t i = 0; i < k; ++i) column = p[i] == '\t' ? next_tab_stop(column, step) : column + 1;
+    return column;
+}
+
+// The advance past a line end (the reader on a NEWLINE, not at the end),
+// and in the same step the blanks that begin the next line where
+// pass_code_line_start would pass them: the next line then starts on the
+// character after them, which that step takes as it is. The 16 bytes after
+// the line end decide; elsewhere it is one advance.
+void pass_line_end(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+#if VERNO_BYTE_SCAN_SSE2
+    const unsigned char* const p = r.next;
+    if (span_room(r) >= 16 && (*p == ' ' || *p == '\t') && !(top(S).flags & (IN_STRING | LINE_COMMENT | BLOCK_COMMENT))) {
+        using namespace byte_scan_detail;
+        const __m128i v = load16(p);
+        const unsigned tabs = vector_mask<'\t'>(v);
+        const unsigned others = ~(vector_mask<' '>(v) | tabs) & 0xFFFFu;
+        const std::size_t k = static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+        const unsigned char after = p[k & 15];
+        if (k < 16 && (line_start_chars.plain[after] || after == LF)) {
+            // The steps of advance and advance_past_span: all in the block,
+            // read fresh, no CR; the LF in its one-byte form.
+            r.previous = p[k - 1];
+            r.current = after;
+            r.column = column_after_indent(p, k, tabs & ((1u << k) - 1), r.tab_step);
+            ++r.line;
+            r.cr_pending = false;
+            r.next = p + k + 1;
+            if (after == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
+            return;
+        }
+    }
+#endif
+    advance(r);
+}
+
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
 void start_of_line(FormatRun& S)
@@ -1494,6 +1544,7 @@ struct CSteps {
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
     static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
+    static void pass_line_end(FormatRun& S) { engine::pass_line_end(S); }
 };
 
 const LanguageRules c_rules = {&c_keywords, &c_directives, 1, true, [](FormatRun& S) { end_statement(S); }};

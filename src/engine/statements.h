@@ -419,7 +419,9 @@ template <class Steps>
 // its inner lines itself). Steps is the formatter's: start_of_line(),
 // is_word_start(c), handle_word(), handle_character(c), end_of_code_line(),
 // and, optionally, take_run(c), a member of the value `steps` (which may
-// hold what the runs need). The passes before the line's first token run
+// hold what the runs need), and pass_line_end(), the advance past the line
+// end, which may pass blanks of the next line that its start_of_line would
+// pass unread. The passes before the line's first token run
 // start_of_line each; once line_start is off it stays off for the line, and
 // the statement line (KeepContinuation) is recorded once, at the first pass
 // after it: nothing past the line start sets statement_line_depth, so the
@@ -451,7 +453,10 @@ void process_line(FormatRun& s, Steps steps = Steps{})
     flush_line(s);
     if (s.reader.current == NEWLINE && !s.reader.at_end) {
         put_char(s, NEWLINE);
-        advance(s.reader);
+        if constexpr (requires { Steps::pass_line_end(s); })
+            Steps::pass_line_end(s);
+        else
+            advance(s.reader);
     }
     if (!s.comment_seen) w.trailing_column = -1;
     if (!s.continued_line) s.backslash_column = -1;
