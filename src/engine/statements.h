@@ -387,7 +387,8 @@ template <class Steps>
 [[gnu::always_inline]] inline bool line_pass(FormatRun& s, Steps steps)
 {
     WriterState& w = s.writer;
-    if (at_line_end(s.reader)) {
+    // (A NEWLINE is also the end of the input: the reader delivers one there.)
+    if (s.reader.current == NEWLINE) {
         Steps::end_of_code_line(s);
         return false;
     }

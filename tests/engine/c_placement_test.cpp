@@ -307,6 +307,30 @@ TEST(CReviewLineStarts, Table)
     for (const Case& c : line_start_cases) expect_case(c);
 }
 
+// The end of the input, after a final line end or without one, inside each
+// construct that reads past line ends: it reads as one more line end.
+const Case input_end_cases[] = {
+    {"empty input", "", "", ""},
+    {"a lone line end", "\n", "\n", ""},
+    {"a backslash before the final line end", "x = a \\\n", "x = a \\\n", ""},
+    {"a backslash as the last byte", "x = a \\", "x = a \\", ""},
+    {"a block comment left open", "/* open\n", "/* open\n", ""},
+    {"a block comment left open without a final line end", "  /* open\n  more", "/* open\n   more", ""},
+    {"a string left open", "s = \"abc\n", "s = \"abc\n",
+     "\ttext string beginning at line 1 column 6\n\t\twas not terminated before line 1 column 9\n"},
+    {"a raw string left open", "s = R\"(abc\n  def\n", "s = R\"(abc\n  def\n",
+     "\ttext string beginning at line 1 column 7\n\t\twas not terminated before line 3 column 1\n"},
+    {"a define continued at the end", "#define X \\\n", "#define X \\\n", ""},
+    {"a bracket left open", "f(a,\n", "f(a,\n",
+     "\topening bracket / brace at line 1 column 3\n\t\twas not closed before line 2 column 1\n"},
+    {"blanks after the final line end", "x;\n \t ", "x;\n", ""},
+};
+
+TEST(CReviewInputEnd, Table)
+{
+    for (const Case& c : input_end_cases) expect_case(c);
+}
+
 TEST(CReviewOutput, MixedLineEndsAndAFinalLoneCr)
 {
     reset_profiles();
