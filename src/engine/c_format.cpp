@@ -1478,7 +1478,22 @@ void pass_line_end(FormatRun& S)
     ReaderState& r = S.reader;
 #if VERNO_BYTE_SCAN_SSE2
     const unsigned char* const p = r.next;
-    if (span_room(r) >= 16 && (*p == ' ' || *p == '\t') && !(top(S).flags & (IN_STRING | LINE_COMMENT | BLOCK_COMMENT))) {
+    if (span_room(r) < 16) {
+        advance(r);
+        return;
+    }
+    if (line_start_chars.plain[*p]) {
+        // A line that begins at column 0 with a plain character: advance's
+        // steps from a NEWLINE onto a fresh byte.
+        r.previous = NEWLINE;
+        r.current = *p;
+        r.column = 0;
+        ++r.line;
+        r.cr_pending = false;
+        r.next = p + 1;
+        return;
+    }
+    if ((*p == ' ' || *p == '\t') && !(top(S).flags & (IN_STRING | LINE_COMMENT | BLOCK_COMMENT))) {
         using namespace byte_scan_detail;
         const __m128i v = load16(p);
         const unsigned tabs = vector_mask<'\t'>(v);

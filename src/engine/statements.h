@@ -459,8 +459,11 @@ void process_line(FormatRun& s, Steps steps = Steps{})
         else
             advance(s.reader);
     }
-    if (!s.comment_seen) w.trailing_column = -1;
-    if (!s.continued_line) s.backslash_column = -1;
+    // (Stored either way: no branch on what the line held.)
+    const std::int32_t trailing = w.trailing_column;
+    const std::int32_t backslash = s.backslash_column;
+    w.trailing_column = s.comment_seen ? trailing : -1;
+    s.backslash_column = s.continued_line ? backslash : -1;
 }
 
 // The entry for a formatter with the steps `steps` and the table `rules`:
