@@ -1456,6 +1456,7 @@ bool pass_code_line_start(FormatRun& S)
     return true;
 }
 
+#if VERNO_BYTE_SCAN_SSE2
 // The column after `k` blanks from column 0, `tab_bits` bit i set for a tab
 // at i (any bit set: a walk).
 std::int32_t column_after_indent(const unsigned char* p, std::size_t k, unsigned tab_bits, int step)
@@ -1467,6 +1468,7 @@ std::int32_t column_after_indent(const unsigned char* p, std::size_t k, unsigned
     for (std::size_t i = 0; i < k; ++i) column = p[i] == '\t' ? next_tab_stop(column, step) : column + 1;
     return column;
 }
+#endif
 
 // The advance past a line end (the reader on a NEWLINE, not at the end),
 // and in the same step the blanks that begin the next line where
