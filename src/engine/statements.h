@@ -157,15 +157,18 @@ void record_statement_line(FormatRun& s);
 // A word's statement column: a word at a statement start settles a completed if (not before
 // its else) and takes the statement's column, after the bodies that closed.
 // (Inline, as the other word steps: they run on every word.)
-// take_starting_column: the same for a word known to begin a statement.
+inline void take_statement_column(FormatRun& s, KeywordClass keyword)
+{
+    if (!s.statement_start) return;
+    if (keyword != KeywordClass::ELSE) settle_if(s);
+    s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
+}
+
+// take_statement_column for a word known to begin a statement.
 inline void take_starting_column(FormatRun& s, KeywordClass keyword)
 {
     if (keyword != KeywordClass::ELSE) settle_if(s);
     s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
-}
-inline void take_statement_column(FormatRun& s, KeywordClass keyword)
-{
-    if (s.statement_start) take_starting_column(s, keyword);
 }
 
 // A character that can begin a statement (*p = 0;, ++i;, (void)f();, ::g();):
