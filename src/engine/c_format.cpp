@@ -949,16 +949,18 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
 // lookup_word for a word of at most 16 bytes at `text`, which has 16
 // readable bytes: compared with its slot's padded word in one step, the
 // bytes past its length left out.
-static_assert(KeywordTable::WORD_BYTES == 16);
+// (`padded` holds the table's padded words.)
+static_assert(PaddedWords::BYTES == 16);
 
-inline KeywordClass lookup_short_word(const KeywordTable& table, const char* text, std::size_t length)
+inline KeywordClass lookup_short_word(const KeywordTable& table, const PaddedWords& padded, const char* text,
+                                      std::size_t length)
 {
     if (!may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return KeywordClass::NONE;
     const std::size_t index = word_slot(text, length);
     const WordSlot<KeywordClass>& slot = table.slots[index];
     if (slot.length != length) return KeywordClass::NONE;
     const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.padded[index]));
+    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded.text[index]));
     const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, known)));
     const unsigned wanted = (1u << length) - 1;
     return (same & wanted) == wanted ? slot.kind : KeywordClass::NONE;
@@ -1018,7 +1020,8 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     const bool at_start = S.statement_start;
     const WordPath path = short_word_path(S);
     pass_short_word(S, b, k);
-    KeywordClass keyword = lookup_short_word(*S.keywords, S.word.text, k + 1);
+    // (The C formatter's table is c_keywords: c_rules names it.)
+    KeywordClass keyword = lookup_short_word(*S.keywords, c_keywords_padded, S.word.text, k + 1);
     if (path != WORD_GENERAL) {
         if (keyword == KeywordClass::TYPE_DECLARATION && before != '.') {
             top(S).flags |= TYPE_DECLARATION;
