@@ -418,7 +418,75 @@ bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* 
     return true;
 }
 
-bool flush_pending_line(FormatRun& run)
+namespace {
+
+// The common line: code of 1..LINE_CODE bytes and no comment, from the start
+// of the output line to an indent below LINE_PAD, into the stream alone with
+// LINE_ROOM bytes of room. Its padding is one LINE_PAD-byte store from
+// PAD_BYTES and its code one LINE_CODE-byte move, each overwriting free room
+// past what counts; the code is scanned for tabs and newlines as it moves.
+constexpr std::size_t LINE_PAD = 32;
+constexpr std::size_t LINE_CODE = 64;
+constexpr std::size_t LINE_ROOM = LINE_PAD + LINE_CODE;
+static_assert(LINE_PAD <= PAD_PIECE && LINE_PAD <= PAD_STORE);
+static_assert(LINE_CODE <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
+
+// LINE_CODE bytes of `text` to `to`; true when its first n bytes (1 <= n
+// <= LINE_CODE) hold no tab and no newline. One test of the whole mask,
+// whatever the length: no branch depends on the line.
+[[gnu::always_inline]] inline bool move_line_code(unsigned char* to, const unsigned char* text, std::size_t n)
+{
+#if VERNO_BYTE_SCAN_SSE2
+    static_assert(LINE_CODE == 64);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8(static_cast<char>(NEWLINE));
+    std::uint64_t stops = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline));
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+    }
+    // (Only the n bytes of the text count: the shift drops the others.)
+    return (stops << (LINE_CODE - n)) == 0;
+#else
+    std::memcpy(to, text, LINE_CODE);
+    return find_first_of<'\t', NEWLINE>(text, text + n) == text + n;
+#endif
+}
+
+// The common line written, or false with nothing changed.
+[[gnu::always_inline]] inline bool write_common_line(FormatRun& run)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    const std::size_t n = w.code_text.length;
+    const std::uint32_t indent = static_cast<std::uint32_t>(w.line_indent);
+    // (n - 1 and the indent unsigned: an empty code or no indent fails too.)
+    const bool plain = (w.comment_text.length | reinterpret_cast<std::uintptr_t>(w.capture_text) |
+                        static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD)) == 0;
+    if (!plain || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
+    std::uint32_t tabs = 0;
+    std::uint32_t spaces = indent;
+    const int step = run.tabs.step;
+    if (run.tabs.use_tabs && step >= 1) {
+        if (step & (step - 1)) return false;
+        tabs = indent >> std::countr_zero(static_cast<unsigned>(step));
+        spaces = indent & static_cast<std::uint32_t>(step - 1);
+    }
+    unsigned char* const to = s->next;
+    std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - tabs, LINE_PAD);
+    unsigned char* const code = to + tabs + spaces;
+    if (!move_line_code(code, reinterpret_cast<const unsigned char*>(w.code_text.text), n)) return false;
+    s->next = code + n;
+    w.output_column = static_cast<std::int32_t>(indent + n);
+    w.code_text.length = 0;
+    w.code_text.text[0] = 0;
+    return true;
+}
+
+// flush_pending_line past the common line.
+[[gnu::noinline]] bool flush_line_generally(FormatRun& run)
 {
     WriterState& w = run.writer;
     const std::uint8_t indent_comment = run.profile->IndentComment;
@@ -471,6 +539,14 @@ bool flush_pending_line(FormatRun& run)
     const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);
     text_clear(w.comment_text);
     return ok;
+}
+
+}  // namespace
+
+bool flush_pending_line(FormatRun& run)
+{
+    if (write_common_line(run)) return true;
+    return flush_line_generally(run);
 }
 
 }  // namespace verno::engine
