@@ -626,7 +626,7 @@ struct GuardedOutput {
 // Runs of lines through streams whose buffers end at every offset of a line
 // (the writer's fixed-size stores near the edge), with and without the
 // capture: indents by tabs and by spaces at every TabStep, code on both sides
-// of 16, 32, 64 and 128 bytes with and without a tab, lines with a comment at
+// of 16, 32, 64 and 128 bytes with no tab, one or many, lines with a comment at
 // a fixed column, and code that does not start its output line. Nothing is
 // stored past the buffer's end.
 TEST_F(WriterTest, LinesMatchAOneCharacterModelAtEveryBufferEdge)
@@ -634,19 +634,21 @@ TEST_F(WriterTest, LinesMatchAOneCharacterModelAtEveryBufferEdge)
     struct Line {
         std::int32_t indent;
         std::size_t length;
-        std::size_t tab_at;        // where the code holds a tab; npos: none
+        std::size_t tab_at;        // where the code holds its first tab; npos: none
+        std::size_t tab_every;     // a tab every so many bytes after that; 0: one tab
         std::int32_t comment_at;   // column of a comment after the code; -1: none
         std::int32_t from;         // output column before the line
     };
     constexpr std::size_t none = std::string::npos;
     const Line lines[] = {
-        {0, 1, none, -1, 0},    {3, 2, none, -1, 0},    {6, 15, none, -1, 0},   {9, 16, none, -1, 0},
-        {12, 17, none, -1, 0},  {31, 31, none, -1, 0},  {32, 32, none, -1, 0},  {33, 33, none, -1, 0},
-        {4, 63, none, -1, 0},   {8, 64, none, -1, 0},   {7, 65, none, -1, 0},   {2, 127, none, -1, 0},
-        {5, 128, none, -1, 0},  {1, 129, none, -1, 0},  {16, 40, 0, -1, 0},     {3, 64, 63, -1, 0},
-        {3, 65, 64, -1, 0},     {10, 20, 19, -1, 0},    {6, 12, none, 30, 0},   {0, 64, none, 70, 0},
-        {4, 8, 3, 9, 0},        {-1, 10, none, -1, 0},  {4, 10, none, -1, 2},   {8, 10, none, -1, 8},
-        {2, 10, none, -1, 5},   {30, 1, none, -1, 0},   {0, 100, 50, 120, 0},
+        {0, 1, none, 0, -1, 0},    {3, 2, none, 0, -1, 0},    {6, 15, none, 0, -1, 0},  {9, 16, none, 0, -1, 0},
+        {12, 17, none, 0, -1, 0},  {31, 31, none, 0, -1, 0},  {32, 32, none, 0, -1, 0}, {33, 33, none, 0, -1, 0},
+        {4, 63, none, 0, -1, 0},   {8, 64, none, 0, -1, 0},   {7, 65, none, 0, -1, 0},  {2, 127, none, 0, -1, 0},
+        {5, 128, none, 0, -1, 0},  {1, 129, none, 0, -1, 0},  {16, 40, 0, 0, -1, 0},    {3, 64, 63, 0, -1, 0},
+        {3, 65, 64, 0, -1, 0},     {10, 20, 19, 0, -1, 0},    {6, 12, none, 0, 30, 0},  {0, 64, none, 0, 70, 0},
+        {4, 8, 3, 0, 9, 0},        {-1, 10, none, 0, -1, 0},  {4, 10, none, 0, -1, 2},  {8, 10, none, 0, -1, 8},
+        {2, 10, none, 0, -1, 5},   {30, 1, none, 0, -1, 0},   {0, 100, 50, 0, 120, 0},  {5, 60, 2, 5, -1, 0},
+        {1, 64, 0, 1, -1, 0},      {3, 30, 4, 3, 40, 0},      {7, 90, 10, 9, -1, 0},
     };
     use_input("");  // LF newlines
     for (int step = 0; step <= 8; ++step) {
@@ -667,7 +669,11 @@ TEST_F(WriterTest, LinesMatchAOneCharacterModelAtEveryBufferEdge)
                         for (const Line& l : lines) {
                             std::string code;
                             for (std::size_t i = 0; i < l.length; ++i) code += static_cast<char>('a' + (i + round) % 26);
-                            if (l.tab_at != none) code[l.tab_at] = '\t';
+                            if (l.tab_at != none) {
+                                code[l.tab_at] = '\t';
+                                for (std::size_t at = l.tab_at + l.tab_every; l.tab_every && at < l.length; at += l.tab_every)
+                                    code[at] = '\t';
+                            }
                             pend(l.indent, code.c_str(), " ", l.comment_at >= 0 ? "// note" : "");
                             if (l.from) {
                                 put_text(run, std::string(static_cast<std::size_t>(l.from), '.').c_str());
