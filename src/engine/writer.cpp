@@ -420,8 +420,8 @@ bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* 
 
 namespace {
 
-// The common line: code of 1..LINE_CODE bytes (a comment after it is written
-// apart), from the start of the output line to an indent below LINE_PAD, into the stream alone with
+// The common line: code of 1..LINE_CODE bytes and no comment, from the start
+// of the output line to an indent below LINE_PAD, into the stream alone with
 // LINE_ROOM bytes of room. Its padding is one LINE_PAD-byte store from
 // PAD_BYTES and its code one LINE_CODE-byte move, each overwriting free room
 // past what counts; the code is scanned for tabs and newlines as it moves.
@@ -489,8 +489,8 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
 #endif
 }
 
-// The common line's code written, or false with nothing changed.
-[[gnu::always_inline]] inline bool write_common_code(FormatRun& run)
+// The common line written, or false with nothing changed.
+[[gnu::always_inline]] inline bool write_common_line(FormatRun& run)
 {
     WriterState& w = run.writer;
     OutputStream* const s = w.output_stream;
@@ -499,7 +499,7 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
     const std::uint32_t step = static_cast<std::uint8_t>(run.tabs.step);
     // (n - 1, the indent and the step unsigned: an empty code, no indent or
     // a step of no table entry fails too.)
-    const bool plain = (reinterpret_cast<std::uintptr_t>(w.capture_text) |
+    const bool plain = (w.comment_text.length | reinterpret_cast<std::uintptr_t>(w.capture_text) |
                         static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD) |
                         (step / PAD_STEPS)) == 0;
     if (!plain || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
@@ -515,12 +515,26 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
     return true;
 }
 
-// The pending comment after the code already written (comment_text not
-// empty): placed by IndentComment, then written.
-[[gnu::noinline]] bool write_pending_comment(FormatRun& run)
+// flush_pending_line past the common line.
+[[gnu::noinline]] bool flush_line_generally(FormatRun& run)
 {
     WriterState& w = run.writer;
     const std::uint8_t indent_comment = run.profile->IndentComment;
+
+    // The code at its column.
+    if (!text_empty(w.code_text)) {
+        if (!write_padded(run, w.line_indent, w.code_text)) {
+            pad_to(run, w.line_indent);
+            put_bytes(run, w.code_text.text, w.code_text.length);
+        }
+        text_clear(w.code_text);
+        if (w.write_failed) {
+            text_clear(w.comment_text);
+            return false;
+        }
+    }
+    if (text_empty(w.comment_text)) return true;
+
     if (indent_comment & COMMENT_KEEP_GAP) {
         // The gap exactly as it stood in the input.
         put_bytes(run, text_c_str(w.blank_text), w.blank_text.length);
@@ -557,34 +571,12 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
     return ok;
 }
 
-// flush_pending_line where the code is not a common line's.
-[[gnu::noinline]] bool flush_line_generally(FormatRun& run)
-{
-    WriterState& w = run.writer;
-    // The code at its column.
-    if (!text_empty(w.code_text)) {
-        if (!write_padded(run, w.line_indent, w.code_text)) {
-            pad_to(run, w.line_indent);
-            put_bytes(run, w.code_text.text, w.code_text.length);
-        }
-        text_clear(w.code_text);
-        if (w.write_failed) {
-            text_clear(w.comment_text);
-            return false;
-        }
-    }
-    if (text_empty(w.comment_text)) return true;
-    return write_pending_comment(run);
-}
-
 }  // namespace
 
 bool flush_pending_line(FormatRun& run)
 {
-    if (!write_common_code(run)) return flush_line_generally(run);
-    // (No write can have failed: the common code needs no drain.)
-    if (text_empty(run.writer.comment_text)) return true;
-    return write_pending_comment(run);
+    if (write_common_line(run)) return true;
+    return flush_line_generally(run);
 }
 
 }  // namespace verno::engine
