@@ -333,13 +333,16 @@ static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
 inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
 {
 #if VERNO_BYTE_SCAN_SSE2
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i newline = _mm_set1_epi8(static_cast<char>(NEWLINE));
+    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: a
+    // backspace or vertical tab takes the general path, which is exact.)
+    static_assert('\t' == 0x09 && NEWLINE == 0x0A);
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
+    const __m128i eight = _mm_set1_epi8(0x08);
     std::uint64_t stops = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline));
+        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
         stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
     }
     // (Only the stops among the n bytes of the text count.)
@@ -432,19 +435,23 @@ static_assert(LINE_PAD <= PAD_PIECE && LINE_PAD <= PAD_STORE);
 static_assert(LINE_CODE <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
 
 // LINE_CODE bytes of `text` to `to`; true when its first n bytes (1 <= n
-// <= LINE_CODE) hold no tab and no newline. One test of the whole mask,
-// whatever the length: no branch depends on the line.
+// <= LINE_CODE) hold no tab and no newline (false also for a byte 0x08 or
+// 0x0B). One test of the whole mask, whatever the length: no branch depends
+// on the line.
 [[gnu::always_inline]] inline bool move_line_code(unsigned char* to, const unsigned char* text, std::size_t n)
 {
 #if VERNO_BYTE_SCAN_SSE2
     static_assert(LINE_CODE == 64);
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i newline = _mm_set1_epi8(static_cast<char>(NEWLINE));
+    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: a
+    // backspace or vertical tab takes the general path, which is exact.)
+    static_assert('\t' == 0x09 && NEWLINE == 0x0A);
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
+    const __m128i eight = _mm_set1_epi8(0x08);
     std::uint64_t stops = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline));
+        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
         stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
     }
     // (Only the n bytes of the text count: the shift drops the others.)

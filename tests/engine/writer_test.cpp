@@ -520,14 +520,15 @@ TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
     }
 }
 
-// A line's code of any length up to past the short-copy limits, with a tab
-// or a newline at any place or none: the stream gets the code as it is (the
-// newline in the input's form) and output_column is the column after it.
+// A line's code of any length up to past the short-copy limits, with a tab,
+// a newline or another control byte at any place or none: the stream gets
+// the code as it is (the newline in the input's form) and output_column is
+// the column after it.
 TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
 {
     run.tabs.step = 8;
     for (std::size_t n = 1; n <= 140; ++n) {
-        for (const char stop : {'\0', '\t', '\n'}) {
+        for (const char stop : {'\0', '\t', '\n', '\b', '\v', '\r'}) {
             for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
                 std::string code;
                 for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
