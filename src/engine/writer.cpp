@@ -323,8 +323,9 @@ inline unsigned char* put_padding_at(unsigned char* to, std::size_t tabs, std::s
 }
 
 // A text of up to SHORT_TEXT bytes copied to `to` up to its first tab or
-// newline, in four 16-byte moves and without a loop, whose exit would
-// depend on the length of every line; returns how many bytes count. The
+// newline (or byte 0x08 or 0x0B), in four 16-byte moves and without a loop,
+// whose exit would depend on the length of every line; returns how many
+// bytes count. The
 // text's block has TEXT_READ_SLACK bytes past it, and `to` room for
 // SHORT_TEXT bytes.
 constexpr std::size_t SHORT_TEXT = 64;
@@ -333,8 +334,8 @@ static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
 inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
 {
 #if VERNO_BYTE_SCAN_SSE2
-    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: a
-    // backspace or vertical tab takes the general path, which is exact.)
+    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: the
+    // caller's put_bytes writes a backspace or vertical tab as it is.)
     static_assert('\t' == 0x09 && NEWLINE == 0x0A);
     const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
     const __m128i eight = _mm_set1_epi8(0x08);
@@ -434,6 +435,40 @@ constexpr std::size_t LINE_ROOM = LINE_PAD + LINE_CODE;
 static_assert(LINE_PAD <= PAD_PIECE && LINE_PAD <= PAD_STORE);
 static_assert(LINE_CODE <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
 
+// The padding from column 0 to each indent below LINE_PAD, for each TabStep
+// below 16 with and without UseTabs: the tabs and the bytes in all, as pad_to
+// counts them (whole tabs while one fits, then spaces), so that a common line
+// finds its padding with one load.
+constexpr int PAD_STEPS = 16;
+
+struct LinePadding {
+    std::uint8_t tabs;
+    std::uint8_t bytes;
+};
+
+struct LinePaddingTable {
+    LinePadding at[2][PAD_STEPS][LINE_PAD];  // [UseTabs][TabStep][indent]
+};
+
+constexpr LinePaddingTable make_line_padding()
+{
+    LinePaddingTable table{};
+    for (int use_tabs = 0; use_tabs < 2; ++use_tabs)
+        for (int step = 0; step < PAD_STEPS; ++step)
+            for (std::int32_t indent = 0; indent < static_cast<std::int32_t>(LINE_PAD); ++indent) {
+                std::int32_t column = 0;
+                int tabs = 0;
+                if (use_tabs && step >= 1)
+                    for (; next_tab_stop(column, step) <= indent; ++tabs) column = next_tab_stop(column, step);
+                LinePadding& p = table.at[use_tabs][step][indent];
+                p.tabs = static_cast<std::uint8_t>(tabs);
+                p.bytes = static_cast<std::uint8_t>(tabs + indent - column);
+            }
+    return table;
+}
+
+constexpr LinePaddingTable LINE_PADDING = make_line_padding();
+
 // LINE_CODE bytes of `text` to `to`; true when its first n bytes (1 <= n
 // <= LINE_CODE) hold no tab and no newline (false also for a byte 0x08 or
 // 0x0B). One test of the whole mask, whatever the length: no branch depends
@@ -469,21 +504,17 @@ static_assert(LINE_CODE <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
     OutputStream* const s = w.output_stream;
     const std::size_t n = w.code_text.length;
     const std::uint32_t indent = static_cast<std::uint32_t>(w.line_indent);
-    // (n - 1 and the indent unsigned: an empty code or no indent fails too.)
+    const std::uint32_t step = static_cast<std::uint8_t>(run.tabs.step);
+    // (n - 1, the indent and the step unsigned: an empty code, no indent or
+    // a step of no table entry fails too.)
     const bool plain = (w.comment_text.length | reinterpret_cast<std::uintptr_t>(w.capture_text) |
-                        static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD)) == 0;
+                        static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD) |
+                        (step / PAD_STEPS)) == 0;
     if (!plain || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
-    std::uint32_t tabs = 0;
-    std::uint32_t spaces = indent;
-    const int step = run.tabs.step;
-    if (run.tabs.use_tabs && step >= 1) {
-        if (step & (step - 1)) return false;
-        tabs = indent >> std::countr_zero(static_cast<unsigned>(step));
-        spaces = indent & static_cast<std::uint32_t>(step - 1);
-    }
+    const LinePadding pad = LINE_PADDING.at[run.tabs.use_tabs][step][indent];
     unsigned char* const to = s->next;
-    std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - tabs, LINE_PAD);
-    unsigned char* const code = to + tabs + spaces;
+    std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - pad.tabs, LINE_PAD);
+    unsigned char* const code = to + pad.bytes;
     if (!move_line_code(code, reinterpret_cast<const unsigned char*>(w.code_text.text), n)) return false;
     s->next = code + n;
     w.output_column = static_cast<std::int32_t>(indent + n);
