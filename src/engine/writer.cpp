@@ -2,8 +2,9 @@
 //
 // Invariants:
 //  1. All whitespace of the output is written here: indentation and comment
-//     padding only through pad_to, which alone turns columns into tabs and
-//     spaces (pad_to).
+//     padding only by pad_to's rule, whole tabs while one fits and then
+//     spaces (count_padding; for the common line, LINE_PADDING, built by the
+//     same rule).
 //  2. output_column is the column after the last character written on the
 //     current output line, tabs expanded by TabStep (put_char, put_bytes).
 //  (The sinks' own invariants, after a write error and for the capture

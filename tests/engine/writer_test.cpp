@@ -626,10 +626,10 @@ struct GuardedOutput {
 
 // Runs of lines through streams whose buffers end at every offset of a line
 // (the writer's fixed-size stores near the edge), with and without the
-// capture: indents by tabs and by spaces at every TabStep, code on both sides
-// of 16, 32, 64 and 128 bytes with no tab, one or many, lines with a comment at
-// a fixed column, and code that does not start its output line. Nothing is
-// stored past the buffer's end.
+// capture: indents by tabs and by spaces at every TabStep (and wider ones),
+// code on both sides of 16, 32, 64 and 128 bytes with no tab, one or many,
+// lines with a comment at a fixed column, and code that does not start its
+// output line. Nothing is stored past the buffer's end.
 TEST_F(WriterTest, LinesMatchAOneCharacterModelAtEveryBufferEdge)
 {
     struct Line {
@@ -652,7 +652,8 @@ TEST_F(WriterTest, LinesMatchAOneCharacterModelAtEveryBufferEdge)
         {1, 64, 0, 1, -1, 0},      {3, 30, 4, 3, 40, 0},      {7, 90, 10, 9, -1, 0},
     };
     use_input("");  // LF newlines
-    for (int step = 0; step <= 8; ++step) {
+    // (TabStep as the settings give it, 0..8, and the wider ones the writer takes too.)
+    for (int step = 0; step <= 17; ++step) {
         for (const bool use_tabs : {true, false}) {
             for (const bool capturing : {false, true}) {
                 for (std::size_t buffer = 90; buffer <= 240; buffer += 13) {
