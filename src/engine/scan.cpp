@@ -153,6 +153,145 @@ std::int32_t read_comment(FormatRun& s)
     }
 }
 
+namespace {
+
+// Where the parts of a common comment line are: its first byte that is no
+// blank, and where its text stops (on the line end, or just past the "*/"
+// that closes the comment).
+struct CommentLineParts {
+    const unsigned char* text;
+    const unsigned char* stop;
+    bool blank_tabs;  // a tab among the blanks before the text
+    bool text_tabs;   // a tab in the text
+    bool closes;      // the text ends with the "*/" that closes the comment
+};
+
+// The stop of a line's text parts.text, looked for from `from` (the text
+// before it holds none): the line end, or just past the "*/" that closes the
+// comment (a "/" right after the blanks closes nothing). False for a
+// backslash before the line end, which continues the line, and for a line
+// that ends past the block: they go the general way.
+bool find_comment_line_stop(const unsigned char* from, const unsigned char* end, CommentLineParts& parts)
+{
+    const unsigned char* const text = parts.text;
+    const unsigned char* stop = from;
+    for (;;) {
+        stop = find_first_of<CR, LF, '\\', '/', '\t'>(stop, end);
+        if (stop == end) return false;
+        const unsigned char c = *stop;
+        if (c == '\\') {
+            if (stop + 1 == end || stop[1] == CR || stop[1] == LF) return false;
+        } else if (c == '\t') {
+            parts.text_tabs = true;
+        } else if (c != '/') {
+            break;
+        } else if (stop > text && stop[-1] == '*') {
+            ++stop;
+            parts.closes = true;
+            break;
+        }
+        ++stop;
+    }
+    parts.stop = stop;
+    return true;
+}
+
+// The parts of the line [line, end) of the block, the bytes looked at one
+// scan at a time.
+bool split_comment_line_bytes(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+{
+    std::size_t blanks = 0;
+    parts.blank_tabs = false;
+    if (line[0] == ' ' || line[0] == '\t') {
+        blanks = 1 + blank_run(line + 1, static_cast<std::size_t>(end - line - 1), parts.blank_tabs);
+        parts.blank_tabs |= line[0] == '\t';
+    }
+    parts.text = line + blanks;
+    parts.text_tabs = false;
+    parts.closes = false;
+    return find_comment_line_stop(parts.text, end, parts);
+}
+
+#if VERNO_BYTE_SCAN_SSE2
+// The bytes that end a run of comment text or are decided one by one: the
+// line ends, "/", "\" and the tab, and with them the other control bytes
+// below 14 (rare; they are passed as text).
+inline unsigned comment_stops(__m128i v)
+{
+    using namespace byte_scan_detail;
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(control)) | vector_mask<'/', '\\'>(v);
+}
+
+// split_comment_line_bytes in one pass of sixteen-byte groups over the
+// blanks and the text, every group read inside [line, end); a line that
+// would need one past it is split the bytewise way.
+bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+{
+    using namespace byte_scan_detail;
+    const unsigned char* p = line;
+    if (end - p < 16) return split_comment_line_bytes(line, end, parts);
+    __m128i v = load16(p);
+    unsigned tabs = vector_mask<'\t'>(v);
+    unsigned blanks = vector_mask<' '>(v) | tabs;
+    unsigned tabs_before = 0;
+    while (blanks == 0xFFFFu) {
+        tabs_before |= tabs;
+        p += 16;
+        if (end - p < 16) return split_comment_line_bytes(line, end, parts);
+        v = load16(p);
+        tabs = vector_mask<'\t'>(v);
+        blanks = vector_mask<' '>(v) | tabs;
+    }
+    const unsigned first = static_cast<unsigned>(std::countr_zero(~blanks));
+    parts.text = p + first;
+    parts.blank_tabs = (tabs_before | (tabs & ((1u << first) - 1))) != 0;
+    parts.text_tabs = false;
+    parts.closes = false;
+    unsigned stops = comment_stops(v) & (~0u << first);
+    for (;;) {
+        while (stops == 0) {
+            p += 16;
+            if (end - p < 16) return find_comment_line_stop(p, end, parts);
+            v = load16(p);
+            stops = comment_stops(v);
+        }
+        const unsigned char* const q = p + std::countr_zero(stops);
+        stops &= stops - 1;
+        const unsigned char c = *q;
+        if (c == LF || c == CR) {
+            parts.stop = q;
+            return true;
+        }
+        if (c == '/') {
+            if (q > parts.text && q[-1] == '*') {
+                parts.stop = q + 1;
+                parts.closes = true;
+                return true;
+            }
+        } else if (c == '\\') {
+            if (q + 1 == end || q[1] == CR || q[1] == LF) return false;
+        } else if (c == '\t') {
+            parts.text_tabs = true;
+        }
+    }
+}
+#else
+inline bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+{
+    return split_comment_line_bytes(line, end, parts);
+}
+#endif
+
+// The column after walking the bytes [from, to) from `column`, tabs by `step`.
+inline std::int32_t column_after(std::int32_t column, const unsigned char* from, const unsigned char* to, int step)
+{
+    for (const unsigned char* b = from; b != to; ++b) column = *b == '\t' ? next_tab_stop(column, step) : column + 1;
+    return column;
+}
+
+}  // namespace
+
 bool take_comment_line(FormatRun& s)
 {
     ReaderState& r = s.reader;
@@ -169,50 +308,19 @@ bool take_comment_line(FormatRun& s)
     // The line from the current character on: it is the byte before the
     // cursor, since the history is full and nothing is pushed back.
     const unsigned char* const line = r.next - 1;
-    const unsigned char* const end = r.next + room;
     assert(line[0] == r.current);
-    std::size_t blanks = 0;
-    bool blank_tabs = false;  // a tab among the blanks after the current character
-    if (r.current == ' ' || r.current == '\t') blanks = 1 + blank_run(r.next, room, blank_tabs);
-    const unsigned char* const text = line + blanks;
-    // The text: to the line end, or through the "*/" that closes the comment
-    // (a "/" right after the blanks closes nothing). A backslash before the
-    // line end, which continues the line, and a line that ends past the
-    // block go the general way.
-    const unsigned char* stop = text;
-    bool closes = false;
-    bool text_tabs = false;
-    for (;;) {
-        stop = find_first_of<CR, LF, '\\', '/', '\t'>(stop, end);
-        if (stop == end) return false;
-        if (*stop == '\\') {
-            if (stop + 1 == end || stop[1] == CR || stop[1] == LF) return false;
-            ++stop;
-        } else if (*stop == '\t') {
-            text_tabs = true;
-            ++stop;
-        } else if (*stop != '/') {
-            break;
-        } else if (stop > text && stop[-1] == '*') {
-            ++stop;
-            closes = true;
-            break;
-        } else {
-            ++stop;
-        }
-    }
+    CommentLineParts parts;
+    if (!split_comment_line(line, r.next + room, parts)) return false;
+    const unsigned char* const text = parts.text;
+    const unsigned char* const stop = parts.stop;
     if (stop == text) return false;  // a blank line
     std::size_t n = static_cast<std::size_t>(stop - text);
-    if (!closes)
+    if (!parts.closes)
         while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is no blank)
     // Its column, decided as read_line_start and flush_line decide it.
-    std::int32_t column = r.column;
-    if (blank_tabs || r.current == '\t') {
-        for (const unsigned char* b = line; b != text; ++b)
-            column = *b == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
-    } else {
-        column += static_cast<std::int32_t>(blanks);
-    }
+    const std::int32_t column = parts.blank_tabs || r.current == '\t'
+                                    ? column_after(r.column, line, text, r.tab_step)
+                                    : r.column + static_cast<std::int32_t>(text - line);
     const std::int32_t line_column = comment_line_column_at(s, comment, column);
     const std::int32_t placed = (indent_comment & COMMENT_KEEP_COLUMN) ? w.comment_input_column : line_column;
     if (!keep_gap && placed < 0) return false;
@@ -226,29 +334,27 @@ bool take_comment_line(FormatRun& s)
     if (keep_gap) {
         // The blanks exactly as read, then the text.
         w.comment_column = line_column;
-        put_bytes(s, reinterpret_cast<const char*>(line), blanks + n);
+        put_bytes(s, reinterpret_cast<const char*>(line), static_cast<std::size_t>(text - line) + n);
     } else {
         w.comment_column = placed;
-        if (text_tabs || !put_padded_plain(s, placed, text, n)) {
+        if (parts.text_tabs || !put_padded_plain(s, placed, text, n)) {
             if (pad_to(s, placed)) put_bytes(s, reinterpret_cast<const char*>(text), n);
         }
     }
     text_clear(w.blank_text);
-    if (closes) {
+    if (parts.closes) {
         comment.flags = BLOCK_COMMENT;
         pop_level(s.levels);
     }
-    // The reader past the blanks and the text, onto the line end or the
-    // character after the comment; the blanks' tabs in a step of their own,
-    // so that the text's span needs no column walk.
-    if (blank_tabs) advance_span(r, blanks, true);
-    const std::size_t span = static_cast<std::size_t>(stop - r.next);
-    if (closes) {
-        advance_past_span(r, span, text_tabs);
-    } else {
-        advance_span(r, span, text_tabs);
-        advance(r);
-    }
+    // The reader onto the last byte of the scan, as the single advances
+    // over the line leave it (the entries are written when looked at), then
+    // one advance: onto the line end or the character after the comment.
+    r.current = stop[-1];
+    r.column = parts.text_tabs ? column_after(column, text, stop - 1, r.tab_step)
+                               : column + static_cast<std::int32_t>(stop - 1 - text);
+    r.cr_pending = false;
+    r.next = stop;
+    advance(r);
     return true;
 }
 
