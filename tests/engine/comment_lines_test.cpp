@@ -1,9 +1,10 @@
-// Lines inside block comments. The common line (its blanks, then its text to
-// the line end or to the comment's close) is taken in one step where the
-// input block holds it whole; input in one-byte blocks always goes the
-// general way. Both ways must give the same bytes and the same reports with
-// every setting that places a comment line, and the exact cases below show
-// what that placement is.
+// Lines inside block comments, and comments read in one scan. The common
+// line (its blanks, then its text to the line end or to the comment's close)
+// is taken in one step, and a comment's piece up to its line end or its
+// close is read in one scan, where the input block holds it whole; input in
+// one-byte blocks always goes the general way. Both ways must give the same
+// bytes and the same reports with every setting that places a comment, and
+// the exact cases below show what that placement is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +108,26 @@ std::string many_comment_lines(const char* eol)
     return s + "\t */" + eol + "}" + eol;
 }
 
+// Comments after code and on lines of their own, line and block, closed on
+// their line or going on, of lengths around the sizes their scans take at
+// once, some with tabs, slashes or backslashes in the text.
+std::string many_comment_pieces(const char* eol)
+{
+    static const char* const texts[] = {"", " ", "a", "\tb", " c/d ", " e\\f", " g*h ", " http://i/j", "*", "/"};
+    std::string s = std::string("void f() {") + eol;
+    for (int i = 0; i < 240; ++i) {
+        const std::string fill(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+        const std::string text = texts[i % 10] + fill + (i % 7 == 0 ? "  \t" : "");
+        switch (i % 4) {
+        case 0: s += "\tx = 1; //" + text + eol; break;
+        case 1: s += "  /*" + text + "*/ y = 2;" + eol; break;
+        case 2: s += "\t// " + text + eol; break;
+        default: s += "\tz(); /*" + text + eol + "\t   " + text + " */" + eol; break;
+        }
+    }
+    return s + "}" + eol;
+}
+
 const std::vector<std::string> c_inputs = {
     lines({"void f(int a) {", "\tif (a) {", "\t\t/*", "\t\t * one\ttab   ", "\t\t *", "", "   \t", "\t\t/ slash",
         "text at 0", "\t\t * a \\ b \\", "\t\t   goes on", "\t\t **/ x = 1;", "\t\t/* c", "\t\t   d */ /* e", "  f */",
@@ -121,6 +142,10 @@ const std::vector<std::string> c_inputs = {
     "/*\n * last line without its end */",
     many_comment_lines("\n"),
     many_comment_lines("\r\n"),
+    many_comment_pieces("\n"),
+    many_comment_pieces("\r\n"),
+    lines({"#include <a.h> // after the name", "#define A 1 /* one */", "#pragma x /* goes", "   on */", "a = b*//c",
+        "  d;", "e = f*/*/g */;", "/**/ /*/ h */ //", "/*", "/ at the start */ i;"}),
 };
 
 const std::vector<std::string> java_inputs = {
@@ -128,6 +153,7 @@ const std::vector<std::string> java_inputs = {
         "\t\tx = 1; /* a", "\t\t\t b */ g();", "\t}", "}"}),
     lines({"class B {", "  /* a", "    \\n b \\", "    c \\", "  */", "  int y; // c", "}"}),
     many_comment_lines("\n"),
+    many_comment_pieces("\n"),
 };
 
 struct Placement {
