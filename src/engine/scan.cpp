@@ -239,6 +239,27 @@ inline bool split_comment_line(const unsigned char* line, const unsigned char* e
 }
 #endif
 
+// The text `t` set to the n bytes at `piece`, in sixteen-byte moves where
+// the block [piece, end) holds whole ones (the text's block has
+// TEXT_READ_SLACK bytes past its capacity). The writer reads the text soon
+// after in such moves, and a move that finds the bytes it loads in several
+// narrower stores, not yet written through, waits for them.
+inline void set_comment_text(TextBuffer& t, const unsigned char* piece, std::size_t n, const unsigned char* end)
+{
+    if (n >= t.capacity) {
+        t.length = 0;
+        text_reserve(t, n);
+    }
+    unsigned char* const to = reinterpret_cast<unsigned char*>(t.text);
+    if (static_cast<std::size_t>(end - piece) >= ((n + 15) & ~std::size_t{15})) {
+        for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, piece + i, 16);
+    } else {
+        copy_bytes(t.text, reinterpret_cast<const char*>(piece), n);
+    }
+    t.length = n;
+    t.text[n] = 0;
+}
+
 // read_comment's common piece in one scan, while the block holds it up to
 // its line end or its close: a new comment after its first "/", or one going
 // on from the line before, none continued by a backslash. Leaves the run as
@@ -278,8 +299,7 @@ bool take_comment_piece(FormatRun& s, std::int32_t& length)
         while (n > 0 && (piece[n - 1] == ' ' || piece[n - 1] == '\t')) --n;
     s.comment_seen = true;
     TextBuffer& text = s.writer.comment_text;
-    text_clear(text);
-    text_append(text, reinterpret_cast<const char*>(piece), n);
+    set_comment_text(text, piece, n, end);
     length = static_cast<std::int32_t>(n);
     if (going_on) {
         // The comment ends with its close or, a line comment, with the line.
