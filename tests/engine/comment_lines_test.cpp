@@ -101,9 +101,11 @@ TEST(CommentLines, JavaPlacement)
 std::string many_comment_lines(const char* eol)
 {
     std::string s = std::string("void f() {") + eol + "\t/*" + eol;
+    // (Indentation by tabs, by spaces, by tabs then spaces, and mixed.)
+    static const char* const indents[] = {"\t", "  ", "  ", "\t\t  ", " \t "};
     for (int i = 0; i < 300; ++i) {
         const std::string text(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
-        s += std::string(i % 3 == 0 ? "\t" : "  ") + " * " + text + eol;
+        s += std::string(indents[i % 5]) + " * " + text + eol;
     }
     return s + "\t */" + eol + "}" + eol;
 }
