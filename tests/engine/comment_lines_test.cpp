@@ -146,6 +146,12 @@ const std::vector<std::string> c_inputs = {
     many_comment_lines("\r\n"),
     many_comment_pieces("\n"),
     many_comment_pieces("\r\n"),
+    // Lines going on a comment that begin with each kind of byte, straight
+    // after the line end: blanks, a tab, text, a star, a slash, a "#", an
+    // empty line and one of blanks; the last comment ends close to the end
+    // of the input, where the line end has no sixteen bytes after it.
+    "void g() {\n/*\n\tt\n t\nt\n*\n/\n#x\n\n \n\t\n  \t  **/\n}\nint h(a)\n/* old\nstyle */\nint a;\n"
+    "{\n\t/* a\r\n\r\n\t\tb\r\nc\r\n */\r\n}\n/* end\n \t x\n y */",
     lines({"#include <a.h> // after the name", "#define A 1 /* one */", "#pragma x /* goes", "   on */", "a = b*//c",
         "  d;", "e = f*/*/g */;", "/**/ /*/ h */ //", "/*", "/ at the start */ i;"}),
 };
@@ -165,6 +171,7 @@ struct Placement {
     std::uint8_t keep_gaps;
     std::int8_t tab_step;
     bool use_tabs;
+    bool headers;
 };
 
 std::string describe(const Placement& p)
@@ -172,7 +179,7 @@ std::string describe(const Placement& p)
     return "IndentComment " + std::to_string(p.indent_comment) + ", IndentCommentCont " +
            std::to_string(p.comment_cont) + ", KeepCommentShape " + std::to_string(p.keep_shape) +
            ", KeepTrailingGaps " + std::to_string(p.keep_gaps) + ", TabStep " + std::to_string(p.tab_step) +
-           ", UseTabs " + std::to_string(p.use_tabs);
+           ", UseTabs " + std::to_string(p.use_tabs) + ", DeclarationHeaders " + std::to_string(p.headers);
 }
 
 // Every combination of the settings that place a comment line.
@@ -185,7 +192,8 @@ std::vector<Placement> placements()
                 for (std::uint8_t gaps : {0, 1})
                     for (std::int8_t step : {8, 4, 3, 0})
                         for (bool use_tabs : {false, true})
-                            all.push_back(Placement{indent_comment, cont, shape, gaps, step, use_tabs});
+                            for (bool headers : {false, true})
+                                all.push_back(Placement{indent_comment, cont, shape, gaps, step, use_tabs, headers});
     return all;
 }
 
@@ -198,6 +206,7 @@ void apply(const Placement& p, IndentProfile& profile)
     profile.KeepTrailingGaps = p.keep_gaps;
     profile_state.TabStep = p.tab_step;
     profile_state.UseTabs = p.use_tabs;
+    profile.DeclarationHeaders = p.headers;
 }
 
 template <class Format>
@@ -207,10 +216,14 @@ void expect_both_ways_alike(const std::vector<std::string>& inputs, IndentProfil
         for (const std::string& input : inputs) {
             apply(p, profile);
             const Formatted whole = format(input, 0);
-            const Formatted bytes = format(input, 1);
-            EXPECT_EQ(whole.output, bytes.output) << describe(p) << "\n" << input;
-            EXPECT_EQ(whole.log, bytes.log) << describe(p) << "\n" << input;
-            EXPECT_EQ(whole.errors, bytes.errors) << describe(p) << "\n" << input;
+            // One-byte blocks go the general way throughout; 37-byte blocks
+            // switch between the ways at every offset of a line.
+            for (const std::size_t chunk : {std::size_t{1}, std::size_t{37}}) {
+                const Formatted blocks = format(input, chunk);
+                EXPECT_EQ(whole.output, blocks.output) << describe(p) << ", blocks of " << chunk << "\n" << input;
+                EXPECT_EQ(whole.log, blocks.log) << describe(p) << ", blocks of " << chunk << "\n" << input;
+                EXPECT_EQ(whole.errors, blocks.errors) << describe(p) << ", blocks of " << chunk << "\n" << input;
+            }
             testing::expect_only_whitespace_changed(input, whole.output, describe(p));
         }
     }
