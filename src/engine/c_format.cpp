@@ -1231,12 +1231,14 @@ void append_character(FormatRun& S)
     advance(S.reader);
 }
 
-// The line loop's step for every character that is no word start, blank
-// or comment. Each case ends its token itself, so one dispatch on the
-// character decides all it does.
-[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
+// The steps of each character, as handle_character takes them. `plain`:
+// plain_character_state holds (no statement start, directive line,
+// namespace head or condition awaited), so no operator continues a line
+// and "=" and the other operators leave statement_start off as they find
+// it: their steps for those states are not taken. Each case ends its
+// token itself, so one dispatch on the character decides all it does.
+[[gnu::always_inline]] inline void character_steps(FormatRun& S, unsigned char c, bool plain)
 {
-    if (!plain_character_state(S)) note_character_start(S, c);
     bool append = true;  // (the character is still to be appended: one copy of that step)
     switch (c) {
     case '{':
@@ -1340,11 +1342,13 @@ void append_character(FormatRun& S)
         end_character_token(S);
         break;
     case '=':
-        top(S).flags &= ~INITIALIZER;
         // No statement begins with "=": after a bracket that left a
         // statement start (f() ==), the statement goes on.
-        continue_operator_line(S, c);
-        S.statement_start = false;
+        if (!plain) {
+            top(S).flags &= ~INITIALIZER;
+            continue_operator_line(S, c);
+            S.statement_start = false;
+        }
         top(S).flags |= INITIALIZER;
         S.list_may_open = true;
         end_character_token(S);
@@ -1382,8 +1386,10 @@ void append_character(FormatRun& S)
         break;
     default:
         top(S).flags &= ~INITIALIZER;
-        continue_operator_line(S, c);
-        S.statement_start = false;
+        if (!plain) {
+            continue_operator_line(S, c);
+            S.statement_start = false;
+        }
         end_character_token(S);
         break;
     }
@@ -1392,6 +1398,15 @@ void append_character(FormatRun& S)
         header_character(S, c);
     }
     if (append) append_character(S);
+}
+
+// The line loop's step for every character that is no word start, blank
+// or comment.
+[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
+{
+    const bool plain = plain_character_state(S);
+    if (!plain) note_character_start(S, c);
+    character_steps(S, c, plain);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------
