@@ -1205,11 +1205,16 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 }
 
 // None of the states note_character_start looks at is open: one test
-// instead of each of them.
+// instead of each of them. (The parts are joined bit by bit, not one test
+// each: all of them are read anyway, and one branch decides.)
+static_assert(static_cast<unsigned>(NamespaceHead::none) == 0, "plain_character_state joins the head as a number");
+
 bool plain_character_state(FormatRun& S)
 {
-    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
-           !(top(S).flags & EXPECT_CONDITION);
+    const std::uint32_t open = S.directive_flags | (top(S).flags & EXPECT_CONDITION) |
+                               static_cast<std::uint32_t>(S.statement_start) |
+                               static_cast<std::uint32_t>(S.namespace_head);
+    return open == 0;
 }
 
 // After a character token (not a line continuation or a form feed, which
