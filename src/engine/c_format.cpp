@@ -55,8 +55,9 @@ bool ends_plain_statement(FormatRun& S)
 {
     const std::uint32_t t = top(S).flags;
     const std::uint32_t p = parent(S).flags;
-    return !(p & PAREN) && !(t & (BRACKET_LEVELS | BRACE | BODY)) &&
-           (S.levels.depth < lowest_walk_level(S) || (p & BRACE));
+    // (Joined bit by bit: one branch decides.)
+    const bool in_block = (S.levels.depth < lowest_walk_level(S)) | ((p & BRACE) != 0);
+    return ((p & PAREN) | (t & (BRACKET_LEVELS | BRACE | BODY))) == 0 && in_block;
 }
 
 void end_plain_statement(FormatRun& S)
@@ -348,8 +349,11 @@ void close_bracket(FormatRun& S, unsigned char c)
     LevelStack& L = S.levels;
     // Mostly the bracket's own inner level is on top: nothing to find, cut
     // or report.
-    if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
-        L.depth - 1 < lowest_walk_level(S)) {
+    // (One branch: the three parts are joined bit by bit.)
+    const std::uint32_t bracket = c == ')' ? PAREN : BRACKET;
+    const bool other = (top(S).flags & NESTING_LEVELS) | (~parent(S).flags & bracket) |
+                       static_cast<std::uint32_t>(L.depth - 1 < lowest_walk_level(S));
+    if (other) {
         close_bracket_search(S, c);
         return;
     }
@@ -1228,10 +1232,11 @@ void end_character_token(FormatRun& S)
     S.after_word = false;
 }
 
-// The current character appended as a token of its own.
+// The current character appended as a token of its own. (Mostly no blank
+// is before it and its line has begun: one branch asks both.)
 void append_character(FormatRun& S)
 {
-    place_token(S);
+    if ((S.writer.blank_text.length | static_cast<std::size_t>(S.line_start)) != 0) place_token(S);
     text_push(S.writer.code_text, static_cast<char>(S.reader.current));
     advance(S.reader);
 }
