@@ -1436,6 +1436,118 @@ void add_continuation_indent(FormatRun& S)
     S.current_indent += continuation_indent(cont);
 }
 
+// The characters that may begin a line of code whose steps read nothing of
+// the blanks before them: the ASCII graphics but a comment or directive
+// start, a backslash (a continued line keeps its gap), a quote and the
+// string marks of C#.
+struct LineStartChars {
+    bool plain[256];
+    constexpr LineStartChars() : plain{}
+    {
+        for (int c = 0x21; c < 0x7F; ++c) plain[c] = true;
+        for (const unsigned char c : {'/', '#', '\\', '"', '\'', '@', '$', '`'}) plain[c] = false;
+    }
+};
+constexpr LineStartChars line_start_chars{};
+
+// read_line_start for the common line: outside strings and comments, its
+// leading blanks in the current block, and after them a plain line-start
+// character or the line end. The blanks are passed, not kept: the first
+// token's placement drops them, and a line of blanks alone writes none.
+// Returns false, having read nothing, for any other line.
+bool pass_code_line_start(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    if (top(S).flags & (IN_STRING | LINE_COMMENT | BLOCK_COMMENT)) return false;
+    const unsigned char c = r.current;
+    if (c == ' ' || c == '\t') {
+        const std::size_t room = span_room(r);
+        bool tabs = false;
+        const std::size_t k = blank_run(r.next, room, tabs);
+        if (k >= room) return false;
+        const unsigned char after = r.next[k];
+        if (line_start_chars.plain[after]) {
+            pass_leading_blanks(r, k, tabs);
+        } else if (after == LF) {
+            advance_past_span(r, k, tabs || c == '\t');
+        } else {
+            return false;
+        }
+    } else if (!line_start_chars.plain[c] && c != NEWLINE) {
+        return false;
+    }
+    text_clear(S.writer.blank_text);
+    keep_continuation_offset(S);
+    return true;
+}
+
+#if VERNO_BYTE_SCAN_SSE2
+// The column after `k` blanks from column 0, `tab_bits` bit i set for a tab
+// at i (any bit set: a walk).
+std::int32_t column_after_indent(const unsigned char* p, std::size_t k, unsigned tab_bits, int step)
+{
+    if (tab_bits == 0) return static_cast<std::int32_t>(k);
+    // Tabs alone, as tab-indented code has it: every tab from a stop.
+    if (tab_bits == (1u << k) - 1) return static_cast<std::int32_t>(k) * (step > 0 ? step : 1);
+    std::int32_t column = 0;
+    for (std::size_t i = 0; i < k; ++i) column = p[i] == '\t' ? next_tab_stop(column, step) : column + 1;
+    return column;
+}
+#endif
+
+// The advance past a line end (the reader on a NEWLINE, not at the end),
+// and in the same step the blanks that begin the next line where
+// pass_code_line_start would pass them: the next line then starts on the
+// character after them, which that step takes as it is. The 16 bytes after
+// the line end decide; elsewhere it is one advance.
+void pass_line_end(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+#if VERNO_BYTE_SCAN_SSE2
+    const unsigned char* const p = r.next;
+    if (span_room(r) < 16) {
+        advance(r);
+        return;
+    }
+    if (line_start_chars.plain[*p]) {
+        // A line that begins at column 0 with a plain character: advance's
+        // steps from a NEWLINE onto a fresh byte.
+        r.previous = NEWLINE;
+        r.current = *p;
+        r.column = 0;
+        ++r.line;
+        r.cr_pending = false;
+        r.next = p + 1;
+        return;
+    }
+    if ((*p == ' ' || *p == '\t') && !(top(S).flags & (IN_STRING | LINE_COMMENT | BLOCK_COMMENT))) {
+        using namespace byte_scan_detail;
+        const __m128i v = load16(p);
+        const unsigned tabs = vector_mask<'\t'>(v);
+        const unsigned others = ~(vector_mask<' '>(v) | tabs) & 0xFFFFu;
+        const std::size_t k = static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+        const unsigned char after = p[k & 15];
+        if (k < 16 && (line_start_chars.plain[after] || after == LF)) {
+            // The steps of advance and advance_past_span: all in the block,
+            // read fresh, no CR; the LF in its one-byte form.
+            r.previous = p[k - 1];
+            r.current = after;
+            r.column = column_after_indent(p, k, tabs & ((1u << k) - 1), r.tab_step);
+            ++r.line;
+            r.cr_pending = false;
+            r.next = p + k + 1;
+            if (after == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
+            return;
+        }
+    }
+#endif
+    advance(r);
+}
+
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
 void start_of_line(FormatRun& S)
@@ -1443,7 +1555,7 @@ void start_of_line(FormatRun& S)
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
     if (S.declaration_headers) header_line_start(S);
-    read_line_start(S);
+    if (!pass_code_line_start(S)) read_line_start(S);
 }
 
 // At the line end of code: what the line end ends.
@@ -1474,6 +1586,7 @@ struct CSteps {
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
     static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
+    static void pass_line_end(FormatRun& S) { engine::pass_line_end(S); }
 };
 
 const LanguageRules c_rules = {&c_keywords, &c_directives, 1, true, [](FormatRun& S) { end_statement(S); }};

@@ -15,7 +15,10 @@
 //  6. A span leaves the reader exactly as the same number of advances: the
 //     position, the characters and the last four entries; the entries it
 //     skips would have been overwritten (advance_span, reader.h).
-//  7. [lazy_start, next) lies in the current block, holds no CR and, when
+//  7. at_end implies current == NEWLINE: the end reads as one more line
+//     end, also after a final line end (advance_slow), so the line loop's
+//     test for NEWLINE alone meets it.
+//  8. [lazy_start, next) lies in the current block, holds no CR and, when
 //     not empty, ends with current; each of its bytes was read fresh by one
 //     advance with the history full, after lazy_was at (lazy_column,
 //     lazy_line): its entries are the bytes at the positions a walk forward
@@ -272,7 +275,7 @@ void advance_with_entries(ReaderState& r)
                     r.line = cr_line;
                     return;
                 }
-                r.current = r.previous == NEWLINE ? ' ' : NEWLINE;
+                r.current = NEWLINE;
                 return;
             }
             c = static_cast<unsigned char>(b);

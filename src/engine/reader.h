@@ -7,8 +7,9 @@
 // in line_end_first / line_end_second for the writer, which writes each newline
 // in the form of the most recent input line end. A four-entry history lets the
 // formatter step back over the character it has just advanced past. The end of
-// the input looks like a line end (then a space after a newline), so the last
-// line of a file without a final line end is still processed as a line.
+// the input looks like a line end: current is NEWLINE whenever at_end is set,
+// so the last line of a file without a final line end is still processed as a
+// line, and a test for NEWLINE alone also meets the end.
 //
 // The history of a run of bytes read fresh from the current block (any but a
 // CR) is written only when something looks at it: push_back, or an advance

@@ -365,26 +365,9 @@ std::int32_t statement_level_of_line(const FormatRun& s, std::int32_t top, bool&
     return -1;
 }
 
-// KeepContinuation, the reader on the line's first non-blank character: a
-// line that begins a statement is remembered (record_statement_line, once
-// it is placed); a continuation line keeps its offset from its statement's
-// first line, moving by as much as that line moved (never left of column 0).
-// Inside brackets only a line the author indented further than the first
-// line keeps it; the others are placed as without the choice. Outside them
-// an offset of 0 or less is kept too: such a line is mostly the next
-// statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
-void keep_offset_of_line(FormatRun& s);
+}  // namespace
 
-inline void keep_continuation_offset(FormatRun& s)
-{
-    s.line_input_column = s.reader.column;
-    s.statement_line_depth = -1;
-    s.kept_indent = -1;
-    if (profile(s).KeepContinuation) keep_offset_of_line(s);
-}
-
-// keep_continuation_offset with KeepContinuation on.
-[[gnu::noinline]] void keep_offset_of_line(FormatRun& s)
+void keep_offset_of_line(FormatRun& s)
 {
     const std::uint32_t top = top_level(s.levels).flags;
     if (at_line_end(s.reader) || is_comment_level(top) || is_string_level(top) || (s.directive_flags & IN_DIRECTIVE) ||
@@ -409,8 +392,6 @@ inline void keep_continuation_offset(FormatRun& s)
     if (s.kept_indent < 0) s.kept_indent = 0;
     s.current_indent = s.kept_indent;
 }
-
-}  // namespace
 
 void continue_statement_line(FormatRun& s)
 {
@@ -443,23 +424,7 @@ bool pass_indent_before_word(FormatRun& s)
     const std::size_t k = blank_run(r.next, room, tabs);
     if (k >= room || !s.word_chars.is_word[r.next[k]]) return false;
     text_clear(s.writer.blank_text);
-    const int step = r.tab_step;
-    if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
-        if (r.current == '\t' && k < 8 && room >= 8 && step > 0 && (step & (step - 1)) == 0 && r.column >= 0) {
-            // Indentation by tabs alone, as tab-indented code has it: the
-            // word's column without walking them (advance_past_span's steps).
-            const std::uint64_t blanks = byte_scan_detail::load8(r.next) ^ (byte_scan_detail::ONES * '\t');
-            if ((blanks & ((std::uint64_t{1} << (8 * k)) - 1)) == 0) {
-                r.previous = '\t';
-                r.current = r.next[k];
-                r.column = (r.column | (step - 1)) + 1 + static_cast<std::int32_t>(k) * step;
-                r.cr_pending = false;
-                r.next += k + 1;
-                return true;
-            }
-        }
-    }
-    advance_past_span(r, k, tabs || r.current == '\t');
+    pass_leading_blanks(r, k, tabs);
     return true;
 }
 

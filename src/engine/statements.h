@@ -22,6 +22,7 @@
 //   begin_file, end_file             the entry's set-up and its end (levels, conditionals and regions left open)
 //   process_line<Steps>              one input line (Steps may take runs of tokens whole)
 //   read_line_start                  the start-of-line handling after the line's column
+//   keep_continuation_offset, pass_leading_blanks   its parts a formatter's own line start takes
 //   open_body, missing_condition     a keyword's body (a missing condition reported)
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/words.h"
 #include "engine/levels.h"
 #include "engine/run.h"
@@ -319,6 +321,49 @@ void brace_unless_directive(FormatRun& s, Step step)
 // comment, a pre-processor line.
 void read_line_start(FormatRun& s);
 
+// KeepContinuation, the reader on the line's first non-blank character: a
+// line that begins a statement is remembered (record_statement_line, once
+// it is placed); a continuation line keeps its offset from its statement's
+// first line, moving by as much as that line moved (never left of column 0).
+// Inside brackets only a line the author indented further than the first
+// line keeps it; the others are placed as without the choice. Outside them
+// an offset of 0 or less is kept too: such a line is mostly the next
+// statement after a macro call without its semicolon (DEFINE_MUTEX(m)).
+// (Inline: every line asks; keep_offset_of_line does the work.)
+void keep_offset_of_line(FormatRun& s);
+inline void keep_continuation_offset(FormatRun& s)
+{
+    s.line_input_column = s.reader.column;
+    s.statement_line_depth = -1;
+    s.kept_indent = -1;
+    if (s.profile->KeepContinuation) keep_offset_of_line(s);
+}
+
+// The `k` blanks at the cursor that begin a line (blank_run's count, `tabs`
+// whether a tab is among them; the reader on the first of them) passed in
+// one step onto the byte after them, which is in the current block and no
+// blank or line end.
+inline void pass_leading_blanks(ReaderState& r, std::size_t k, bool tabs)
+{
+    const int step = r.tab_step;
+    if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
+        if (r.current == '\t' && k < 8 && span_room(r) >= 8 && step > 0 && (step & (step - 1)) == 0 && r.column >= 0) {
+            // Indentation by tabs alone, as tab-indented code has it: the
+            // column without walking them (advance_past_span's steps).
+            const std::uint64_t blanks = byte_scan_detail::load8(r.next) ^ (byte_scan_detail::ONES * '\t');
+            if ((blanks & ((std::uint64_t{1} << (8 * k)) - 1)) == 0) {
+                r.previous = '\t';
+                r.current = r.next[k];
+                r.column = (r.column | (step - 1)) + 1 + static_cast<std::int32_t>(k) * step;
+                r.cr_pending = false;
+                r.next += k + 1;
+                return;
+            }
+        }
+    }
+    advance_past_span(r, k, tabs || r.current == '\t');
+}
+
 // At the line end of a pre-processor line (not continued): back to the
 // nesting state of the surrounding code; after an unknown directive the
 // statement state is as before the line.
@@ -342,7 +387,8 @@ template <class Steps>
 [[gnu::always_inline]] inline bool line_pass(FormatRun& s, Steps steps)
 {
     WriterState& w = s.writer;
-    if (at_line_end(s.reader)) {
+    // (A NEWLINE is also the end of the input: the reader delivers one there.)
+    if (s.reader.current == NEWLINE) {
         Steps::end_of_code_line(s);
         return false;
     }
@@ -374,7 +420,9 @@ template <class Steps>
 // its inner lines itself). Steps is the formatter's: start_of_line(),
 // is_word_start(c), handle_word(), handle_character(c), end_of_code_line(),
 // and, optionally, take_run(c), a member of the value `steps` (which may
-// hold what the runs need). The passes before the line's first token run
+// hold what the runs need), and pass_line_end(), the advance past the line
+// end, which may pass blanks of the next line that its start_of_line would
+// pass unread. The passes before the line's first token run
 // start_of_line each; once line_start is off it stays off for the line, and
 // the statement line (KeepContinuation) is recorded once, at the first pass
 // after it: nothing past the line start sets statement_line_depth, so the
@@ -406,10 +454,16 @@ void process_line(FormatRun& s, Steps steps = Steps{})
     flush_line(s);
     if (s.reader.current == NEWLINE && !s.reader.at_end) {
         put_char(s, NEWLINE);
-        advance(s.reader);
+        if constexpr (requires { Steps::pass_line_end(s); })
+            Steps::pass_line_end(s);
+        else
+            advance(s.reader);
     }
-    if (!s.comment_seen) w.trailing_column = -1;
-    if (!s.continued_line) s.backslash_column = -1;
+    // (Stored either way: no branch on what the line held.)
+    const std::int32_t trailing = w.trailing_column;
+    const std::int32_t backslash = s.backslash_column;
+    w.trailing_column = s.comment_seen ? trailing : -1;
+    s.backslash_column = s.continued_line ? backslash : -1;
 }
 
 // The entry for a formatter with the steps `steps` and the table `rules`:

@@ -64,7 +64,7 @@ inline bool put_char(FormatRun& run, unsigned char c)
         const ReaderState& r = run.reader;
         s->next[0] = r.line_end_first;
         s->next[1] = LF;
-        s->next += r.line_end_first == CR && r.line_end_second == LF ? 2 : 1;
+        s->next += r.line_end_length;  // (2 exactly for CR LF)
         w.output_column = 0;
         return true;
     }

@@ -259,6 +259,78 @@ TEST(CReviewTabs, Table)
     for (const Case& c : tab_cases) expect_case(c);
 }
 
+// The line start: leading blanks of every kind before each kind of first
+// character, where the blanks are passed unread and where they are read
+// (a comment, a backslash, a string, a directive, a line end), with the
+// reports' columns showing where the reader stood.
+void keep_continuation() { active_profile().KeepContinuation = 1; }
+
+const Case line_start_cases[] = {
+    {"lines of blanks alone come out empty",
+     lines({"f();", "    ", "\t\t", " \t ", "", "g();"}), lines({"f();", "", "", "", "", "g();"}), ""},
+    {"tabs, spaces and both before words and braces",
+     lines({"void f()", "{", "\tif (a)", "\t\tb();", "  \t c();", "\t    {", "        x;", " \t}", "}"}),
+     lines({"void f()", "{", "   if (a)", "      b();", "   c();", "   {", "      x;", "   }", "}"}), ""},
+    {"blanks before a comment, a backslash, a string and a directive are read",
+     lines({"#define X a \\", "        \\", "    b", "  \"s\";", "  'c';", "    // c", "    /* d */ x;", "  #if A",
+         "  #endif", "\t @x;"}),
+     lines({"#define X a \\", "            \\", "           b", "\"s\";", "'c';", "// c", "/* d */ x;", "#if A",
+         "#endif", "@x;"}),
+     ""},
+    {"operators and brackets first on their lines",
+     lines({"x = (a", "      + b)", "    * c", "  - d;", "  (void)f();", "\t[0] = 1;", "   ;"}),
+     lines({"x = (a", "     + b)", "   * c", "   - d;", "(void)f();", "[0] = 1;", ";"}), ""},
+    {"CR LF and lone CR line ends with blanks after them",
+     "f();\r\n   g();\r\n  \r\n\th();\r  x();\r \r", "f();\r\ng();\r\n\r\nh();\rx();\r\r", ""},
+    {"blanks at the end of the input",
+     "f();\n   ", "f();\n", ""},
+    {"more blanks than one look holds",
+     lines({"{", "                    a;", "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tb;", "}"}),
+     lines({"{", "   a;", "   b;", "}"}), ""},
+    {"report columns after tabs, spaces and both",
+     lines({"x;", "\t\t}", "    )", "  \t ]", "\t"}), lines({"x;", "}", ")", "]", ""}),
+     "\tnon matching bracket/brace at line 2 column 17\n\tnon matching bracket/brace at line 3 column 5\n"
+     "\tnon matching bracket/brace at line 4 column 10\n"},
+    {"report columns with TabStep 0", lines({"x;", "\t\t}", " \t )"}), lines({"x;", "}", ")"}),
+     "\tnon matching bracket/brace at line 2 column 3\n\tnon matching bracket/brace at line 3 column 4\n", tab_step_0},
+    {"report columns with TabStep 3", lines({"x;", "\t\t}", " \t )"}), lines({"x;", "}", ")"}),
+     "\tnon matching bracket/brace at line 2 column 7\n\tnon matching bracket/brace at line 3 column 5\n",
+     [] { profile_state.TabStep = 3; }},
+    {"KeepContinuation: continuation lines after blanks of every kind keep their offset",
+     lines({"void f() {", "x = a +", "\t  b +", "      c;", "\ty(1,", "\t\t\t2);", "}"}),
+     lines({"void f() {", "   x = a +", "             b +", "         c;", "   y(1,", "                   2);", "}"}), "",
+     keep_continuation},
+};
+
+TEST(CReviewLineStarts, Table)
+{
+    for (const Case& c : line_start_cases) expect_case(c);
+}
+
+// The end of the input, after a final line end or without one, inside each
+// construct that reads past line ends: it reads as one more line end.
+const Case input_end_cases[] = {
+    {"empty input", "", "", ""},
+    {"a lone line end", "\n", "\n", ""},
+    {"a backslash before the final line end", "x = a \\\n", "x = a \\\n", ""},
+    {"a backslash as the last byte", "x = a \\", "x = a \\", ""},
+    {"a block comment left open", "/* open\n", "/* open\n", ""},
+    {"a block comment left open without a final line end", "  /* open\n  more", "/* open\n   more", ""},
+    {"a string left open", "s = \"abc\n", "s = \"abc\n",
+     "\ttext string beginning at line 1 column 6\n\t\twas not terminated before line 1 column 9\n"},
+    {"a raw string left open", "s = R\"(abc\n  def\n", "s = R\"(abc\n  def\n",
+     "\ttext string beginning at line 1 column 7\n\t\twas not terminated before line 3 column 1\n"},
+    {"a define continued at the end", "#define X \\\n", "#define X \\\n", ""},
+    {"a bracket left open", "f(a,\n", "f(a,\n",
+     "\topening bracket / brace at line 1 column 3\n\t\twas not closed before line 2 column 1\n"},
+    {"blanks after the final line end", "x;\n \t ", "x;\n", ""},
+};
+
+TEST(CReviewInputEnd, Table)
+{
+    for (const Case& c : input_end_cases) expect_case(c);
+}
+
 TEST(CReviewOutput, MixedLineEndsAndAFinalLoneCr)
 {
     reset_profiles();

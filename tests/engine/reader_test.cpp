@@ -101,11 +101,11 @@ struct ReadCase {
 TEST_F(ReaderTest, PositionsAndLineEndsForEveryChunking)
 {
     const ReadCase cases[] = {
-        {"empty input", "", {{' ', 1, 0, true, ""}}},
+        {"empty input", "", {{'\n', 1, 0, true, ""}}},
         {"no final line end", "abc",
          {{'a', 1, 0, false, ""}, {'b', 1, 1, false, ""}, {'c', 1, 2, false, ""}, {'\n', 1, 3, true, ""}}},
         {"final LF", "ab\n",
-         {{'a', 1, 0, false, ""}, {'b', 1, 1, false, ""}, {'\n', 1, 2, false, "LF"}, {' ', 2, 0, true, ""}}},
+         {{'a', 1, 0, false, ""}, {'b', 1, 1, false, ""}, {'\n', 1, 2, false, "LF"}, {'\n', 2, 0, true, ""}}},
         {"CR LF", "a\r\nb",
          {{'a', 1, 0, false, ""}, {'\n', 1, 1, false, "CRLF"}, {'b', 2, 0, false, ""}, {'\n', 2, 1, true, ""}}},
         {"lone CR", "a\rb",
@@ -119,7 +119,7 @@ TEST_F(ReaderTest, PositionsAndLineEndsForEveryChunking)
           {'x', 4, 0, false, ""},
           {'\n', 4, 1, true, ""}}},
         {"lone CR as the last byte", "a\r",
-         {{'a', 1, 0, false, ""}, {'\n', 1, 1, false, "CR"}, {' ', 2, 0, true, ""}}},
+         {{'a', 1, 0, false, ""}, {'\n', 1, 1, false, "CR"}, {'\n', 2, 0, true, ""}}},
         {"mixed forms", "a\nb\r\nc\rd",
          {{'a', 1, 0, false, ""},
           {'\n', 1, 1, false, "LF"},
@@ -130,7 +130,7 @@ TEST_F(ReaderTest, PositionsAndLineEndsForEveryChunking)
           {'d', 4, 0, false, ""},
           {'\n', 4, 1, true, ""}}},
         {"blank lines", "\n\n",
-         {{'\n', 1, 0, false, "LF"}, {'\n', 2, 0, false, "LF"}, {' ', 3, 0, true, ""}}},
+         {{'\n', 1, 0, false, "LF"}, {'\n', 2, 0, false, "LF"}, {'\n', 3, 0, true, ""}}},
         {"tab at column 3", "abc\tx",
          {{'a', 1, 0, false, ""},
           {'b', 1, 1, false, ""},
@@ -143,7 +143,7 @@ TEST_F(ReaderTest, PositionsAndLineEndsForEveryChunking)
         {"half a byte-order mark is text", "\xEF\xBBx",
          {{0xEF, 1, 0, false, ""}, {0xBB, 1, 1, false, ""}, {'x', 1, 2, false, ""}, {'\n', 1, 3, true, ""}}},
         {"a lone mark byte", "\xEF", {{0xEF, 1, 0, false, ""}, {'\n', 1, 1, true, ""}}},
-        {"mark then CR", "\xEF\xBB\xBF\r", {{'\n', 1, 0, false, "CR"}, {' ', 2, 0, true, ""}}},
+        {"mark then CR", "\xEF\xBB\xBF\r", {{'\n', 1, 0, false, "CR"}, {'\n', 2, 0, true, ""}}},
     };
     for (const ReadCase& c : cases) {
         for (std::size_t chunk : CHUNKS) {
@@ -479,7 +479,7 @@ TEST_F(ReaderTest, NoInputReadsAsEmpty)
     set_input(run.reader, nullptr);
     reset_reader(run);
     advance(run.reader);
-    EXPECT_EQ(step_now(), (Step{' ', 1, 0, true, ""}));
+    EXPECT_EQ(step_now(), (Step{'\n', 1, 0, true, ""}));
     EXPECT_EQ(run.reader.input_error, 0);
 }
 
