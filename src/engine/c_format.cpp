@@ -1302,19 +1302,20 @@ void append_character(FormatRun& S)
         break;
     case ',': {
         top(S).flags &= ~INITIALIZER;
-        const Level& p = parent(S);
-        end_character_token(S);
-        if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
-            S.statement_start = true;
-            S.after_comma = true;
-        } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
-            S.statement_start = true;
-        } else if (S.reader.previous == ')' || S.reader.previous == ']') {
-            // Outside a list a comma right after a bracket goes on with
-            // its statement, though the bracket left a statement start
-            // (std::string a = x.s(), b = y.s(),).
-            S.statement_start = false;
-        }
+        // A comma of a declarator or element list, or one inside brackets
+        // (not a for header's), begins a statement; outside them a comma
+        // right after a bracket goes on with its statement, though the
+        // bracket left a statement start (std::string a = x.s(), b =
+        // y.s(),); any other leaves it. (Decided without a branch.)
+        const std::uint32_t p = parent(S).flags;
+        const bool list = (p & (INITIALIZER | TYPE_DECLARATION)) != 0;
+        const bool in_brackets = (p & BRACKET_LEVELS) != 0 && !(p & FOR);
+        const unsigned char before = S.reader.previous;
+        const bool after_bracket = (before == ')') | (before == ']');
+        S.statement_start = list | in_brackets | (S.statement_start & !after_bracket);
+        S.after_comma = list;
+        S.label_candidate = false;
+        S.after_word = false;
         break;
     }
     case ':':
