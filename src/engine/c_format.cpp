@@ -360,7 +360,7 @@ void close_bracket(FormatRun& S, unsigned char c)
     pop_level(L);
     if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
-    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+    if ((c == ')') & ((top(S).flags & IN_CONDITION) != 0)) open_body(S);
 }
 
 // ---- Conditionals ---------------------------------------------------------------------------
