@@ -55,9 +55,8 @@ bool ends_plain_statement(FormatRun& S)
 {
     const std::uint32_t t = top(S).flags;
     const std::uint32_t p = parent(S).flags;
-    // (Joined bit by bit: one branch decides.)
-    const bool in_block = (S.levels.depth < lowest_walk_level(S)) | ((p & BRACE) != 0);
-    return ((p & PAREN) | (t & (BRACKET_LEVELS | BRACE | BODY))) == 0 && in_block;
+    return !(p & PAREN) && !(t & (BRACKET_LEVELS | BRACE | BODY)) &&
+           (S.levels.depth < lowest_walk_level(S) || (p & BRACE));
 }
 
 void end_plain_statement(FormatRun& S)
@@ -349,11 +348,8 @@ void close_bracket(FormatRun& S, unsigned char c)
     LevelStack& L = S.levels;
     // Mostly the bracket's own inner level is on top: nothing to find, cut
     // or report.
-    // (One branch: the three parts are joined bit by bit.)
-    const std::uint32_t bracket = c == ')' ? PAREN : BRACKET;
-    const bool other = (top(S).flags & NESTING_LEVELS) | (~parent(S).flags & bracket) |
-                       static_cast<std::uint32_t>(L.depth - 1 < lowest_walk_level(S));
-    if (other) {
+    if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
+        L.depth - 1 < lowest_walk_level(S)) {
         close_bracket_search(S, c);
         return;
     }
@@ -1209,16 +1205,11 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 }
 
 // None of the states note_character_start looks at is open: one test
-// instead of each of them. (The parts are joined bit by bit, not one test
-// each: all of them are read anyway, and one branch decides.)
-static_assert(static_cast<unsigned>(NamespaceHead::none) == 0, "plain_character_state joins the head as a number");
-
+// instead of each of them.
 bool plain_character_state(FormatRun& S)
 {
-    const std::uint32_t open = S.directive_flags | (top(S).flags & EXPECT_CONDITION) |
-                               static_cast<std::uint32_t>(S.statement_start) |
-                               static_cast<std::uint32_t>(S.namespace_head);
-    return open == 0;
+    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
+           !(top(S).flags & EXPECT_CONDITION);
 }
 
 // After a character token (not a line continuation or a form feed, which
@@ -1232,11 +1223,10 @@ void end_character_token(FormatRun& S)
     S.after_word = false;
 }
 
-// The current character appended as a token of its own. (Mostly no blank
-// is before it and its line has begun: one branch asks both.)
+// The current character appended as a token of its own.
 void append_character(FormatRun& S)
 {
-    if ((S.writer.blank_text.length | static_cast<std::size_t>(S.line_start)) != 0) place_token(S);
+    place_token(S);
     text_push(S.writer.code_text, static_cast<char>(S.reader.current));
     advance(S.reader);
 }
@@ -1302,20 +1292,19 @@ void append_character(FormatRun& S)
         break;
     case ',': {
         top(S).flags &= ~INITIALIZER;
-        // A comma of a declarator or element list, or one inside brackets
-        // (not a for header's), begins a statement; outside them a comma
-        // right after a bracket goes on with its statement, though the
-        // bracket left a statement start (std::string a = x.s(), b =
-        // y.s(),); any other leaves it. (Decided without a branch.)
-        const std::uint32_t p = parent(S).flags;
-        const bool list = (p & (INITIALIZER | TYPE_DECLARATION)) != 0;
-        const bool in_brackets = (p & BRACKET_LEVELS) != 0 && !(p & FOR);
-        const unsigned char before = S.reader.previous;
-        const bool after_bracket = (before == ')') | (before == ']');
-        S.statement_start = list | in_brackets | (S.statement_start & !after_bracket);
-        S.after_comma = list;
-        S.label_candidate = false;
-        S.after_word = false;
+        const Level& p = parent(S);
+        end_character_token(S);
+        if (p.flags & (INITIALIZER | TYPE_DECLARATION)) {
+            S.statement_start = true;
+            S.after_comma = true;
+        } else if ((p.flags & BRACKET_LEVELS) && !(p.flags & FOR)) {
+            S.statement_start = true;
+        } else if (S.reader.previous == ')' || S.reader.previous == ']') {
+            // Outside a list a comma right after a bracket goes on with
+            // its statement, though the bracket left a statement start
+            // (std::string a = x.s(), b = y.s(),).
+            S.statement_start = false;
+        }
         break;
     }
     case ':':
