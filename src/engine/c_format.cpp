@@ -1194,7 +1194,7 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
-[[gnu::noinline]] void note_character_start(FormatRun& S, unsigned char c)
+[[gnu::always_inline]] inline void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
