@@ -1223,12 +1223,37 @@ void end_character_token(FormatRun& S)
     S.after_word = false;
 }
 
+// advance from a character token onto the next byte: advance's fast path
+// (the same steps; anything else is advance's), its two conditions asked
+// by one branch, and the column one on without a test, since the current
+// character of a token is no tab and no line end.
+[[gnu::always_inline]] inline void advance_from_character(ReaderState& r)
+{
+    if ((r.next != r.end) & (r.history_position == HISTORY_SIZE - 1)) {
+        const unsigned char c = *r.next;
+        if (c != CR) {
+            ++r.next;
+            r.previous = r.current;
+            ++r.column;
+            r.cr_pending = false;
+            r.current = c;
+            if (c == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
+            return;
+        }
+    }
+    advance(r);
+}
+
 // The current character appended as a token of its own.
 void append_character(FormatRun& S)
 {
     place_token(S);
     text_push(S.writer.code_text, static_cast<char>(S.reader.current));
-    advance(S.reader);
+    advance_from_character(S.reader);
 }
 
 // The steps of each character, as handle_character takes them. `plain`:
