@@ -812,6 +812,14 @@ std::size_t copy_letter_word(const unsigned char* is_word, const unsigned char* 
     return lookup_word(*S.keywords, word.text, n);
 }
 
+// A word in a #define after its name, at the file level, begins the macro
+// body. (Words inside the parameter list are no part of the body.)
+inline void note_macro_body_word(FormatRun& S)
+{
+    if (in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) && S.levels.depth == S.levels.file_level)
+        S.macro_body_started = true;
+}
+
 // A word read: when it is no keyword and word_path found nothing else open
 // (`path`), taken by the common steps at once; any other goes to take_word.
 // `line`, `column`, `before` and `at_start` are as before the word was read.
@@ -819,11 +827,8 @@ inline void take_read_word(FormatRun& S, KeywordClass keyword, WordPath path, st
                            unsigned char before, bool at_start)
 {
     if (keyword != KeywordClass::NONE || path == WORD_GENERAL) {
-        // (Words inside the parameter list are no part of the body. A
-        // directive line always takes the general path.)
-        if (path == WORD_GENERAL && in_define(S) && (S.directive_flags & MACRO_NAME_SEEN) &&
-            S.levels.depth == S.levels.file_level)
-            S.macro_body_started = true;
+        // (A directive line takes the general path here.)
+        if (path == WORD_GENERAL) note_macro_body_word(S);
         take_word(S, keyword, line, column, before, at_start);
     }
     else if (path == WORD_INNER)
@@ -874,10 +879,20 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
         S.number_end_line = line;
         S.number_end_column = end_column;
     }
-    // advance_span over the word and onto the byte after it: the current
-    // character is a word character, no line end and no tab; the line stays.
-    r.previous = k > 0 ? p[k - 1] : first;
-    r.current = p[k];
+    // advance_span over the word and onto the byte after it, as advance
+    // steps onto it: the current character is a word character, no line end
+    // and no tab, so the line stays; the byte after is no CR (a tab there
+    // changes no column yet, an LF is the line end in its one-byte form).
+    // (The word's last byte, read back from the word buffer: no branch on
+    // its length.)
+    r.previous = static_cast<unsigned char>(word.text[k]);
+    const unsigned char after = p[k];
+    r.current = after;
+    if (after == LF) {
+        r.line_end_first = LF;
+        r.line_end_second = 0;
+        r.line_end_length = 1;
+    }
     r.column = end_column;
     r.cr_pending = false;
     r.next = p + n;
@@ -890,7 +905,7 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
 inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t column)
 {
     note_namespace_word_at_start(S);
-    take_statement_column(S, KeywordClass::NONE);
+    take_starting_column(S, KeywordClass::NONE);
     // join_blanks, the blanks left for read_blanks below to replace.
     WriterState& w = S.writer;
     if (!S.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
@@ -901,7 +916,15 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     begin_asm_line(S);
     S.statement_start = false;
     S.label_candidate = label_allowed;
-    read_blanks(S, &w.blank_text);
+    // read_blanks; with none (the blank text never null while a file is
+    // formatted) the text is cleared in two stores.
+    const unsigned char after = S.reader.current;
+    if (after == ' ' || after == '\t') {
+        read_blanks(S, &w.blank_text);
+    } else {
+        w.blank_text.length = 0;
+        w.blank_text.text[0] = 0;
+    }
     if (label_allowed && colon_follows(S)) {
         place_label(S, column);
         return;
@@ -923,16 +946,24 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     S.after_word = true;
 }
 
-// lookup_word for a word of at most 16 bytes: its bytes compared one by one
-// (a keyword is a few bytes long; a call of memcmp costs more).
-inline KeywordClass lookup_short_word(const KeywordTable& table, const char* text, std::size_t length)
+// lookup_word for a word of at most 16 bytes at `text`, which has 16
+// readable bytes: compared with its slot's padded word in one step, the
+// bytes past its length left out.
+// (`padded` holds the table's padded words.)
+static_assert(PaddedWords::BYTES == 16);
+
+inline KeywordClass lookup_short_word(const KeywordTable& table, const PaddedWords& padded, const char* text,
+                                      std::size_t length)
 {
     if (!may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return KeywordClass::NONE;
-    const WordSlot<KeywordClass>& slot = table.slots[word_slot(text, length)];
+    const std::size_t index = word_slot(text, length);
+    const WordSlot<KeywordClass>& slot = table.slots[index];
     if (slot.length != length) return KeywordClass::NONE;
-    for (std::size_t i = 0; i < length; ++i)
-        if (slot.text[i] != text[i]) return KeywordClass::NONE;
-    return slot.kind;
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded.text[index]));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, known)));
+    const unsigned wanted = (1u << length) - 1;
+    return (same & wanted) == wanted ? slot.kind : KeywordClass::NONE;
 }
 
 // Whether take_word's steps for `keyword` (no NONE), on a path word_path
@@ -964,6 +995,21 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     S.after_word = true;
 }
 
+// word_path for a short word, but for a word in a directive line that is no
+// #define's macro name (plain_word marks that): take_word's steps for it are
+// those of the path it would take outside the line, once the word is noted
+// as the start of a macro body.
+[[gnu::noinline]] WordPath short_word_path(FormatRun& S)
+{
+    const std::uint32_t directive = S.directive_flags;
+    if (directive == 0 || (directive & (DEFINE | MACRO_NAME_SEEN)) == DEFINE ||
+        (top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE)) || !S.common_words)
+        return word_path(S);
+    note_macro_body_word(S);
+    if (S.statement_start) return WORD_STARTS;
+    return S.namespace_head == NamespaceHead::none ? WORD_INNER : WORD_GENERAL;
+}
+
 // A short word that handle_word does not take itself: read by
 // pass_short_word, then taken as take_read_word takes it.
 [[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
@@ -972,9 +1018,10 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
     const bool at_start = S.statement_start;
-    const WordPath path = word_path(S);
+    const WordPath path = short_word_path(S);
     pass_short_word(S, b, k);
-    KeywordClass keyword = lookup_short_word(*S.keywords, S.word.text, k + 1);
+    // (The C formatter's table is c_keywords: c_rules names it.)
+    KeywordClass keyword = lookup_short_word(*S.keywords, c_keywords_padded, S.word.text, k + 1);
     if (path != WORD_GENERAL) {
         if (keyword == KeywordClass::TYPE_DECLARATION && before != '.') {
             top(S).flags |= TYPE_DECLARATION;
@@ -1018,7 +1065,7 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
         const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next + 16));
         const std::size_t k = 16 + letter_run16(rest);
         const unsigned char after = r.next[k];
-        if (k < 32 && !is_reader_stop(after) && !S.word_chars.is_word[after]) {
+        if (k < 32 && after != CR && !S.word_chars.is_word[after]) {
             const std::int32_t line = r.line;
             const std::int32_t column = r.column;
             const unsigned char before = r.previous;
@@ -1037,8 +1084,8 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
 
 // The line loop's step on a word start. A short word is read in one step:
 // at most 16 letters, digits and underscores, in a file whose identifier
-// characters hold them all, ending inside the current block before an
-// ordinary byte, with the reader where advance_span may pass it. Its 16
+// characters hold them all, ending inside the current block before any
+// byte but a CR, with the reader where advance_span may pass it. Its 16
 // bytes after the first are classed and stored at once, into the word
 // buffer and, for a word inside a statement that no keyword table holds
 // and word_path sends to WORD_INNER (the most common), after the code with
@@ -1059,7 +1106,7 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
         take_long_word(S, b);
         return;
     }
-    if (is_reader_stop(after) || S.word_chars.is_word[after]) {
+    if (after == CR || S.word_chars.is_word[after]) {
         handle_word_generally(S);
         return;
     }
@@ -1092,13 +1139,17 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
     }
     pass_short_word(S, b, k);
     char* to = code.text + length;
+    // The one blank, if joined, without a branch on it: the blank text is
+    // never null while a file is formatted, and a byte stored for none is
+    // overwritten by the word.
+    to[0] = blanks.text[0];
+    to += joined;
     if (S.line_start) {
         S.line_start = false;
         w.line_indent = S.current_indent;
-    } else if (joined == 1) {
-        *to++ = blanks.text[0];
     }
-    text_clear(blanks);
+    blanks.length = 0;
+    blanks.text[0] = 0;
     to[0] = static_cast<char>(first);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
     to[n] = 0;

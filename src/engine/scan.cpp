@@ -59,8 +59,270 @@ void place_comment_backslash(FormatRun& s, std::size_t blanks)
 
 }  // namespace
 
+namespace {
+
+// Where the text of a comment piece stops: on the line end, or just past
+// the "*/" that closes the comment.
+struct TextStop {
+    const unsigned char* stop;
+    bool closes;  // the text ends with the "*/" that closes the comment
+    bool tabs;    // a tab in the text
+};
+
+// The stop of a comment text looked for in [from, end) (the text before
+// `from` holds none); with Block a "/" right after a star closes the
+// comment, unless the star is at `after` or before it. False for a
+// backslash before the line end, which continues the line, and for a text
+// that ends past the block: they go the general way. One byte at a time
+// between the stops.
+template <bool Block>
+bool find_text_stop_bytes(const unsigned char* from, const unsigned char* end, const unsigned char* after, TextStop& t)
+{
+    const unsigned char* stop = from;
+    for (;;) {
+        stop = Block ? find_first_of<CR, LF, '\\', '/', '\t'>(stop, end) : find_first_of<CR, LF, '\\', '\t'>(stop, end);
+        if (stop == end) return false;
+        const unsigned char c = *stop;
+        if (c == '\\') {
+            if (stop + 1 == end || stop[1] == CR || stop[1] == LF) return false;
+        } else if (c == '\t') {
+            t.tabs = true;
+        } else if (c != '/') {
+            break;
+        } else if (stop > after && stop[-1] == '*') {
+            ++stop;
+            t.closes = true;
+            break;
+        }
+        ++stop;
+    }
+    t.stop = stop;
+    return true;
+}
+
+#if VERNO_BYTE_SCAN_SSE2
+// The bytes of a group that end a run of comment text or are decided one by
+// one: the line ends, the tab and "\", with Block "/" too, and with them the
+// other control bytes below 14 (rare; they are passed as text).
+template <bool Block>
+inline unsigned comment_stops(__m128i v)
+{
+    using namespace byte_scan_detail;
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+    const unsigned marks = Block ? vector_mask<'/', '\\'>(v) : vector_mask<'\\'>(v);
+    return static_cast<unsigned>(_mm_movemask_epi8(control)) | marks;
+}
+
+// find_text_stop_bytes in sixteen-byte groups, every group read inside
+// [p, end): from the group at `p`, whose stops from `from` on are `stops`;
+// the rest of a range too short for a group goes the bytewise way.
+template <bool Block>
+[[gnu::always_inline]] inline bool find_text_stop_from(const unsigned char* p, unsigned stops, const unsigned char* end, const unsigned char* after,
+                         TextStop& t)
+{
+    using namespace byte_scan_detail;
+    for (;;) {
+        while (stops == 0) {
+            p += 16;
+            if (end - p < 16) return find_text_stop_bytes<Block>(p, end, after, t);
+            stops = comment_stops<Block>(load16(p));
+        }
+        const unsigned char* const q = p + std::countr_zero(stops);
+        stops &= stops - 1;
+        const unsigned char c = *q;
+        if (c == LF || c == CR) {
+            t.stop = q;
+            return true;
+        }
+        if (c == '\\') {
+            if (q + 1 == end || q[1] == CR || q[1] == LF) return false;
+        } else if (c == '\t') {
+            t.tabs = true;
+        } else if (Block && c == '/' && q > after && q[-1] == '*') {
+            t.stop = q + 1;
+            t.closes = true;
+            return true;
+        }
+    }
+}
+
+template <bool Block>
+inline bool find_text_stop(const unsigned char* from, const unsigned char* end, const unsigned char* after, TextStop& t)
+{
+    if (end - from < 16) return find_text_stop_bytes<Block>(from, end, after, t);
+    return find_text_stop_from<Block>(from, comment_stops<Block>(byte_scan_detail::load16(from)), end, after, t);
+}
+#else
+template <bool Block>
+inline bool find_text_stop(const unsigned char* from, const unsigned char* end, const unsigned char* after, TextStop& t)
+{
+    return find_text_stop_bytes<Block>(from, end, after, t);
+}
+#endif
+
+// The column after walking the bytes [from, to) from `column`, tabs by `step`.
+inline std::int32_t column_after(std::int32_t column, const unsigned char* from, const unsigned char* to, int step)
+{
+    for (const unsigned char* b = from; b != to; ++b) column = *b == '\t' ? next_tab_stop(column, step) : column + 1;
+    return column;
+}
+
+// The reader onto `stop`, the byte after the last one read of a text:
+// set onto the byte before it, as the single advances from the byte `from`
+// at column `column` leave it (the entries are written when looked at),
+// then one advance. `tabs`: a tab among [from, stop - 1).
+inline void advance_onto(ReaderState& r, const unsigned char* from, std::int32_t column, const unsigned char* stop,
+                         bool tabs)
+{
+    r.column = tabs ? column_after(column, from, stop - 1, r.tab_step) : column + static_cast<std::int32_t>(stop - 1 - from);
+    r.current = stop[-1];
+    r.cr_pending = false;
+    r.next = stop;
+    advance(r);
+}
+
+// Where the parts of a common comment line are: its first byte that is no
+// blank, and where its text stops.
+struct CommentLineParts {
+    const unsigned char* text;
+    bool blank_tabs;  // a tab among the blanks before the text
+    TextStop end;
+};
+
+// The parts of the line [line, end) of the block, the blanks and the text
+// looked at one scan at a time.
+bool split_comment_line_bytes(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+{
+    std::size_t blanks = 0;
+    parts.blank_tabs = false;
+    if (line[0] == ' ' || line[0] == '\t') {
+        blanks = 1 + blank_run(line + 1, static_cast<std::size_t>(end - line - 1), parts.blank_tabs);
+        parts.blank_tabs |= line[0] == '\t';
+    }
+    parts.text = line + blanks;
+    parts.end = TextStop{nullptr, false, false};
+    return find_text_stop_bytes<true>(parts.text, end, parts.text, parts.end);
+}
+
+#if VERNO_BYTE_SCAN_SSE2
+// split_comment_line_bytes in one pass of sixteen-byte groups over the
+// blanks and the text, every group read inside [line, end); a line that
+// would need one past it is split the bytewise way.
+bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+{
+    using namespace byte_scan_detail;
+    const unsigned char* p = line;
+    if (end - p < 16) return split_comment_line_bytes(line, end, parts);
+    __m128i v = load16(p);
+    unsigned tabs = vector_mask<'\t'>(v);
+    unsigned blanks = vector_mask<' '>(v) | tabs;
+    unsigned tabs_before = 0;
+    while (blanks == 0xFFFFu) {
+        tabs_before |= tabs;
+        p += 16;
+        if (end - p < 16) return split_comment_line_bytes(line, end, parts);
+        v = load16(p);
+        tabs = vector_mask<'\t'>(v);
+        blanks = vector_mask<' '>(v) | tabs;
+    }
+    const unsigned first = static_cast<unsigned>(std::countr_zero(~blanks));
+    parts.text = p + first;
+    parts.blank_tabs = (tabs_before | (tabs & ((1u << first) - 1))) != 0;
+    parts.end = TextStop{nullptr, false, false};
+    // (The text's own stops in the group: the blanks' tabs are none.)
+    return find_text_stop_from<true>(p, comment_stops<true>(v) & (~0u << first), end, parts.text, parts.end);
+}
+#else
+inline bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+{
+    return split_comment_line_bytes(line, end, parts);
+}
+#endif
+
+// The text `t` set to the n bytes at `piece`, in sixteen-byte moves where
+// the block [piece, end) holds whole ones (the text's block has
+// TEXT_READ_SLACK bytes past its capacity). The writer reads the text soon
+// after in such moves, and a move that finds the bytes it loads in several
+// narrower stores, not yet written through, waits for them.
+inline void set_comment_text(TextBuffer& t, const unsigned char* piece, std::size_t n, const unsigned char* end)
+{
+    if (n >= t.capacity) {
+        t.length = 0;
+        text_reserve(t, n);
+    }
+    unsigned char* const to = reinterpret_cast<unsigned char*>(t.text);
+    if (static_cast<std::size_t>(end - piece) >= ((n + 15) & ~std::size_t{15})) {
+        for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, piece + i, 16);
+    } else {
+        copy_bytes(t.text, reinterpret_cast<const char*>(piece), n);
+    }
+    t.length = n;
+    t.text[n] = 0;
+}
+
+// read_comment's common piece in one scan, while the block holds it up to
+// its line end or its close: a new comment after its first "/", or one going
+// on from the line before, none continued by a backslash. Leaves the run as
+// the general way would, and returns false, having changed nothing, for any
+// other piece.
+bool take_comment_piece(FormatRun& s, std::int32_t& length)
+{
+    ReaderState& r = s.reader;
+    const std::size_t room = span_room(r);
+    if (room < 2 || r.at_end) return false;
+    const unsigned char* const piece = r.next - 1;
+    const unsigned char* const end = r.next + room;
+    Level& top = top_level(s.levels);
+    const bool going_on = is_comment_level(top.flags);
+    bool block;
+    const unsigned char* from;
+    if (going_on) {
+        // (A "/" that closes the comment right away looks at the byte
+        // before the piece, which may be in another block.)
+        if (piece[0] == CR || piece[0] == LF || (piece[0] == '/' && r.previous == '*')) return false;
+        block = (top.flags & ~COMMENT_GOES_ON) == BLOCK_COMMENT;
+        from = piece;
+    } else {
+        // (After a star the first "/" closes the comment it opens: the
+        // general way reads that.)
+        const unsigned char c = piece[1];
+        if ((c != '*' && c != '/') || r.previous == '*') return false;
+        block = c == '*';
+        from = piece + 2;
+    }
+    TextStop t{nullptr, false, false};
+    // (The star of "/*" closes nothing.)
+    if (block ? !find_text_stop<true>(from, end, from, t) : !find_text_stop<false>(from, end, from, t)) return false;
+    const unsigned char* const stop = t.stop;
+    std::size_t n = static_cast<std::size_t>(stop - piece);
+    if (!t.closes)
+        while (n > 0 && (piece[n - 1] == ' ' || piece[n - 1] == '\t')) --n;
+    s.comment_seen = true;
+    TextBuffer& text = s.writer.comment_text;
+    set_comment_text(text, piece, n, end);
+    length = static_cast<std::int32_t>(n);
+    if (going_on) {
+        // The comment ends with its close or, a line comment, with the line.
+        if (t.closes || !block)
+            pop_level(s.levels);
+        else
+            top.flags = BLOCK_COMMENT | COMMENT_GOES_ON;
+    } else if (block && !t.closes) {
+        // A block comment open at the line end goes on; one closed on its
+        // line, as a line comment, comes and goes within the piece.
+        Level& level = push_level(s.levels, r.line, r.column + 1);
+        level.flags = BLOCK_COMMENT | COMMENT_GOES_ON;
+        level.indent = -1;
+    }
+    advance_onto(r, piece, r.column, stop, t.tabs);
+    return true;
+}
+
+}  // namespace
+
 std::int32_t read_comment(FormatRun& s)
 {
+    if (std::int32_t length = 0; take_comment_piece(s, length)) return length;
     WriterState& w = s.writer;
     TextBuffer& text = w.comment_text;
     // Going on from the line before, or a new comment.
@@ -169,50 +431,19 @@ bool take_comment_line(FormatRun& s)
     // The line from the current character on: it is the byte before the
     // cursor, since the history is full and nothing is pushed back.
     const unsigned char* const line = r.next - 1;
-    const unsigned char* const end = r.next + room;
     assert(line[0] == r.current);
-    std::size_t blanks = 0;
-    bool blank_tabs = false;  // a tab among the blanks after the current character
-    if (r.current == ' ' || r.current == '\t') blanks = 1 + blank_run(r.next, room, blank_tabs);
-    const unsigned char* const text = line + blanks;
-    // The text: to the line end, or through the "*/" that closes the comment
-    // (a "/" right after the blanks closes nothing). A backslash before the
-    // line end, which continues the line, and a line that ends past the
-    // block go the general way.
-    const unsigned char* stop = text;
-    bool closes = false;
-    bool text_tabs = false;
-    for (;;) {
-        stop = find_first_of<CR, LF, '\\', '/', '\t'>(stop, end);
-        if (stop == end) return false;
-        if (*stop == '\\') {
-            if (stop + 1 == end || stop[1] == CR || stop[1] == LF) return false;
-            ++stop;
-        } else if (*stop == '\t') {
-            text_tabs = true;
-            ++stop;
-        } else if (*stop != '/') {
-            break;
-        } else if (stop > text && stop[-1] == '*') {
-            ++stop;
-            closes = true;
-            break;
-        } else {
-            ++stop;
-        }
-    }
+    CommentLineParts parts;
+    if (!split_comment_line(line, r.next + room, parts)) return false;
+    const unsigned char* const text = parts.text;
+    const unsigned char* const stop = parts.end.stop;
     if (stop == text) return false;  // a blank line
     std::size_t n = static_cast<std::size_t>(stop - text);
-    if (!closes)
+    if (!parts.end.closes)
         while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is no blank)
     // Its column, decided as read_line_start and flush_line decide it.
-    std::int32_t column = r.column;
-    if (blank_tabs || r.current == '\t') {
-        for (const unsigned char* b = line; b != text; ++b)
-            column = *b == '\t' ? next_tab_stop(column, r.tab_step) : column + 1;
-    } else {
-        column += static_cast<std::int32_t>(blanks);
-    }
+    const std::int32_t column = parts.blank_tabs || r.current == '\t'
+                                    ? column_after(r.column, line, text, r.tab_step)
+                                    : r.column + static_cast<std::int32_t>(text - line);
     const std::int32_t line_column = comment_line_column_at(s, comment, column);
     const std::int32_t placed = (indent_comment & COMMENT_KEEP_COLUMN) ? w.comment_input_column : line_column;
     if (!keep_gap && placed < 0) return false;
@@ -226,29 +457,20 @@ bool take_comment_line(FormatRun& s)
     if (keep_gap) {
         // The blanks exactly as read, then the text.
         w.comment_column = line_column;
-        put_bytes(s, reinterpret_cast<const char*>(line), blanks + n);
+        put_bytes(s, reinterpret_cast<const char*>(line), static_cast<std::size_t>(text - line) + n);
     } else {
         w.comment_column = placed;
-        if (text_tabs || !put_padded_plain(s, placed, text, n)) {
+        if (parts.end.tabs || !put_padded_plain(s, placed, text, n)) {
             if (pad_to(s, placed)) put_bytes(s, reinterpret_cast<const char*>(text), n);
         }
     }
     text_clear(w.blank_text);
-    if (closes) {
+    if (parts.end.closes) {
         comment.flags = BLOCK_COMMENT;
         pop_level(s.levels);
     }
-    // The reader past the blanks and the text, onto the line end or the
-    // character after the comment; the blanks' tabs in a step of their own,
-    // so that the text's span needs no column walk.
-    if (blank_tabs) advance_span(r, blanks, true);
-    const std::size_t span = static_cast<std::size_t>(stop - r.next);
-    if (closes) {
-        advance_past_span(r, span, text_tabs);
-    } else {
-        advance_span(r, span, text_tabs);
-        advance(r);
-    }
+    // The reader onto the line end or the character after the comment.
+    advance_onto(r, text, column, stop, parts.end.tabs);
     return true;
 }
 

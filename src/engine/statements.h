@@ -27,7 +27,8 @@
 //   settle_if, end_bodies            the end of a statement's bodies
 //   keyword_action                   if, else, do, for, while, switch, case, goto (a misplaced else reported)
 //   case_label, handle_colon, place_label   labels
-//   take_statement_column, take_statement_column_at, join_blanks, take_keyword<F, G>, plain_word<F>,
+//   take_statement_column, take_starting_column, take_statement_column_at, join_blanks,
+//   take_keyword<F, G>, plain_word<F>,
 //   append_word                      a word's steps
 //   place_brace_now, body_brace_column, close_block,
 //   brace_unless_directive<F>        braces and brackets
@@ -159,6 +160,13 @@ void record_statement_line(FormatRun& s);
 inline void take_statement_column(FormatRun& s, KeywordClass keyword)
 {
     if (!s.statement_start) return;
+    if (keyword != KeywordClass::ELSE) settle_if(s);
+    s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
+}
+
+// take_statement_column for a word known to begin a statement.
+inline void take_starting_column(FormatRun& s, KeywordClass keyword)
+{
     if (keyword != KeywordClass::ELSE) settle_if(s);
     s.current_indent = keeps_line_column(s) ? s.kept_indent : top_level(s.levels).indent;
 }

@@ -44,6 +44,7 @@ constexpr bool is_directive_char(unsigned char c)
 constexpr KeywordTable c_keywords = make_word_table(c_keyword_entries);
 constexpr DirectiveTable c_directives = make_word_table(c_directive_entries);
 constexpr KeywordTable csharp_keywords = make_word_table(csharp_keyword_entries);
+constexpr PaddedWords c_keywords_padded = make_padded_words(c_keywords);
 
 WordChars default_word_chars()
 {

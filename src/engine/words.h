@@ -9,10 +9,11 @@
 // characters, free of collisions for every list (a collision is a compile
 // error), so a lookup is one slot and one compare; a mask of the lengths
 // of the words that begin with each byte rejects most words before that.
-// The readers take the table they search.
+// make_padded_words keeps a table's short words zero-padded per slot, for
+// a compare in one fixed-size step. The readers take the table they search.
 //
 // State record: WordBuffer (the word last read; one per formatter state).
-// Tables: c_keywords, c_directives, csharp_keywords (the C formatter's).
+// Tables: c_keywords (and its padded words), c_directives, csharp_keywords (the C formatter's).
 // Operations:
 //   default_word_chars    identifier characters without a file type: letters, digits, underscore
 //   read_word             an identifier (or @identifier) and its keyword class
@@ -120,6 +121,26 @@ constexpr WordTable<Kind> make_word_table(const WordEntry<Kind> (&entries)[N])
     return table;
 }
 
+// Per slot of a table, its word of at most BYTES bytes zero-padded to that
+// size (any other slot: zeros), so that a short word is compared with its
+// slot's in one fixed-size step. Made at compile time from the table.
+struct PaddedWords {
+    static constexpr std::size_t BYTES = 16;
+    char text[WORD_SLOTS][BYTES];
+};
+
+template <class Kind>
+constexpr PaddedWords make_padded_words(const WordTable<Kind>& table)
+{
+    PaddedWords padded{};
+    for (std::size_t slot = 0; slot < WORD_SLOTS; ++slot) {
+        const WordSlot<Kind>& s = table.slots[slot];
+        if (s.length > PaddedWords::BYTES) continue;
+        for (std::size_t i = 0; i < s.length; ++i) padded.text[slot][i] = s.text[i];
+    }
+    return padded;
+}
+
 // The kind of the `length` bytes at `text` in `table`; NONE when absent.
 template <class Kind>
 inline Kind lookup_word(const WordTable<Kind>& table, const char* text, std::size_t length)
@@ -132,6 +153,7 @@ inline Kind lookup_word(const WordTable<Kind>& table, const char* text, std::siz
 extern const KeywordTable c_keywords;      // 14 statement keywords
 extern const DirectiveTable c_directives;  // the directive names of C, C++ and C#
 extern const KeywordTable csharp_keywords;  // C# only: the words of CONDITION_BODY
+extern const PaddedWords c_keywords_padded;  // c_keywords' words, padded
 
 // ---- Word buffer ----------------------------------------------------------------
 

@@ -2,8 +2,9 @@
 //
 // Invariants:
 //  1. All whitespace of the output is written here: indentation and comment
-//     padding only through pad_to, which alone turns columns into tabs and
-//     spaces (pad_to).
+//     padding only by pad_to's rule, whole tabs while one fits and then
+//     spaces (count_padding; for the common line, LINE_PADDING, built by the
+//     same rule).
 //  2. output_column is the column after the last character written on the
 //     current output line, tabs expanded by TabStep (put_char, put_bytes).
 //  (The sinks' own invariants, after a write error and for the capture
@@ -323,8 +324,9 @@ inline unsigned char* put_padding_at(unsigned char* to, std::size_t tabs, std::s
 }
 
 // A text of up to SHORT_TEXT bytes copied to `to` up to its first tab or
-// newline, in four 16-byte moves and without a loop, whose exit would
-// depend on the length of every line; returns how many bytes count. The
+// newline (or byte 0x08 or 0x0B), in four 16-byte moves and without a loop,
+// whose exit would depend on the length of every line; returns how many
+// bytes count. The
 // text's block has TEXT_READ_SLACK bytes past it, and `to` room for
 // SHORT_TEXT bytes.
 constexpr std::size_t SHORT_TEXT = 64;
@@ -333,13 +335,16 @@ static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
 inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
 {
 #if VERNO_BYTE_SCAN_SSE2
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i newline = _mm_set1_epi8(static_cast<char>(NEWLINE));
+    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: the
+    // caller's put_bytes writes a backspace or vertical tab as it is.)
+    static_assert('\t' == 0x09 && NEWLINE == 0x0A);
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
+    const __m128i eight = _mm_set1_epi8(0x08);
     std::uint64_t stops = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline));
+        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
         stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
     }
     // (Only the stops among the n bytes of the text count.)
@@ -418,7 +423,109 @@ bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* 
     return true;
 }
 
-bool flush_pending_line(FormatRun& run)
+namespace {
+
+// The common line: code of 1..LINE_CODE bytes and no comment, from the start
+// of the output line to an indent below LINE_PAD, into the stream alone with
+// LINE_ROOM bytes of room. Its padding is one LINE_PAD-byte store from
+// PAD_BYTES and its code one LINE_CODE-byte move, each overwriting free room
+// past what counts; the code is scanned for tabs and newlines as it moves.
+constexpr std::size_t LINE_PAD = 32;
+constexpr std::size_t LINE_CODE = 64;
+constexpr std::size_t LINE_ROOM = LINE_PAD + LINE_CODE;
+static_assert(LINE_PAD <= PAD_PIECE && LINE_PAD <= PAD_STORE);
+static_assert(LINE_CODE <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
+
+// The padding from column 0 to each indent below LINE_PAD, for each TabStep
+// below 16 with and without UseTabs: the tabs and the bytes in all, as pad_to
+// counts them (whole tabs while one fits, then spaces), so that a common line
+// finds its padding with one load.
+constexpr int PAD_STEPS = 16;
+
+struct LinePadding {
+    std::uint8_t tabs;
+    std::uint8_t bytes;
+};
+
+struct LinePaddingTable {
+    LinePadding at[2][PAD_STEPS][LINE_PAD];  // [UseTabs][TabStep][indent]
+};
+
+constexpr LinePaddingTable make_line_padding()
+{
+    LinePaddingTable table{};
+    for (int use_tabs = 0; use_tabs < 2; ++use_tabs)
+        for (int step = 0; step < PAD_STEPS; ++step)
+            for (std::int32_t indent = 0; indent < static_cast<std::int32_t>(LINE_PAD); ++indent) {
+                std::int32_t column = 0;
+                int tabs = 0;
+                if (use_tabs && step >= 1)
+                    for (; next_tab_stop(column, step) <= indent; ++tabs) column = next_tab_stop(column, step);
+                LinePadding& p = table.at[use_tabs][step][indent];
+                p.tabs = static_cast<std::uint8_t>(tabs);
+                p.bytes = static_cast<std::uint8_t>(tabs + indent - column);
+            }
+    return table;
+}
+
+constexpr LinePaddingTable LINE_PADDING = make_line_padding();
+
+// LINE_CODE bytes of `text` to `to`; true when its first n bytes (1 <= n
+// <= LINE_CODE) hold no tab and no newline (false also for a byte 0x08 or
+// 0x0B). One test of the whole mask, whatever the length: no branch depends
+// on the line.
+[[gnu::always_inline]] inline bool move_line_code(unsigned char* to, const unsigned char* text, std::size_t n)
+{
+#if VERNO_BYTE_SCAN_SSE2
+    static_assert(LINE_CODE == 64);
+    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: a
+    // backspace or vertical tab takes the general path, which is exact.)
+    static_assert('\t' == 0x09 && NEWLINE == 0x0A);
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
+    const __m128i eight = _mm_set1_epi8(0x08);
+    std::uint64_t stops = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
+        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+    }
+    // (Only the n bytes of the text count: the shift drops the others.)
+    return (stops << (LINE_CODE - n)) == 0;
+#else
+    std::memcpy(to, text, LINE_CODE);
+    return find_first_of<'\t', NEWLINE>(text, text + n) == text + n;
+#endif
+}
+
+// The common line written, or false with nothing changed.
+[[gnu::always_inline]] inline bool write_common_line(FormatRun& run)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    const std::size_t n = w.code_text.length;
+    const std::uint32_t indent = static_cast<std::uint32_t>(w.line_indent);
+    const std::uint32_t step = static_cast<std::uint8_t>(run.tabs.step);
+    // (n - 1, the indent and the step unsigned: an empty code, no indent or
+    // a step of no table entry fails too.)
+    const bool plain = (w.comment_text.length | reinterpret_cast<std::uintptr_t>(w.capture_text) |
+                        static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD) |
+                        (step / PAD_STEPS)) == 0;
+    if (!plain || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
+    const LinePadding pad = LINE_PADDING.at[run.tabs.use_tabs][step][indent];
+    unsigned char* const to = s->next;
+    std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - pad.tabs, LINE_PAD);
+    unsigned char* const code = to + pad.bytes;
+    if (!move_line_code(code, reinterpret_cast<const unsigned char*>(w.code_text.text), n)) return false;
+    s->next = code + n;
+    w.output_column = static_cast<std::int32_t>(indent + n);
+    w.code_text.length = 0;
+    w.code_text.text[0] = 0;
+    return true;
+}
+
+// flush_pending_line past the common line.
+[[gnu::noinline]] bool flush_line_generally(FormatRun& run)
 {
     WriterState& w = run.writer;
     const std::uint8_t indent_comment = run.profile->IndentComment;
@@ -471,6 +578,14 @@ bool flush_pending_line(FormatRun& run)
     const bool ok = put_bytes(run, w.comment_text.text, w.comment_text.length);
     text_clear(w.comment_text);
     return ok;
+}
+
+}  // namespace
+
+bool flush_pending_line(FormatRun& run)
+{
+    if (write_common_line(run)) return true;
+    return flush_line_generally(run);
 }
 
 }  // namespace verno::engine

@@ -33,7 +33,9 @@
 // Where only the stream is written and its buffer has room, a line's
 // indentation and text, and the newline after it, go straight into the
 // buffer; the capture, a full buffer or a failed stream take the general
-// path, which gives the same bytes.
+// path, which gives the same bytes. The most common line (a short code, no
+// comment, a small indent from the line's start) is one straight step of
+// fixed-size stores.
 // The records (growable texts, streams, the stream sinks StringOutput and
 // StdioOutput) are in output.h, below the run.
 

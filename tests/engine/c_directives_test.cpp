@@ -71,6 +71,12 @@ const Case directive_cases[] = {
     {"keywords in a define line are code",
      lines({"#define LOOP for (;;) if (a) b(); else c()", "x;"}),
      lines({"#define LOOP for (;;) if (a) b(); else c()", "x;"}), ""},
+    {"words of directive lines: a keyword in an #if is misplaced; a define's words, a type word, a label-like word",
+     lines({"#if defined(SOME_FEATURE) && while", "#define SWAP(a, b) do { tmp = a; a = b; b = tmp; } while (0)",
+         "#define DECL static struct item table", "#define OUT done: value", "#endif", "void f() {", "x();", "}"}),
+     lines({"#if defined(SOME_FEATURE) && while", "#define SWAP(a, b) do { tmp = a; a = b; b = tmp; } while (0)",
+         "#define DECL static struct item table", "#define OUT done: value", "#endif", "void f() {", "   x();", "}"}),
+     "\tmisplaced keyword \"while\" at line 1 column 30\n"},
 };
 
 TEST(CFormatDirectives, Table)

@@ -3,6 +3,8 @@
 // small blocks; spaces only (UseTabs off) unless a case says otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/c_format_harness.h"
 
 namespace verno::engine {
@@ -265,11 +267,63 @@ TEST(CFormatWords, WordsWithTheirBlanksAndWhatFollows)
          "\topening round bracket missing at line 3 column 4\n"},
         {"a line of words longer than the pending code's first block",
          "void f() {\n" + many + "\n}\n", "void f() {\n   " + many + "\n}\n", ""},
+        {"words of 1, 16 and 17 to 32 bytes right before a line end: at a statement start, inside one, a keyword",
+         lines({"void f(int first_parameter, int second) {", "x", "= a", "+ b;", "abcdefghijklmnop", "= 3;",
+             "abcdefghijklmnopqrstu", "= abcdefghijklmnopqrstuvwxyz012", "+ 4;", "if (a)", "y();", "else",
+             "z();", "q(first_parameter", ", second_parameter_of_q", ");", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   x", "      = a", "      + b;", "   abcdefghijklmnop",
+             "      = 3;", "   abcdefghijklmnopqrstu", "      = abcdefghijklmnopqrstuvwxyz012", "      + 4;",
+             "   if (a)", "      y();", "   else", "      z();", "   q(first_parameter", "     , second_parameter_of_q",
+             "    );", "}"}),
+         ""},
+        {"words right before a tab keep the tab and its column",
+         lines({"void f(int first_parameter, int second) {", "int\tx;", "abcdefghijklmnopqrstu\t= a\t+ b;",
+             "again\t: y();", "}"}),
+         lines({"void f(int first_parameter, int second) {", "   int\tx;", "   abcdefghijklmnopqrstu\t= a\t+ b;",
+             "again\t: y();", "}"}),
+         ""},
     };
     for (const Case& c : cases) expect_case(c);
     // CR LF line ends after words: the same lines in that form.
     const Formatted crlf = format_c("void f() {\r\nx = a + b\r\n+ c;\r\n}\r\n");
     EXPECT_EQ(crlf.output, "void f() {\r\n   x = a + b\r\n      + c;\r\n}\r\n");
+    // Line ends of both forms after words of each length and place: each
+    // keeps its own form (a word read in one step up to an LF takes that form
+    // for the line end, not the one before it).
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+        const Formatted mixed =
+            format_c("void f() {\r\nx = a\r\n+ b;\ny = abcdefghijklmnopqrstu\r\n+ c\r\n+ abcdefghijklmnopqrstu\n"
+                     "+ d;\r\nlabel\r\n: z;\r\nw\n= 1;\r\n}\r\n",
+                     chunk);
+        EXPECT_EQ(mixed.output, "void f() {\r\n   x = a\r\n      + b;\n   y = abcdefghijklmnopqrstu\r\n      + c\r\n"
+                                "      + abcdefghijklmnopqrstu\n      + d;\r\n   label\r\n      : z;\r\n   w\n      = 1;\r\n}\r\n")
+            << chunk;
+    }
+}
+
+// Words that share a keyword's table slot (its length, first and last
+// byte) and differ from it in one byte between: plain words, at a
+// statement start and inside a statement; the keywords themselves still
+// count (a misplaced else is reported).
+TEST(CFormatWords, WordsBesideTheKeywordsOfTheirSlot)
+{
+    std::string input = "void f() {\n";
+    std::string output = "void f() {\n";
+    const char* keywords[] = {"else", "enum", "case", "goto", "while", "union", "struct", "switch", "typedef", "default"};
+    for (const char* keyword : keywords) {
+        const std::string k = keyword;
+        for (std::size_t i = 1; i + 1 < k.size(); ++i) {
+            std::string w = k;
+            w[i] = w[i] == 'q' ? 'z' : 'q';
+            input += w + " = 1;\nx = " + w + ";\n";
+            output += "   " + w + " = 1;\n   x = " + w + ";\n";
+        }
+    }
+    input += "}\nelse;\n";
+    output += "}\nelse;\n";
+    const int line = static_cast<int>(std::count(input.begin(), input.end(), '\n'));
+    expect_case(Case{"words beside the keywords of their slot", input, output,
+                     "\tmisplaced keyword \"else\" at line " + std::to_string(line) + " column 1\n"});
 }
 
 // A file type whose words hold more than letters, digits and underscore

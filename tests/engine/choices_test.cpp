@@ -279,6 +279,12 @@ const ChoiceCase macro_cases[] = {
      lines({"#define M(x) \\", "           do { \\", "           f(x); \\", "        } while (0)",
          "#define MAX(a, b) \\", "           ((a) > (b) ? \\", "            (a) : (b))", "#define X \\",
          "        value", "#define F(a) g(a, \\", "               b)", "int z;"})},
+    {"a body of words only, begun on the #define line, goes on as a continuation", Language::c,
+     &IndentProfile::MacroBodies,
+     lines({"#define VERSION major minor \\", "patch", "#define LIMIT(a) bound a \\", "extra", "int z;"}),
+     lines({"#define VERSION major minor \\", "      patch", "#define LIMIT(a) bound a \\", "      extra", "int z;"}),
+     lines({"#define VERSION major minor \\", "           patch", "#define LIMIT(a) bound a \\", "           extra",
+         "int z;"})},
 };
 
 TEST(ProfileChoices, MacroBodies)

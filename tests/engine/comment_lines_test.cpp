@@ -1,9 +1,10 @@
-// Lines inside block comments. The common line (its blanks, then its text to
-// the line end or to the comment's close) is taken in one step where the
-// input block holds it whole; input in one-byte blocks always goes the
-// general way. Both ways must give the same bytes and the same reports with
-// every setting that places a comment line, and the exact cases below show
-// what that placement is.
+// Lines inside block comments, and comments read in one scan. The common
+// line (its blanks, then its text to the line end or to the comment's close)
+// is taken in one step, and a comment's piece up to its line end or its
+// close is read in one scan, where the input block holds it whole; input in
+// one-byte blocks always goes the general way. Both ways must give the same
+// bytes and the same reports with every setting that places a comment, and
+// the exact cases below show what that placement is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,11 +101,33 @@ TEST(CommentLines, JavaPlacement)
 std::string many_comment_lines(const char* eol)
 {
     std::string s = std::string("void f() {") + eol + "\t/*" + eol;
+    // (Indentation by tabs, by spaces, by tabs then spaces, and mixed.)
+    static const char* const indents[] = {"\t", "  ", "  ", "\t\t  ", " \t "};
     for (int i = 0; i < 300; ++i) {
         const std::string text(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
-        s += std::string(i % 3 == 0 ? "\t" : "  ") + " * " + text + eol;
+        s += std::string(indents[i % 5]) + " * " + text + eol;
     }
     return s + "\t */" + eol + "}" + eol;
+}
+
+// Comments after code and on lines of their own, line and block, closed on
+// their line or going on, of lengths around the sizes their scans take at
+// once, some with tabs, slashes or backslashes in the text.
+std::string many_comment_pieces(const char* eol)
+{
+    static const char* const texts[] = {"", " ", "a", "\tb", " c/d ", " e\\f", " g*h ", " http://i/j", "*", "/"};
+    std::string s = std::string("void f() {") + eol;
+    for (int i = 0; i < 240; ++i) {
+        const std::string fill(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+        const std::string text = texts[i % 10] + fill + (i % 7 == 0 ? "  \t" : "");
+        switch (i % 4) {
+        case 0: s += "\tx = 1; //" + text + eol; break;
+        case 1: s += "  /*" + text + "*/ y = 2;" + eol; break;
+        case 2: s += "\t// " + text + eol; break;
+        default: s += "\tz(); /*" + text + eol + "\t   " + text + " */" + eol; break;
+        }
+    }
+    return s + "}" + eol;
 }
 
 const std::vector<std::string> c_inputs = {
@@ -121,6 +144,10 @@ const std::vector<std::string> c_inputs = {
     "/*\n * last line without its end */",
     many_comment_lines("\n"),
     many_comment_lines("\r\n"),
+    many_comment_pieces("\n"),
+    many_comment_pieces("\r\n"),
+    lines({"#include <a.h> // after the name", "#define A 1 /* one */", "#pragma x /* goes", "   on */", "a = b*//c",
+        "  d;", "e = f*/*/g */;", "/**/ /*/ h */ //", "/*", "/ at the start */ i;"}),
 };
 
 const std::vector<std::string> java_inputs = {
@@ -128,6 +155,7 @@ const std::vector<std::string> java_inputs = {
         "\t\tx = 1; /* a", "\t\t\t b */ g();", "\t}", "}"}),
     lines({"class B {", "  /* a", "    \\n b \\", "    c \\", "  */", "  int y; // c", "}"}),
     many_comment_lines("\n"),
+    many_comment_pieces("\n"),
 };
 
 struct Placement {

@@ -2,6 +2,7 @@
 // read_blanks, and flush_line with every IndentComment bit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/profile.h"
@@ -519,14 +520,15 @@ TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
     }
 }
 
-// A line's code of any length up to past the short-copy limits, with a tab
-// or a newline at any place or none: the stream gets the code as it is (the
-// newline in the input's form) and output_column is the column after it.
+// A line's code of any length up to past the short-copy limits, with a tab,
+// a newline or another control byte at any place or none: the stream gets
+// the code as it is (the newline in the input's form) and output_column is
+// the column after it.
 TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
 {
     run.tabs.step = 8;
     for (std::size_t n = 1; n <= 140; ++n) {
-        for (const char stop : {'\0', '\t', '\n'}) {
+        for (const char stop : {'\0', '\t', '\n', '\b', '\v', '\r'}) {
             for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
                 std::string code;
                 for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
@@ -541,6 +543,166 @@ TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
                 EXPECT_TRUE(flush_line(run));
                 EXPECT_EQ(output(), code);
                 EXPECT_EQ(run.writer.output_column, column);
+            }
+        }
+    }
+}
+
+// What the writer should give for a run of lines, from a model that writes
+// one character at a time: the padding a tab at a time while a whole tab
+// fits (then spaces), each tab of the text to its stop, and the capture with
+// every tab as the spaces it stands for.
+struct LineModel {
+    int step;
+    bool use_tabs;
+    std::string stream;
+    std::string shown;
+    std::int32_t column = 0;
+
+    void put(char c)
+    {
+        stream += c;
+        if (c == '\n') {
+            shown += c;
+            column = 0;
+        } else if (c == '\t') {
+            const std::int32_t stop = next_tab_stop(column, step);
+            shown.append(static_cast<std::size_t>(stop - column), ' ');
+            column = stop;
+        } else {
+            shown += c;
+            ++column;
+        }
+    }
+    void pad(std::int32_t to)
+    {
+        if (use_tabs && step >= 1)
+            while (next_tab_stop(column, step) <= to) put('\t');
+        while (column < to) put(' ');
+    }
+    void text(const std::string& t)
+    {
+        for (const char c : t) put(c);
+    }
+};
+
+// A stream whose buffer ends `size` bytes in, followed by guard bytes that
+// no store may touch (the stream sinks' buffers end where their memory does).
+struct GuardedOutput {
+    OutputStream stream;
+    unsigned char buffer[512];
+    std::size_t size;
+    std::string written;
+
+    static constexpr unsigned char GUARD = 0xA5;
+
+    static bool drain(OutputStream& self)
+    {
+        GuardedOutput& out = reinterpret_cast<GuardedOutput&>(self);
+        out.written.append(reinterpret_cast<char*>(self.start), static_cast<std::size_t>(self.next - self.start));
+        self.next = self.start;
+        return true;
+    }
+    void open(std::size_t n)
+    {
+        size = n;
+        std::memset(buffer, GUARD, sizeof buffer);
+        stream = {buffer, buffer, buffer + n, drain};
+        written.clear();
+    }
+    bool guard_intact() const
+    {
+        if (stream.next > stream.end) return false;
+        for (std::size_t i = size; i < sizeof buffer; ++i)
+            if (buffer[i] != GUARD) return false;
+        return true;
+    }
+    const std::string& text()
+    {
+        drain(stream);
+        return written;
+    }
+};
+
+// Runs of lines through streams whose buffers end at every offset of a line
+// (the writer's fixed-size stores near the edge), with and without the
+// capture: indents by tabs and by spaces at every TabStep (and wider ones),
+// code on both sides of 16, 32, 64 and 128 bytes with no tab, one or many,
+// lines with a comment at a fixed column, and code that does not start its
+// output line. Nothing is stored past the buffer's end.
+TEST_F(WriterTest, LinesMatchAOneCharacterModelAtEveryBufferEdge)
+{
+    struct Line {
+        std::int32_t indent;
+        std::size_t length;
+        std::size_t tab_at;        // where the code holds its first tab; npos: none
+        std::size_t tab_every;     // a tab every so many bytes after that; 0: one tab
+        std::int32_t comment_at;   // column of a comment after the code; -1: none
+        std::int32_t from;         // output column before the line
+    };
+    constexpr std::size_t none = std::string::npos;
+    const Line lines[] = {
+        {0, 1, none, 0, -1, 0},    {3, 2, none, 0, -1, 0},    {6, 15, none, 0, -1, 0},  {9, 16, none, 0, -1, 0},
+        {12, 17, none, 0, -1, 0},  {31, 31, none, 0, -1, 0},  {32, 32, none, 0, -1, 0}, {33, 33, none, 0, -1, 0},
+        {4, 63, none, 0, -1, 0},   {8, 64, none, 0, -1, 0},   {7, 65, none, 0, -1, 0},  {2, 127, none, 0, -1, 0},
+        {5, 128, none, 0, -1, 0},  {1, 129, none, 0, -1, 0},  {16, 40, 0, 0, -1, 0},    {3, 64, 63, 0, -1, 0},
+        {3, 65, 64, 0, -1, 0},     {10, 20, 19, 0, -1, 0},    {6, 12, none, 0, 30, 0},  {0, 64, none, 0, 70, 0},
+        {4, 8, 3, 0, 9, 0},        {-1, 10, none, 0, -1, 0},  {4, 10, none, 0, -1, 2},  {8, 10, none, 0, -1, 8},
+        {2, 10, none, 0, -1, 5},   {30, 1, none, 0, -1, 0},   {0, 100, 50, 0, 120, 0},  {5, 60, 2, 5, -1, 0},
+        {1, 64, 0, 1, -1, 0},      {3, 30, 4, 3, 40, 0},      {7, 90, 10, 9, -1, 0},
+    };
+    use_input("");  // LF newlines
+    // (TabStep as the settings give it, 0..8, and the wider ones the writer takes too.)
+    for (int step = 0; step <= 17; ++step) {
+        for (const bool use_tabs : {true, false}) {
+            for (const bool capturing : {false, true}) {
+                for (std::size_t buffer = 90; buffer <= 240; buffer += 13) {
+                    SCOPED_TRACE(testing::Message() << "TabStep " << step << " UseTabs " << use_tabs << " buffer "
+                                                    << buffer << (capturing ? " capturing" : ""));
+                    run.tabs.step = static_cast<std::int8_t>(step);
+                    run.tabs.use_tabs = use_tabs;
+                    static GuardedOutput guarded;
+                    guarded.open(buffer);
+                    set_output_stream(run, &guarded.stream);
+                    if (capturing) start_capture(run);
+                    LineModel model{step, use_tabs, "", ""};
+                    // (Each line of the run leaves the buffer at another offset.)
+                    for (int round = 0; round < 3; ++round) {
+                        for (const Line& l : lines) {
+                            std::string code;
+                            for (std::size_t i = 0; i < l.length; ++i) code += static_cast<char>('a' + (i + round) % 26);
+                            if (l.tab_at != none) {
+                                code[l.tab_at] = '\t';
+                                for (std::size_t at = l.tab_at + l.tab_every; l.tab_every && at < l.length; at += l.tab_every)
+                                    code[at] = '\t';
+                            }
+                            pend(l.indent, code.c_str(), " ", l.comment_at >= 0 ? "// note" : "");
+                            if (l.from) {
+                                put_text(run, std::string(static_cast<std::size_t>(l.from), '.').c_str());
+                                model.text(std::string(static_cast<std::size_t>(l.from), '.'));
+                            }
+                            run.writer.comment_column = l.comment_at;
+                            ASSERT_TRUE(flush_line(run));
+                            model.pad(l.indent);
+                            model.text(code);
+                            if (l.comment_at >= 0) {
+                                model.pad(l.comment_at);
+                                model.text("// note");
+                            }
+                            ASSERT_EQ(run.writer.output_column, model.column) << code;
+                            ASSERT_TRUE(text_empty(run.writer.code_text));
+                            ASSERT_EQ(run.writer.code_text.text[0], 0);
+                            ASSERT_TRUE(guarded.guard_intact()) << code;
+                            put_char(run, NEWLINE);
+                            model.put('\n');
+                        }
+                    }
+                    EXPECT_EQ(guarded.text(), model.stream);
+                    if (capturing) {
+                        EXPECT_EQ(capture(), model.shown);
+                        release_capture(run);
+                    }
+                }
             }
         }
     }
