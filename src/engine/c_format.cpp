@@ -356,7 +356,7 @@ void close_bracket(FormatRun& S, unsigned char c)
     pop_level(L);
     if (!keeps_line_column(S)) S.current_indent = top(S).indent;
     pop_level(L);
-    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
+    if ((c == ')') & ((top(S).flags & IN_CONDITION) != 0)) open_body(S);
 }
 
 // ---- Conditionals ---------------------------------------------------------------------------
@@ -1245,7 +1245,7 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
-[[gnu::noinline]] void note_character_start(FormatRun& S, unsigned char c)
+[[gnu::always_inline]] inline void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
@@ -1274,20 +1274,47 @@ void end_character_token(FormatRun& S)
     S.after_word = false;
 }
 
+// advance from a character token onto the next byte: advance's fast path
+// (the same steps; anything else is advance's), its two conditions asked
+// by one branch, and the column one on without a test, since the current
+// character of a token is no tab and no line end.
+[[gnu::always_inline]] inline void advance_from_character(ReaderState& r)
+{
+    if ((r.next != r.end) & (r.history_position == HISTORY_SIZE - 1)) {
+        const unsigned char c = *r.next;
+        if (c != CR) {
+            ++r.next;
+            r.previous = r.current;
+            ++r.column;
+            r.cr_pending = false;
+            r.current = c;
+            if (c == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
+            return;
+        }
+    }
+    advance(r);
+}
+
 // The current character appended as a token of its own.
 void append_character(FormatRun& S)
 {
     place_token(S);
     text_push(S.writer.code_text, static_cast<char>(S.reader.current));
-    advance(S.reader);
+    advance_from_character(S.reader);
 }
 
-// The line loop's step for every character that is no word start, blank
-// or comment. Each case ends its token itself, so one dispatch on the
-// character decides all it does.
-[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
+// The steps of each character, as handle_character takes them. `plain`:
+// plain_character_state holds (no statement start, directive line,
+// namespace head or condition awaited), so no operator continues a line
+// and "=" and the other operators leave statement_start off as they find
+// it: their steps for those states are not taken. Each case ends its
+// token itself, so one dispatch on the character decides all it does.
+[[gnu::always_inline]] inline void character_steps(FormatRun& S, unsigned char c, bool plain)
 {
-    if (!plain_character_state(S)) note_character_start(S, c);
     bool append = true;  // (the character is still to be appended: one copy of that step)
     switch (c) {
     case '{':
@@ -1391,11 +1418,13 @@ void append_character(FormatRun& S)
         end_character_token(S);
         break;
     case '=':
-        top(S).flags &= ~INITIALIZER;
         // No statement begins with "=": after a bracket that left a
         // statement start (f() ==), the statement goes on.
-        continue_operator_line(S, c);
-        S.statement_start = false;
+        if (!plain) {
+            top(S).flags &= ~INITIALIZER;
+            continue_operator_line(S, c);
+            S.statement_start = false;
+        }
         top(S).flags |= INITIALIZER;
         S.list_may_open = true;
         end_character_token(S);
@@ -1433,8 +1462,10 @@ void append_character(FormatRun& S)
         break;
     default:
         top(S).flags &= ~INITIALIZER;
-        continue_operator_line(S, c);
-        S.statement_start = false;
+        if (!plain) {
+            continue_operator_line(S, c);
+            S.statement_start = false;
+        }
         end_character_token(S);
         break;
     }
@@ -1443,6 +1474,15 @@ void append_character(FormatRun& S)
         header_character(S, c);
     }
     if (append) append_character(S);
+}
+
+// The line loop's step for every character that is no word start, blank
+// or comment.
+[[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
+{
+    const bool plain = plain_character_state(S);
+    if (!plain) note_character_start(S, c);
+    character_steps(S, c, plain);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include "engine/byte_scan.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace verno::engine {
 
@@ -467,6 +470,52 @@ void read_line_start(FormatRun& s)
 
 namespace {
 
+// read_directive_word's result for the name at the reader. A name of at
+// most 15 bytes that ends inside the current block before an ordinary byte
+// (as #include, #define and #if mostly stand) is classed 16 bytes at a
+// time, stored and passed in one step and compared byte by byte with its
+// one possible entry; any other is read_directive_word's.
+static_assert(WORD_MAX >= 17, "read_directive_name stores 16 bytes after the name's first");
+
+DirectiveKind read_directive_name(FormatRun& s)
+{
+#if defined(__SSE2__)
+    ReaderState& r = s.reader;
+    const unsigned char first = r.current;
+    const bool letter = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_';
+    if (letter && span_room(r) > 16 && !r.at_end) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next));
+        // ASCII letters, digits and underscores: each range one signed compare
+        // after moving it to the bottom of the signed bytes.
+        const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                               _mm_set1_epi8(static_cast<char>(-128 + 26)));
+        const __m128i digits = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                              _mm_set1_epi8(static_cast<char>(-128 + 10)));
+        const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), under)));
+        const std::size_t k = static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
+        if (k < 16 && !is_reader_stop(r.next[k])) {
+            WordBuffer& word = s.word;
+            const std::size_t n = k + 1;
+            word.text[0] = static_cast<char>(first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(word.text + 1), b);
+            word.text[n] = 0;
+            word.length = static_cast<std::int32_t>(n);
+            advance_span(r, n, false);
+            const DirectiveTable& table = *s.directive_names;
+            if (!may_be_in_table(table, first, n)) return DirectiveKind::NONE;
+            const WordSlot<DirectiveKind>& slot = table.slots[word_slot(word.text, n)];
+            if (slot.length != n) return DirectiveKind::NONE;
+            for (std::size_t i = 0; i < n; ++i)
+                if (slot.text[i] != word.text[i]) return DirectiveKind::NONE;
+            return slot.kind;
+        }
+    }
+#endif
+    return read_directive_word(s.reader, s.word, *s.directive_names);
+}
+
 // The text after the name of #include, #pragma, #region ...: placed like a
 // trailing comment.
 void read_directive_text(FormatRun& s)
@@ -522,11 +571,11 @@ bool close_directive(FormatRun& s, DirectiveEntry* entry, std::uint32_t opened, 
 void process_directive(FormatRun& s)
 {
     WriterState& w = s.writer;
-    append_code(s, "#");
+    text_push(w.code_text, '#');
     text_clear(w.blank_text);
     advance(s.reader);
     read_blanks(s, &w.blank_text);
-    const DirectiveKind directive = read_directive_word(s.reader, s.word, *s.directive_names);
+    const DirectiveKind directive = read_directive_name(s);
     if (s.line_start) {
         w.line_indent = directive == DirectiveKind::REGION || directive == DirectiveKind::ENDREGION ? s.current_indent : 0;
         s.line_start = false;

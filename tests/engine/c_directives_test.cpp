@@ -84,6 +84,32 @@ TEST(CFormatDirectives, Table)
     for (const Case& c : directive_cases) expect_case(c);
 }
 
+// The directive name read where it stands: names of up to 15 bytes and
+// longer ones, known and unknown, after blanks and tabs, before a tab, a
+// bracket, a quote, a CR LF line end or the end of the input. (The table
+// runs each case whole and in small blocks, where the name is read a byte
+// at a time: both must agree.)
+const Case directive_name_cases[] = {
+    {"names of every length and the bytes after them",
+     lines({"void f() {", "  #\tdefine\tA 1", "#ifdef X1", "x();", "#endif", "#if(A)", "y();", "#endif",
+         "#include\"a.h\"", "#include_next_really_long_name <a.h>", "#abcdefghijklmno y",
+         "#abcdefghijklmnop z", "#define abcdefghijklmnop(x) {x;}", "}"}),
+     lines({"void f() {", "#\tdefine\tA 1", "#ifdef X1", "   x();", "#endif", "#if(A)", "   y();", "#endif",
+         "#include\"a.h\"", "#include_next_really_long_name <a.h>", "#abcdefghijklmno y",
+         "#abcdefghijklmnop z", "#define abcdefghijklmnop(x) {x;}", "}"}),
+     ""},
+    {"CR LF line ends after the names",
+     "{\r\n#if A\r\nx();\r\n#else\r\ny();\r\n#endif\r\n}\r\nint a_long_enough_tail;\r\n",
+     "{\r\n#if A\r\n   x();\r\n#else\r\n   y();\r\n#endif\r\n}\r\nint a_long_enough_tail;\r\n", ""},
+    {"a name at the end of the input",
+     "#if A\nx();\n#endif", "#if A\nx();\n#endif", ""},
+};
+
+TEST(CFormatDirectives, NamesWhereTheyStand)
+{
+    for (const Case& c : directive_name_cases) expect_case(c);
+}
+
 // Deeply nested conditionals grow the directive stack beyond its first 8
 // entries and close again without a report.
 TEST(CFormatDirectives, DeepNesting)

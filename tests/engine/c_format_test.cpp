@@ -127,6 +127,40 @@ TEST(CFormatStatements, Table)
     for (const Case& c : statement_cases) expect_case(c);
 }
 
+// Operator bytes glued together (->, &&, !=, <<=, a-->b): each clears or
+// sets what its own token does (the "=" of += lets a brace open a list), a
+// comment right after them is still read as one, and an operator that
+// begins a line goes on with the statement above it.
+const Case operator_run_cases[] = {
+    {"runs copied as they stand, a comment right after one",
+     lines({"void f() {", "p->q = a-->b && !c || d != e;", "x = a+-/* c */b;", "i <<= 2;", "y = *p++ + ~q ^ r % s;",
+         "}"}),
+     lines({"void f() {", "   p->q = a-->b && !c || d != e;", "   x = a+-/* c */b;", "   i <<= 2;",
+         "   y = *p++ + ~q ^ r % s;", "}"}),
+     ""},
+    {"a run that begins a continuation line",
+     lines({"void f() {", "x = a", "->b;", "y = c", "&&!d;", "}"}),
+     lines({"void f() {", "   x = a", "      ->b;", "   y = c", "      &&!d;", "}"}), ""},
+    {"the = of a run lets a brace open a list: the braceless body goes on to its ;",
+     lines({"void f() {", "if (a) v += {1};", "else w();", "if (b) v <<= {1};", "else w();", "if (c) v + {1};",
+         "else w();", "}"}),
+     lines({"void f() {", "   if (a) v += {1};", "   else w();", "   if (b) v <<= {1};", "   else w();",
+         "   if (c) v + {1};", "   else w();", "}"}),
+     "\tmisplaced keyword \"else\" at line 7 column 1\n"},
+    {"a brace after -> opens a block, after = and == a list",
+     lines({"auto f = [](int x) -> int {", "return x;", "};", "int v = -1, w[] ={", "1};", "bool b = a=={", "1};"}),
+     lines({"auto f = [](int x) -> int {", "   return x;", "};", "int v = -1, w[] ={", "   1};", "bool b = a=={",
+         "   1};"}),
+     ""},
+};
+
+TEST(CFormatOperators, GluedAndAtLineStarts)
+{
+    for (const Case& c : operator_run_cases) expect_case(c);
+    testing::expect_csharp_case({"a brace after => opens a block", lines({"void F() {", "f(x => {", "y();", "});", "}"}),
+                                 lines({"void F() {", "   f(x => {", "             y();", "          });", "}"}), ""});
+}
+
 // The word reader and the level stack at their limits: a word as long as
 // the word buffer, nesting deeper than the stack's first block, a line's
 // indentation before a word or a comment.
