@@ -16,6 +16,7 @@
 //   copy_until_of<B...>   a range copied up to the first of the bytes B...
 //   holds_byte<B>         whether a range holds the byte B
 //   blank_run             the spaces and tabs at the start of a range
+//   letter_run16          the ASCII letters, digits and underscores leading 16 bytes
 
 #include <bit>
 #include <cstddef>
@@ -241,5 +242,22 @@ inline std::size_t blank_run(const unsigned char* p, std::size_t n, bool& tabs)
     tabs = tab_seen;
     return k;
 }
+
+// How many of the 16 bytes `b` are ASCII letters, digits or underscores
+// before the first that is none (16: all are). Each range is one signed
+// compare after moving it to the bottom of the signed bytes.
+#if VERNO_BYTE_SCAN_SSE2
+inline std::size_t letter_run16(__m128i b)
+{
+    const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
+    return static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
+}
+#endif
 
 }  // namespace verno::engine

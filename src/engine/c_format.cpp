@@ -736,23 +736,6 @@ std::size_t word_run(const unsigned char* is_word, const unsigned char* p, std::
     return k;
 }
 
-// How many of the 16 bytes `b` are ASCII letters, digits or underscores
-// before the first that is none (16: all are). Each range is one signed
-// compare after moving it to the bottom of the signed bytes.
-#if defined(__SSE2__)
-inline std::size_t letter_run16(__m128i b)
-{
-    const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-                                          _mm_set1_epi8(static_cast<char>(-128 + 26)));
-    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
-                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
-    const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
-    return static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
-}
-#endif
-
 // The rest of the word at p (at most `limit` bytes) into `to`, for a table
 // that holds every letter, digit and underscore; returns its length. Where
 // the block has 16 bytes they are classed by their ranges and stored at
@@ -1272,31 +1255,6 @@ void end_character_token(FormatRun& S)
     S.after_comma = false;
     S.label_candidate = false;
     S.after_word = false;
-}
-
-// advance from a character token onto the next byte: advance's fast path
-// (the same steps; anything else is advance's), its two conditions asked
-// by one branch, and the column one on without a test, since the current
-// character of a token is no tab and no line end.
-[[gnu::always_inline]] inline void advance_from_character(ReaderState& r)
-{
-    if ((r.next != r.end) & (r.history_position == HISTORY_SIZE - 1)) {
-        const unsigned char c = *r.next;
-        if (c != CR) {
-            ++r.next;
-            r.previous = r.current;
-            ++r.column;
-            r.cr_pending = false;
-            r.current = c;
-            if (c == LF) {
-                r.line_end_first = LF;
-                r.line_end_second = 0;
-                r.line_end_length = 1;
-            }
-            return;
-        }
-    }
-    advance(r);
 }
 
 // The current character appended as a token of its own.

@@ -31,6 +31,7 @@
 //   set_input      names the stream the next start_reader reads (the pipeline)
 //   start_reader   start of a file: position, history, the mark
 //   advance        moves to the next character (inline fast path, advance_slow)
+//   advance_from_character  the same from a character that is no tab or line end
 //   push_back      steps back one character
 //   settle_history writes the entries of the run read without them
 // Stream sources:
@@ -185,6 +186,31 @@ inline void advance(ReaderState& r)
         }
     }
     advance_slow(r);
+}
+
+// advance from a current character that is no tab and no line end (a
+// formatter's character token): advance's fast path, the same steps with
+// its two conditions asked by one branch and the column one on without a
+// test; anything else is advance's.
+[[gnu::always_inline]] inline void advance_from_character(ReaderState& r)
+{
+    if ((r.next != r.end) & (r.history_position == HISTORY_SIZE - 1)) {
+        const unsigned char c = *r.next;
+        if (c != CR) {
+            ++r.next;
+            r.previous = r.current;
+            ++r.column;
+            r.cr_pending = false;
+            r.current = c;
+            if (c == LF) {
+                r.line_end_first = LF;
+                r.line_end_second = 0;
+                r.line_end_length = 1;
+            }
+            return;
+        }
+    }
+    advance(r);
 }
 
 // ---- Spans ----------------------------------------------------------------------

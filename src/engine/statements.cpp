@@ -485,16 +485,7 @@ DirectiveKind read_directive_name(FormatRun& s)
     const bool letter = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_';
     if (letter && span_room(r) > 16 && !r.at_end) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next));
-        // ASCII letters, digits and underscores: each range one signed compare
-        // after moving it to the bottom of the signed bytes.
-        const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
-        const __m128i letters = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-                                               _mm_set1_epi8(static_cast<char>(-128 + 26)));
-        const __m128i digits = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
-                                              _mm_set1_epi8(static_cast<char>(-128 + 10)));
-        const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), under)));
-        const std::size_t k = static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
+        const std::size_t k = letter_run16(b);
         if (k < 16 && !is_reader_stop(r.next[k])) {
             WordBuffer& word = s.word;
             const std::size_t n = k + 1;
