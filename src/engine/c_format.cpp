@@ -1533,12 +1533,9 @@ void pass_line_end(FormatRun& S)
         advance(r);
         return;
     }
-    if (line_start_chars.plain[*p] ||
-        (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && *p != CR && *p != LF)) {
-        // A line that begins at column 0 with a plain character, or any line
-        // but an empty one that goes on a block comment (take_comment_line
-        // reads it from its first byte): advance's steps from a NEWLINE onto
-        // a fresh byte.
+    if (line_start_chars.plain[*p]) {
+        // A line that begins at column 0 with a plain character: advance's
+        // steps from a NEWLINE onto a fresh byte.
         r.previous = NEWLINE;
         r.current = *p;
         r.column = 0;
@@ -1582,12 +1579,6 @@ void start_of_line(FormatRun& S)
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
     if (S.declaration_headers) header_line_start(S);
-    // A line going on a block comment: the one-step way first, straight
-    // from the line end (pass_code_line_start refuses it).
-    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON)) {
-        if (!take_comment_line_on(S)) read_line_start(S);
-        return;
-    }
     if (!pass_code_line_start(S)) read_line_start(S);
 }
 

@@ -146,10 +146,10 @@ const std::vector<std::string> c_inputs = {
     many_comment_lines("\r\n"),
     many_comment_pieces("\n"),
     many_comment_pieces("\r\n"),
-    // Lines going on a comment that begin with each kind of byte, straight
-    // after the line end: blanks, a tab, text, a star, a slash, a "#", an
-    // empty line and one of blanks; the last comment ends close to the end
-    // of the input, where the line end has no sixteen bytes after it.
+    // Lines going on a comment that begin with each kind of byte: blanks,
+    // a tab, text, a star, a slash, a "#", an empty line and one of blanks;
+    // one in an old-style parameter list, and the last comment ends close
+    // to the end of the input, where a line end has few bytes after it.
     "void g() {\n/*\n\tt\n t\nt\n*\n/\n#x\n\n \n\t\n  \t  **/\n}\nint h(a)\n/* old\nstyle */\nint a;\n"
     "{\n\t/* a\r\n\r\n\t\tb\r\nc\r\n */\r\n}\n/* end\n \t x\n y */",
     lines({"#include <a.h> // after the name", "#define A 1 /* one */", "#pragma x /* goes", "   on */", "a = b*//c",
