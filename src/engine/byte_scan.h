@@ -17,6 +17,7 @@
 //   holds_byte<B>         whether a range holds the byte B
 //   blank_run             the spaces and tabs at the start of a range
 //   letter_run16          the ASCII letters, digits and underscores leading 16 bytes
+//   tab_newline_stops64   the tabs and newlines (bytes 0x08..0x0B) of 64 bytes, as a mask
 
 #include <bit>
 #include <cstddef>
@@ -257,6 +258,26 @@ inline std::size_t letter_run16(__m128i b)
     const __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
     return static_cast<std::size_t>(__builtin_ctz(~mask));  // (bit 16 of ~mask is set)
+}
+
+// The bytes 0x08..0x0B of the 64 bytes at p (tab and newline among them,
+// found by one compare a group), one bit each, bit i for p[i]; with Copy
+// the 64 bytes are stored at `to` on the way. The caller makes sure 64
+// bytes may be read at p (and written at `to`).
+template <bool Copy>
+inline std::uint64_t tab_newline_stops64(const unsigned char* p, unsigned char* to)
+{
+    static_assert('\t' == 0x09 && '\n' == 0x0A);
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
+    const __m128i eight = _mm_set1_epi8(0x08);
+    std::uint64_t stops = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        if constexpr (Copy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
+        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+    }
+    return stops;
 }
 #endif
 

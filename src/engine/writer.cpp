@@ -335,18 +335,9 @@ static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
 inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
 {
 #if VERNO_BYTE_SCAN_SSE2
-    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: the
-    // caller's put_bytes writes a backspace or vertical tab as it is.)
-    static_assert('\t' == 0x09 && NEWLINE == 0x0A);
-    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
-    const __m128i eight = _mm_set1_epi8(0x08);
-    std::uint64_t stops = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
-        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
-        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
-    }
+    // (A byte of 0x08..0x0B is a stop too: the caller's put_bytes writes a
+    // backspace or vertical tab as it is.)
+    std::uint64_t stops = tab_newline_stops64<true>(text, to);
     // (Only the stops among the n bytes of the text count.)
     stops &= n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
     return stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n;
@@ -478,18 +469,9 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
 {
 #if VERNO_BYTE_SCAN_SSE2
     static_assert(LINE_CODE == 64);
-    // (A byte of 0x08..0x0B, as tab and newline are, in one compare: a
-    // backspace or vertical tab takes the general path, which is exact.)
-    static_assert('\t' == 0x09 && NEWLINE == 0x0A);
-    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFC));
-    const __m128i eight = _mm_set1_epi8(0x08);
-    std::uint64_t stops = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), v);
-        const __m128i found = _mm_cmpeq_epi8(_mm_and_si128(v, low), eight);
-        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
-    }
+    // (A byte of 0x08..0x0B fails too: a backspace or vertical tab takes the
+    // general path, which is exact.)
+    const std::uint64_t stops = tab_newline_stops64<true>(text, to);
     // (Only the n bytes of the text count: the shift drops the others.)
     return (stops << (LINE_CODE - n)) == 0;
 #else

@@ -158,7 +158,15 @@ inline std::int32_t column_after_code(const FormatRun& run)
     if (text_empty(w.code_text)) return column;
     if (column < w.line_indent) column = w.line_indent;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(w.code_text.text);
-    const unsigned char* const end = p + w.code_text.length;
+    const std::size_t n = w.code_text.length;
+#if VERNO_BYTE_SCAN_SSE2
+    // Code of up to 64 bytes (its block has TEXT_READ_SLACK readable bytes
+    // past it) in one test with no loop, whose exit would follow the length
+    // of every line; a tab, newline or 0x08/0x0B byte in it counts on below.
+    if (n <= 64 && (tab_newline_stops64<false>(p, nullptr) << (64 - n)) == 0)
+        return column + static_cast<std::int32_t>(n);
+#endif
+    const unsigned char* const end = p + n;
     for (;;) {
         const unsigned char* const stop = find_first_of<'\t', NEWLINE>(p, end);
         column += static_cast<std::int32_t>(stop - p);

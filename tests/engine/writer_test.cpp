@@ -548,6 +548,40 @@ TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
     }
 }
 
+// The column a bracket aligns at is counted without writing the line: the
+// same column writing it would leave, for code of any length around the
+// 64 bytes counted at once, with a tab, a newline (no column: -1) or another
+// control byte anywhere in it, after the line's indent or output so far.
+TEST_F(WriterTest, ColumnAfterCodeIsWhereWritingTheCodeWouldLeaveIt)
+{
+    for (const int step : {0, 3, 8}) {
+        run.tabs.step = static_cast<std::int8_t>(step);
+        for (std::size_t n = 1; n <= 140; ++n) {
+            for (const char stop : {'\0', '\t', '\n', '\b', '\v', '\r'}) {
+                for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
+                    for (const std::int32_t from : {0, 7}) {
+                        std::string code;
+                        for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
+                        if (stop) code[at] = stop;
+                        SCOPED_TRACE(testing::Message() << "TabStep " << step << " length " << n << " stop " << int(stop)
+                                                        << " at " << at << " from " << from);
+                        std::int32_t column = from > 4 ? from : 4;
+                        for (const char c : code) {
+                            if (column < 0) break;
+                            column = c == '\t' ? next_tab_stop(column, step) : c == '\n' ? -1 : column + 1;
+                        }
+                        // (Tabs left behind the code in its buffer by a longer line count for nothing.)
+                        text_append(run.writer.code_text, std::string(160, '\t').c_str());
+                        pend(4, code.c_str(), "", "");
+                        run.writer.output_column = from;
+                        EXPECT_EQ(column_after_code(run), column);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // What the writer should give for a run of lines, from a model that writes
 // one character at a time: the padding a tab at a time while a whole tab
 // fits (then spaces), each tab of the text to its stop, and the capture with
