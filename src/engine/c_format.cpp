@@ -1579,7 +1579,11 @@ void start_of_line(FormatRun& S)
     S.current_indent = top(S).indent;
     if (!S.statement_start && (top(S).flags & (STATEMENTS | BODY))) add_continuation_indent(S);
     if (S.declaration_headers) header_line_start(S);
-    if (!pass_code_line_start(S)) read_line_start(S);
+    if (pass_code_line_start(S)) return;
+    // A line going on a block comment (which pass_code_line_start refuses):
+    // the one-step way, past read_line_start's tests.
+    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_line_on(S)) return;
+    read_line_start(S);
 }
 
 // At the line end of code: what the line end ends.

@@ -415,17 +415,17 @@ std::int32_t read_comment(FormatRun& s)
     }
 }
 
-bool take_comment_line(FormatRun& s)
+bool take_comment_line_on(FormatRun& s)
 {
     ReaderState& r = s.reader;
     WriterState& w = s.writer;
     Level& comment = top_level(s.levels);
     const std::uint8_t indent_comment = s.profile->IndentComment;
     const bool keep_gap = (indent_comment & COMMENT_KEEP_GAP) != 0;
-    // A block comment going on, its column known (a first piece written
-    // without one leaves it to flush_line), the line in the block.
-    if (comment.flags != (BLOCK_COMMENT | COMMENT_GOES_ON) || (!keep_gap && comment.indent < 0) || w.write_failed)
-        return false;
+    assert(comment.flags == (BLOCK_COMMENT | COMMENT_GOES_ON));
+    // Its column known (a first piece written without one leaves it to
+    // flush_line), the line in the block.
+    if ((!keep_gap && comment.indent < 0) || w.write_failed) return false;
     const std::size_t room = span_room(r);
     if (room == 0 || r.at_end || r.current == NEWLINE) return false;
     // The line from the current character on: it is the byte before the

@@ -29,6 +29,7 @@
 //   place_token, append_pending      a token's line start or its pending blanks
 //   read_comment                     comment text up to its end or the line end
 //   take_comment_line                a common line inside a block comment, in one step
+//   take_comment_line_on             the same, the comment's level already tested
 //   comment_line_column_at           the column of a line that goes on a comment
 //   start_string, read_string_on     ordinary strings, continued by backslash
 //   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
@@ -95,7 +96,14 @@ std::int32_t read_comment(FormatRun& s);
 // before the line end) is read, placed and written in one step, leaving the
 // run as the general way (read_blanks, read_comment, flush_line) would.
 // Returns false, having changed nothing, for any other line.
-bool take_comment_line(FormatRun& s);
+// take_comment_line_on is the same, the top level known to be a block
+// comment that goes on (BLOCK_COMMENT | COMMENT_GOES_ON): the C line start
+// tests that first, ahead of the code line's tests.
+bool take_comment_line_on(FormatRun& s);
+inline bool take_comment_line(FormatRun& s)
+{
+    return top_level(s.levels).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_line_on(s);
+}
 
 // The column of a line that goes on the comment `comment`, its first
 // non-blank character at input column `column`: IndentCommentCont from the
