@@ -98,7 +98,7 @@ std::int32_t read_comment(FormatRun& s);
 // Returns false, having changed nothing, for any other line.
 // take_comment_line_on is the same, the top level known to be a block
 // comment that goes on (BLOCK_COMMENT | COMMENT_GOES_ON): the C line start
-// tests that first, ahead of the code line's tests.
+// tests that itself, once its code line start has refused the line.
 bool take_comment_line_on(FormatRun& s);
 inline bool take_comment_line(FormatRun& s)
 {
