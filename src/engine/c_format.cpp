@@ -276,6 +276,19 @@ void close_brace(FormatRun& S)
 
 // ---- Brackets ----------------------------------------------------------------------------
 
+// The column after the pending code where place_c_bracket's one test cannot
+// count it (code over 64 bytes, a tab or line end in it, a comment pending):
+// counted on, or the line written when only writing tells.
+[[gnu::noinline]] std::int32_t bracket_column_generally(FormatRun& S)
+{
+    std::int32_t column = column_after_code(S);
+    if (column < 0) {
+        flush_line(S);
+        column = S.writer.output_column;
+    }
+    return column;
+}
+
 // An opening bracket placed and appended, the reader after it; returns the
 // output column after it when continuation lines align at brackets (else
 // 0). The line is written only when its column cannot be counted, so a line
@@ -286,17 +299,24 @@ std::int32_t place_c_bracket(FormatRun& S, unsigned char c, bool aligned)
     text_push(S.writer.code_text, static_cast<char>(c));
     std::int32_t column = 0;
     if (aligned) {
-        column = column_after_code(S);
-        if (column < 0) {
-            flush_line(S);
-            column = S.writer.output_column;
-        }
+        // column_after_code's common case, its loop kept out of this path:
+        // the code (the bracket at least) has no stop in its 64 bytes.
+        const WriterState& w = S.writer;
+#if VERNO_BYTE_SCAN_SSE2
+        const std::size_t n = w.code_text.length;
+        const unsigned char* const p = reinterpret_cast<const unsigned char*>(w.code_text.text);
+        if (text_empty(w.comment_text) && n <= 64 && (tab_newline_stops64<false>(p, nullptr) << (64 - n)) == 0)
+            column = (w.output_column < w.line_indent ? w.line_indent : w.output_column) + static_cast<std::int32_t>(n);
+        else
+#endif
+            column = bracket_column_generally(S);
     }
-    advance(S.reader);
+    advance_from_character(S.reader);
     return column;
 }
 
-void open_bracket(FormatRun& S, unsigned char c)
+// (Out of the line loop: inlined there it costs the loop more than the call.)
+[[gnu::noinline]] void open_bracket(FormatRun& S, unsigned char c)
 {
     const IndentProfile& p = profile(S);
     const bool aligned = aligns_at_brackets(p.IndentStatementCont);
@@ -308,18 +328,12 @@ void open_bracket(FormatRun& S, unsigned char c)
         t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
         marks = t.flags & KEYWORD_MARKS;
     }
-    // The bracket (at the indent of the level it opens in) and its inside.
-    Level& bracket = push_two_levels(S.levels, S.reader.line, S.reader.column);
-    bracket.flags = (c == '(' ? PAREN : BRACKET) | marks;
-    if (marks & FOR) bracket.for_clause = 1;
-    Level& inside = top(S);
-    inside.flags = STATEMENTS;
-    if (aligned) {
-        inside.indent = after;
-        bracket.indent = after - 1;
-    } else {
-        inside.indent = bracket.indent + p.IndentBlock;
-    }
+    // The bracket (at the indent of the level it opens in, or just before the
+    // column after it) and its inside.
+    const std::int32_t bracket_indent = aligned ? after - 1 : t.indent;
+    const std::int32_t inside_indent = aligned ? after : t.indent + p.IndentBlock;
+    push_bracket_levels(S.levels, S.reader.line, S.reader.column, bracket_indent,
+                        (c == '(' ? PAREN : BRACKET) | marks, (marks & FOR) ? 1 : 0, inside_indent, STATEMENTS);
     S.statement_start = true;
 }
 

@@ -8,7 +8,7 @@
 // nesting never touches the C stack.
 //
 // Invariants:
-//   1. The stack changes only through push_level, push_two_levels, pop_level,
+//   1. The stack changes only through push_level, push_bracket_levels, pop_level,
 //      cut_levels and the two whole replacements that the pre-processor needs
 //      (restore_levels, reset_to_single_level); nothing else writes `depth`.
 //                                                         [levels.h, levels.cpp]
@@ -23,7 +23,7 @@
 // Operations:
 //   init_levels / release_levels   room for 8, given back at the end of a file
 //   push_level, pop_level          the only way one level comes or goes (grow_levels: push_level's room)
-//   push_two_levels                two push_level calls in one step
+//   push_bracket_levels            a bracket and its inside in one step
 //   top_level, parent_level        the current level and the one below it
 //   find_level                     nearest level from the top with given flags
 //   cut_levels                     pops down to a depth, never below the file level
@@ -107,7 +107,7 @@ void init_levels(LevelStack& s, std::int32_t file_level);
 void release_levels(LevelStack& s);
 
 // Room for `more` levels above the current one (the slow path of push_level
-// and push_two_levels).
+// and push_bracket_levels).
 void grow_levels(LevelStack& s, std::int32_t more = 1);
 
 // A copy of the current level on top, opened at (line, column), in no for
@@ -126,19 +126,22 @@ inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
     return next;
 }
 
-// Two levels on top at once, as two push_level calls at (line, column)
-// would leave them: the first a copy of the current level, the second a
-// copy of the first. Returns the first; the second is the new current
-// level. (A bracket and its inside: one room check, one move of the top.)
-inline Level& push_two_levels(LevelStack& s, std::int32_t line, std::int32_t column)
+// A bracket and its inside on top at once, both opened at (line, column) and
+// keeping the current level's statement start (as two push_level calls and
+// the fields set after them would leave them; the inside is in no for
+// clause), each written as a whole record: one room check, one move of the top. The inside is the new
+// current level; returns the bracket.
+inline Level& push_bracket_levels(LevelStack& s, std::int32_t line, std::int32_t column,
+                                  std::int32_t bracket_indent, std::uint32_t bracket_flags,
+                                  std::int32_t for_clause, std::int32_t inside_indent,
+                                  std::uint32_t inside_flags)
 {
     if (s.depth + 3 > s.capacity) grow_levels(s, 2);
     Level* const first = s.top + 1;
-    first[0] = first[-1];
-    first[0].open_line = line;
-    first[0].open_column = column;
-    first[0].for_clause = 0;
-    first[1] = first[0];
+    const std::int32_t input_column = first[-1].statement_input_column;
+    const std::int32_t shift = first[-1].statement_shift;
+    first[0] = Level{bracket_indent, bracket_flags, line, column, input_column, shift, for_clause};
+    first[1] = Level{inside_indent, inside_flags, line, column, input_column, shift, 0};
     s.depth += 2;
     s.top = first + 1;
     return first[0];
