@@ -321,17 +321,17 @@ std::int32_t place_c_bracket(FormatRun& S, unsigned char c, bool aligned)
     const IndentProfile& p = profile(S);
     const bool aligned = aligns_at_brackets(p.IndentStatementCont);
     const std::int32_t after = place_c_bracket(S, c, aligned);
-    // The keyword's condition.
-    std::uint32_t marks = 0;
     Level& t = top(S);
-    if (t.flags & EXPECT_CONDITION) {
-        t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
-        marks = t.flags & KEYWORD_MARKS;
-    }
     // The bracket (at the indent of the level it opens in, or just before the
     // column after it) and its inside.
     const std::int32_t bracket_indent = aligned ? after - 1 : t.indent;
     const std::int32_t inside_indent = aligned ? after : t.indent + p.IndentBlock;
+    // The keyword's condition.
+    std::uint32_t marks = 0;
+    if (t.flags & EXPECT_CONDITION) {
+        t.flags = (t.flags & ~EXPECT_CONDITION) | IN_CONDITION;
+        marks = t.flags & KEYWORD_MARKS;
+    }
     push_bracket_levels(S.levels, S.reader.line, S.reader.column, bracket_indent,
                         (c == '(' ? PAREN : BRACKET) | marks, (marks & FOR) ? 1 : 0, inside_indent, STATEMENTS);
     S.statement_start = true;
