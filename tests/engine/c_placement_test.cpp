@@ -143,6 +143,13 @@ const Case continuation_cases[] = {
      lines({"#define X\t\\", "a \\", "bb"}), lines({"#define X\t\\", "\ta\t\\", "\t   bb"}), "", tabs_8},
     {"a tab inside the line before a bracket counts to its stop",
      lines({"x =\tf(a,", "b);"}), lines({"x =\tf(a,", "          b);"}), ""},
+    // The column after a bracket is counted in one step for code of up to 64
+    // bytes without tabs; past that, or with a tab at the last bytes, it is
+    // counted on.
+    {"a bracket after more than 64 bytes of code aligns after it",
+     "x = " + std::string(70, 'a') + "(b,\nc);\n", "x = " + std::string(70, 'a') + "(b,\n" + std::string(75, ' ') + "c);\n", ""},
+    {"a tab just before a bracket at the 64th byte counts to its stop",
+     std::string(61, 'a') + "\tf(b,\nc);\n", std::string(61, 'a') + "\tf(b,\n" + std::string(66, ' ') + "c);\n", ""},
     {"a bracket after a comment inside the line aligns after both",
      lines({"f(a, /* c */ g(b,", "c));"}), lines({"f(a, /* c */ g(b,", "               c));"}), ""},
     {"brackets of an indented line, written with tabs",
