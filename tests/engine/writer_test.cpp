@@ -530,19 +530,24 @@ TEST_F(WriterTest, FlushLineWritesCodeOfAnyLengthWithItsTabsAndNewlines)
     for (std::size_t n = 1; n <= 140; ++n) {
         for (const char stop : {'\0', '\t', '\n', '\b', '\v', '\r'}) {
             for (std::size_t at = 0; at < (stop ? n : 1); ++at) {
-                std::string code;
-                for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
-                if (stop) code[at] = stop;
-                SCOPED_TRACE(testing::Message() << "length " << n << " stop " << int(stop) << " at " << at);
-                std::int32_t column = 0;
-                for (const char c : code) column = c == '\t' ? next_tab_stop(column, 8) : c == '\n' ? 0 : column + 1;
-                open_string_output(out_);
-                // (Tabs left behind the code in its buffer by a longer line count for nothing.)
-                text_append(run.writer.code_text, std::string(160, '\t').c_str());
-                pend(0, code.c_str(), "", "");
-                EXPECT_TRUE(flush_line(run));
-                EXPECT_EQ(output(), code);
-                EXPECT_EQ(run.writer.output_column, column);
+                // (And with a tab elsewhere too: a tab does not hide another stop.)
+                for (const std::size_t tab_at : {n, (at + n / 2 + 1) % n}) {
+                    std::string code;
+                    for (std::size_t i = 0; i < n; ++i) code += static_cast<char>('a' + i % 26);
+                    if (tab_at < n) code[tab_at] = '\t';
+                    if (stop) code[at] = stop;
+                    SCOPED_TRACE(testing::Message() << "length " << n << " stop " << int(stop) << " at " << at
+                                                    << " tab at " << tab_at);
+                    std::int32_t column = 0;
+                    for (const char c : code) column = c == '\t' ? next_tab_stop(column, 8) : c == '\n' ? 0 : column + 1;
+                    open_string_output(out_);
+                    // (Tabs left behind the code in its buffer by a longer line count for nothing.)
+                    text_append(run.writer.code_text, std::string(160, '\t').c_str());
+                    pend(0, code.c_str(), "", "");
+                    EXPECT_TRUE(flush_line(run));
+                    EXPECT_EQ(output(), code);
+                    EXPECT_EQ(run.writer.output_column, column);
+                }
             }
         }
     }
