@@ -870,14 +870,8 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
     // its length.)
     r.previous = static_cast<unsigned char>(word.text[k]);
     const unsigned char after = p[k];
-    r.current = after;
-    if (after == LF) {
-        r.line_end_first = LF;
-        r.line_end_second = 0;
-        r.line_end_length = 1;
-    }
+    enter_fresh_byte(r, after);
     r.column = end_column;
-    r.cr_pending = false;
     r.next = p + n;
     S.word_end_line = line;
     S.word_end_column = end_column;
@@ -1555,16 +1549,10 @@ void pass_line_end(FormatRun& S)
             // The steps of advance and advance_past_span: all in the block,
             // read fresh, no CR; the LF in its one-byte form.
             r.previous = p[k - 1];
-            r.current = after;
             r.column = column_after_indent(p, k, tabs & ((1u << k) - 1), r.tab_step);
             ++r.line;
-            r.cr_pending = false;
             r.next = p + k + 1;
-            if (after == LF) {
-                r.line_end_first = LF;
-                r.line_end_second = 0;
-                r.line_end_length = 1;
-            }
+            enter_fresh_byte(r, after);
             return;
         }
     }

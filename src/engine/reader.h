@@ -152,6 +152,19 @@ inline bool is_reader_stop(unsigned char c)
     return c < 14 && ((STOPS >> c) & 1u) != 0;
 }
 
+// The fast paths' last steps: the fresh byte c (no CR) is the current
+// character now, an LF the line end in its one-byte form.
+[[gnu::always_inline]] inline void enter_fresh_byte(ReaderState& r, unsigned char c)
+{
+    r.cr_pending = false;
+    r.current = c;
+    if (c == LF) {
+        r.line_end_first = LF;
+        r.line_end_second = 0;
+        r.line_end_length = 1;
+    }
+}
+
 // Moves to the next character; the caller reads current, column, line, at_end.
 inline void advance(ReaderState& r)
 {
@@ -175,13 +188,7 @@ inline void advance(ReaderState& r)
                 r.column = 0;
                 ++r.line;
             }
-            r.cr_pending = false;
-            r.current = c;
-            if (c == LF) {
-                r.line_end_first = LF;
-                r.line_end_second = 0;
-                r.line_end_length = 1;
-            }
+            enter_fresh_byte(r, c);
             return;
         }
     }
@@ -200,13 +207,7 @@ inline void advance(ReaderState& r)
             ++r.next;
             r.previous = r.current;
             ++r.column;
-            r.cr_pending = false;
-            r.current = c;
-            if (c == LF) {
-                r.line_end_first = LF;
-                r.line_end_second = 0;
-                r.line_end_length = 1;
-            }
+            enter_fresh_byte(r, c);
             return;
         }
     }
