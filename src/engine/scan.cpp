@@ -870,7 +870,15 @@ void grow_directives(FormatRun& s)
 
 void save_state(FormatRun& s, DirectiveEntry& e)
 {
-    copy_levels(s.levels, &e.saved_levels, &e.saved_capacity);
+    // Most directives stand at file level: a stack of at most two levels
+    // goes into a block that holds them in two moves, without the general
+    // copy. (A level past depth in the copy is never read back.)
+    if (s.levels.depth <= 1 && e.saved_capacity >= 2 && s.levels.capacity >= 2) {
+        e.saved_levels[0] = s.levels.levels[0];
+        e.saved_levels[1] = s.levels.levels[1];
+    } else {
+        copy_levels(s.levels, &e.saved_levels, &e.saved_capacity);
+    }
     e.saved_depth = s.levels.depth;
     e.saved_trailing_column = s.writer.trailing_column;
     e.saved_trailing_input_column = s.writer.trailing_input_column;

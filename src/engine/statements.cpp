@@ -470,11 +470,41 @@ void read_line_start(FormatRun& s)
 
 namespace {
 
+#if defined(__SSE2__)
+template <class T>
+T load_bytes(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Whether a[0..n) and b[0..n) are equal, 1 <= n <= 16: two overlapping
+// loads of each from both ends, no byte outside them read. (A byte loop
+// would end on a trip count that differs from name to name.)
+bool same_short_name(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8) {
+        return ((load_bytes<std::uint64_t>(a) ^ load_bytes<std::uint64_t>(b)) |
+                (load_bytes<std::uint64_t>(a + n - 8) ^ load_bytes<std::uint64_t>(b + n - 8))) == 0;
+    }
+    if (n >= 4) {
+        return ((load_bytes<std::uint32_t>(a) ^ load_bytes<std::uint32_t>(b)) |
+                (load_bytes<std::uint32_t>(a + n - 4) ^ load_bytes<std::uint32_t>(b + n - 4))) == 0;
+    }
+    if (n >= 2) {
+        return ((load_bytes<std::uint16_t>(a) ^ load_bytes<std::uint16_t>(b)) |
+                (load_bytes<std::uint16_t>(a + n - 2) ^ load_bytes<std::uint16_t>(b + n - 2))) == 0;
+    }
+    return a[0] == b[0];
+}
+#endif
+
 // read_directive_word's result for the name at the reader. A name of at
-// most 15 bytes that ends inside the current block before an ordinary byte
-// (as #include, #define and #if mostly stand) is classed 16 bytes at a
-// time, stored and passed in one step and compared byte by byte with its
-// one possible entry; any other is read_directive_word's.
+// most 15 bytes that ends inside the current block (as #include, #define
+// and #if mostly stand, and #endif and #else at their line end) is classed
+// 16 bytes at a time, stored and passed in one step and compared with its
+// one possible entry in a few loads; any other is read_directive_word's.
 static_assert(WORD_MAX >= 17, "read_directive_name stores 16 bytes after the name's first");
 
 DirectiveKind read_directive_name(FormatRun& s)
@@ -486,20 +516,18 @@ DirectiveKind read_directive_name(FormatRun& s)
     if (letter && span_room(r) > 16 && !r.at_end) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.next));
         const std::size_t k = letter_run16(b);
-        if (k < 16 && !is_reader_stop(r.next[k])) {
+        if (k < 16) {
             WordBuffer& word = s.word;
             const std::size_t n = k + 1;
             word.text[0] = static_cast<char>(first);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(word.text + 1), b);
             word.text[n] = 0;
             word.length = static_cast<std::int32_t>(n);
-            advance_span(r, n, false);
+            advance_past_span(r, k, false);
             const DirectiveTable& table = *s.directive_names;
             if (!may_be_in_table(table, first, n)) return DirectiveKind::NONE;
             const WordSlot<DirectiveKind>& slot = table.slots[word_slot(word.text, n)];
-            if (slot.length != n) return DirectiveKind::NONE;
-            for (std::size_t i = 0; i < n; ++i)
-                if (slot.text[i] != word.text[i]) return DirectiveKind::NONE;
+            if (slot.length != n || !same_short_name(slot.text, word.text, n)) return DirectiveKind::NONE;
             return slot.kind;
         }
     }

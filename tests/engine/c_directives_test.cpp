@@ -103,6 +103,17 @@ const Case directive_name_cases[] = {
      "{\r\n#if A\r\n   x();\r\n#else\r\n   y();\r\n#endif\r\n}\r\nint a_long_enough_tail;\r\n", ""},
     {"a name at the end of the input",
      "#if A\nx();\n#endif", "#if A\nx();\n#endif", ""},
+    {"names at their line end keep the line count of later reports",
+     lines({"#if A", "#else", "#endif", "#endif", "#abcdefghijklmno", "#endregion", "x;"}),
+     lines({"#if A", "#else", "#endif", "#endif", "#abcdefghijklmno", "#endregion", "x;"}),
+     "\t#else / #endif without #if at line 4\n\t#endregion without #region at line 6\n"},
+    {"a name one byte off a known one, its first and last bytes and length the same, is unknown",
+     lines({"#ensif", "#endrogion", "#inxlude <a.h>", "#ifdeg", "x;", "#endif", "#endregion"}),
+     lines({"#ensif", "#endrogion", "#inxlude <a.h>", "#ifdeg", "x;", "#endif", "#endregion"}),
+     "\t#else / #endif without #if at line 6\n\t#endregion without #region at line 7\n"},
+    {"a name before a CR alone, and before a tab at its line end (dropped)",
+     "{\r#if A\rx();\r#endif\t\r}\r#endif\r", "{\r#if A\r   x();\r#endif\r}\r#endif\r",
+     "\t#else / #endif without #if at line 6\n"},
 };
 
 TEST(CFormatDirectives, NamesWhereTheyStand)
