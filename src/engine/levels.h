@@ -129,8 +129,8 @@ inline Level& push_level(LevelStack& s, std::int32_t line, std::int32_t column)
 // A bracket and its inside on top at once, both opened at (line, column) and
 // keeping the current level's statement start (as two push_level calls and
 // the fields set after them would leave them; the inside is in no for
-// clause), each written as a whole record: one room check, one move of the top. The inside is the new
-// current level; returns the bracket.
+// clause), each written as a whole record: one room check, one move of the
+// top. The inside is the new current level; returns the bracket.
 inline Level& push_bracket_levels(LevelStack& s, std::int32_t line, std::int32_t column,
                                   std::int32_t bracket_indent, std::uint32_t bracket_flags,
                                   std::int32_t for_clause, std::int32_t inside_indent,

@@ -53,7 +53,8 @@ namespace verno::engine {
 // ---- Line and token helpers ----------------------------------------------------------
 
 // The reader is on a line end, or past the end of the input.
-inline bool at_line_end(const ReaderState& r) { return r.current == NEWLINE || r.at_end; }
+// (at_end implies current == NEWLINE: one test meets both.)
+inline bool at_line_end(const ReaderState& r) { return r.current == NEWLINE; }
 
 // Places a token: the first on its line sets line_indent to current_indent;
 // any other gets the blanks before it appended. blank_text is empty after
