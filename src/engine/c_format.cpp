@@ -891,32 +891,75 @@ inline void pass_short_word(FormatRun& S, __m128i b, std::size_t k)
     S.word_end_column = end_column;
 }
 
+// read_blanks after a short word passed by pass_short_word: the history is
+// full and a byte of the block follows the current one, so the one space
+// before a byte that is no blank and no CR is passed as advance's fast path
+// passes it; with no blank (the blank text never null while a file is
+// formatted) the text is cleared in two stores.
+inline void read_blanks_after_short_word(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    TextBuffer& blanks = S.writer.blank_text;
+    if (r.current == ' ') {
+        const unsigned char c = r.next[0];
+        if (c != ' ' && c != '\t' && c != CR) {
+            // (The capacity is at least TEXT_FIRST_CAPACITY.)
+            blanks.text[0] = ' ';
+            blanks.text[1] = 0;
+            blanks.length = 1;
+            r.previous = ' ';
+            ++r.column;
+            ++r.next;
+            enter_fresh_byte(r, c);
+            return;
+        }
+    } else if (r.current != '\t') {
+        blanks.length = 0;
+        blanks.text[0] = 0;
+        return;
+    }
+    read_blanks(S, &blanks);
+}
+
+// join_blanks where the blanks are more than one, or the code has no room
+// for one blank and 17 bytes after it: the blanks joined, and that room made.
+[[gnu::noinline]] void join_blanks_with_room(FormatRun& S)
+{
+    WriterState& w = S.writer;
+    if (!S.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
+    if (w.code_text.length + 18 >= w.code_text.capacity) text_reserve(w.code_text, 18);
+}
+
 // finish_starting_word for a short word passed by pass_short_word, `b` as
-// there: word_path found WORD_STARTS, so no directive line is open.
+// there: word_path found WORD_STARTS, so no directive line, keyword
+// condition or assembler is open.
 inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t column)
 {
     note_namespace_word_at_start(S);
-    take_starting_column(S, KeywordClass::NONE);
-    // join_blanks, the blanks left for read_blanks below to replace.
-    WriterState& w = S.writer;
-    if (!S.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
-    const bool label_allowed = !S.after_comma;
-    S.after_comma = false;
-    // plain_word at a statement start (the statement column may have ended
-    // bodies down to an assembler level).
-    begin_asm_line(S);
-    S.statement_start = false;
-    S.label_candidate = label_allowed;
-    // read_blanks; with none (the blank text never null while a file is
-    // formatted) the text is cleared in two stores.
-    const unsigned char after = S.reader.current;
-    if (after == ' ' || after == '\t') {
-        read_blanks(S, &w.blank_text);
-    } else {
-        w.blank_text.length = 0;
-        w.blank_text.text[0] = 0;
+    // take_starting_column. Only the bodies settle_if ends can uncover an
+    // assembler level (plain_word's begin_asm_line at a statement start).
+    if ((top(S).flags & SETTLE_MASK) == (IF | IF_DONE)) {
+        settle_if_done(S);
+        begin_asm_line(S);
     }
-    if (label_allowed && colon_follows(S)) {
+    S.current_indent = keeps_line_column(S) ? S.kept_indent : top(S).indent;
+    // join_blanks, the one blank (or none) without a branch on it: a byte
+    // stored for none is overwritten by the word. The code keeps room for
+    // one blank and 17 bytes from here on.
+    WriterState& w = S.writer;
+    TextBuffer& code = w.code_text;
+    const std::size_t joined = S.line_start ? 0 : w.blank_text.length;
+    if (joined > 1 || code.length + 18 >= code.capacity) {
+        join_blanks_with_room(S);
+    } else {
+        code.text[code.length] = w.blank_text.text[0];
+        code.length += joined;
+    }
+    S.label_candidate = !S.after_comma;
+    S.after_comma = false;
+    S.statement_start = false;
+    read_blanks_after_short_word(S);
+    if (S.label_candidate && colon_follows(S)) {
         place_label(S, column);
         return;
     }
@@ -925,9 +968,7 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
         S.line_start = false;
         w.line_indent = S.current_indent;
     }
-    TextBuffer& code = w.code_text;
     const std::size_t n = static_cast<std::size_t>(S.word.length);
-    if (code.length + 17 >= code.capacity) text_reserve(code, 17);
     char* const to = code.text + code.length;
     to[0] = S.word.text[0];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 1), b);
