@@ -1042,15 +1042,14 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     return S.namespace_head == NamespaceHead::none ? WORD_INNER : WORD_GENERAL;
 }
 
-// A short word that handle_word does not take itself: read by
+// A short word on `path` (as short_word_path finds it): read by
 // pass_short_word, then taken as take_read_word takes it.
-[[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
+[[gnu::always_inline]] inline void take_short_word_on(FormatRun& S, __m128i b, std::size_t k, WordPath path)
 {
     const std::int32_t line = S.reader.line;
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
     const bool at_start = S.statement_start;
-    const WordPath path = short_word_path(S);
     pass_short_word(S, b, k);
     // (The C formatter's table is c_keywords: c_rules names it.)
     KeywordClass keyword = lookup_short_word(*S.keywords, c_keywords_padded, S.word.text, k + 1);
@@ -1072,6 +1071,20 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
         }
     }
     take_read_word(S, keyword, path, line, column, before, at_start);
+}
+
+// A short word that handle_word does not take itself.
+[[gnu::noinline]] void take_short_word(FormatRun& S, __m128i b, std::size_t k)
+{
+    take_short_word_on(S, b, k, short_word_path(S));
+}
+
+// A short word at a statement start that a keyword table may hold, with no
+// directive line, keyword condition or assembler open: word_path's
+// WORD_STARTS, known without asking it.
+[[gnu::noinline]] void take_short_starting_keyword(FormatRun& S, __m128i b, std::size_t k)
+{
+    take_short_word_on(S, b, k, WORD_STARTS);
 }
 
 // A short word at a statement start that no keyword table may hold, with no
@@ -1147,10 +1160,12 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
     const bool may_be_keyword = may_be_in_table(*S.keywords, first, n);
     const bool common = S.directive_flags == 0 && !(top(S).flags & (EXPECT_CONDITION | ASM | ASM_LINE));
     if (S.statement_start) {
-        if (common && !may_be_keyword)
-            take_short_starting_word(S, b, k);
-        else
+        if (!common)
             take_short_word(S, b, k);
+        else if (may_be_keyword)
+            take_short_starting_keyword(S, b, k);
+        else
+            take_short_starting_word(S, b, k);
         return;
     }
     if (may_be_keyword || !common || S.namespace_head != NamespaceHead::none) {
