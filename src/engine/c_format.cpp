@@ -36,7 +36,10 @@ namespace {
 
 const IndentProfile& profile(const FormatRun& S) { return *S.profile; }
 Level& top(FormatRun& S) { return top_level(S.levels); }
-Level& parent(FormatRun& S) { return parent_level(S.levels); }
+// (parent_level without its test for depth 0: the C stack never goes below
+// its file level at 1, so the level below the top, the sentinel at worst,
+// always exists.)
+Level& parent(FormatRun& S) { return S.levels.top[-1]; }
 
 // The walks of the stack stop above the file level.
 std::int32_t lowest_walk_level(FormatRun& S) { return S.levels.file_level + 1; }
