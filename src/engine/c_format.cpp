@@ -360,20 +360,20 @@ std::int32_t place_c_bracket(FormatRun& S, unsigned char c, bool aligned)
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
 }
 
-void close_bracket(FormatRun& S, unsigned char c)
+// (Inline in both its cases: `c` is known there.)
+[[gnu::always_inline]] inline void close_bracket(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
     // Mostly the bracket's own inner level is on top: nothing to find, cut
-    // or report.
+    // or report, and both levels are above the file level.
     if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
         L.depth - 1 < lowest_walk_level(S)) {
         close_bracket_search(S, c);
         return;
     }
-    pop_level(L);
-    if (!keeps_line_column(S)) S.current_indent = top(S).indent;
-    pop_level(L);
-    if ((c == ')') & ((top(S).flags & IN_CONDITION) != 0)) open_body(S);
+    if (!keeps_line_column(S)) S.current_indent = parent(S).indent;
+    pop_bracket_levels(L);
+    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
 }
 
 // ---- Conditionals ---------------------------------------------------------------------------
@@ -1367,12 +1367,17 @@ void append_character(FormatRun& S)
         break;
     }
     case ')':
+        note_closing_character(S, c);
+        top(S).flags &= ~INITIALIZER;
+        close_bracket(S, ')');
+        end_character_token(S);
+        break;
     case ']':
         note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
-        if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
-        close_bracket(S, c);
-        if (c == ']') top(S).flags |= INITIALIZER;
+        S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
+        close_bracket(S, ']');
+        top(S).flags |= INITIALIZER;
         end_character_token(S);
         break;
     case ',': {
