@@ -984,9 +984,8 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
 // lookup_word for a word of at most 16 bytes held in `word` (its bytes, then
 // any), whose first and last bytes are `first` and `last`: compared with
 // its slot's padded word in one step, the bytes past its length left out.
-// (In a register: read back from the word buffer right after its two
-// stores, it would wait for them to reach the cache.)
-// (`padded` holds the table's padded words.)
+// (The word comes from registers, not loaded back from the word buffer its
+// reader has just stored. `padded` holds the table's padded words.)
 static_assert(PaddedWords::BYTES == 16);
 
 inline KeywordClass lookup_short_word(const KeywordTable& table, const PaddedWords& padded, __m128i word,
@@ -1056,7 +1055,7 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     const bool at_start = S.statement_start;
     const unsigned char first = S.reader.current;
     pass_short_word(S, b, k);
-    // The word from `b` and its first byte; its last byte is the reader's
+    // The word from its first byte and `b`; its last byte is the reader's
     // previous one now. (The C formatter's table is c_keywords: c_rules
     // names it.)
     const __m128i word = _mm_or_si128(_mm_slli_si128(b, 1), _mm_cvtsi32_si128(first));
