@@ -936,7 +936,7 @@ inline void read_blanks_after_short_word(FormatRun& S)
 // finish_starting_word for a short word passed by pass_short_word, `b` as
 // there: word_path found WORD_STARTS, so no directive line, keyword
 // condition or assembler is open.
-inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t column)
+inline void finish_short_starting_word(FormatRun& S, __m128i b)
 {
     note_namespace_word_at_start(S);
     // take_starting_column. Only the bodies settle_if ends can uncover an
@@ -963,7 +963,8 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b, std::int32_t col
     S.statement_start = false;
     read_blanks_after_short_word(S);
     if (S.label_candidate && colon_follows(S)) {
-        place_label(S, column);
+        // (The word's column, from its end on the same line.)
+        place_label(S, S.word_end_column - S.word.length);
         return;
     }
     // append_word, the word stored from `b`.
@@ -1067,7 +1068,7 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
         }
         if (keyword == KeywordClass::NONE) {
             if (path == WORD_STARTS)
-                finish_short_starting_word(S, b, column);
+                finish_short_starting_word(S, b);
             else
                 finish_inner_word(S);
             return;
@@ -1099,9 +1100,8 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
 // WORD_STARTS): read by pass_short_word and taken by finish_short_starting_word.
 [[gnu::noinline]] void take_short_starting_word(FormatRun& S, __m128i b, std::size_t k)
 {
-    const std::int32_t column = S.reader.column;
     pass_short_word(S, b, k);
-    finish_short_starting_word(S, b, column);
+    finish_short_starting_word(S, b);
 }
 
 // A word whose first 17 bytes are letters, digits or underscores (`b` the
