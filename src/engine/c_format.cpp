@@ -1584,7 +1584,7 @@ void start_of_line(FormatRun& S)
     if (pass_code_line_start(S)) return;
     // A line going on a block comment (which pass_code_line_start refuses):
     // the one-step way, past read_line_start's tests.
-    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_line_on(S)) return;
+    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_lines_on(S)) return;
     read_line_start(S);
 }
 

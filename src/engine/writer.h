@@ -27,6 +27,7 @@
 //   put_char, put_text, put_bytes       characters to both sinks (put_char_slow: its general path)
 //   pad_to                              tabs and spaces up to a column
 //   put_padded_plain                    pad_to and put_bytes in one, straight into the stream
+//   put_line_padded_plain               the same after a newline
 //   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
 //   flush_line                          the pending line to the sinks (flush_pending_line: its general path)
 //   column_after_code                   the column flush_line would leave, without writing
@@ -94,6 +95,10 @@ bool pad_to(FormatRun& run, std::int32_t column);
 // writers must decide: a capture, no stream or a failed one, a buffer
 // without room.
 bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n);
+
+// A newline in the LF form (the line end just read is one), then
+// put_padded_plain on the new line; the same refusals, nothing written.
+bool put_line_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n);
 
 // ---- Pending buffers -------------------------------------------------------------
 

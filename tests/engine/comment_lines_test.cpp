@@ -152,6 +152,12 @@ const std::vector<std::string> c_inputs = {
     // to the end of the input, where a line end has few bytes after it.
     "void g() {\n/*\n\tt\n t\nt\n*\n/\n#x\n\n \n\t\n  \t  **/\n}\nint h(a)\n/* old\nstyle */\nint a;\n"
     "{\n\t/* a\r\n\r\n\t\tb\r\nc\r\n */\r\n}\n/* end\n \t x\n y */",
+    // Runs of common lines broken by every line that is not one: a tab in
+    // the text, a CR LF end, a blank line, a backslash, a line with a close
+    // and code after it, each between common lines; the report of the
+    // closer after them shows the lines counted.
+    lines({"void f() {", "\t/* a", "\t * b", "\t * c\td", "\t * e", "\t * f\r", "\t * g", "\t *", "", "\t * h",
+        "\t * i \\", "\t * j", "\t * k */ x = 1;", "\t/*", "\t * l", "\t * m */", "}", ")"}),
     lines({"#include <a.h> // after the name", "#define A 1 /* one */", "#pragma x /* goes", "   on */", "a = b*//c",
         "  d;", "e = f*/*/g */;", "/**/ /*/ h */ //", "/*", "/ at the start */ i;"}),
 };
