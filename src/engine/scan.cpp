@@ -498,8 +498,13 @@ bool take_comment_lines(FormatRun& s)
                 std::int32_t passed = 0;
                 CommentLine next;
                 while (!c.parts.end.closes && *c.parts.end.stop == LF && c.parts.end.stop + 1 != end &&
-                       place_comment_line(s, comment, c.parts.end.stop + 1, end, 0, next) && !next.parts.end.tabs &&
-                       put_line_padded_plain(s, next.placed, next.parts.text, next.n)) {
+                       place_comment_line(s, comment, c.parts.end.stop + 1, end, 0, next) && !next.parts.end.tabs) {
+                    const unsigned char* const text = next.parts.text;
+                    const bool straight = static_cast<std::uint32_t>(next.placed) < STRAIGHT_PAD &&
+                                          next.n <= STRAIGHT_TEXT && static_cast<std::size_t>(end - text) >= STRAIGHT_TEXT;
+                    if (straight ? !put_straight_line(s, static_cast<std::uint32_t>(next.placed), text, next.n)
+                                 : !put_line_padded_plain(s, next.placed, text, next.n))
+                        break;
                     c = next;
                     ++passed;
                 }

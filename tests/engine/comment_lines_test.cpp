@@ -104,7 +104,9 @@ std::string many_comment_lines(const char* eol)
     // (Indentation by tabs, by spaces, by tabs then spaces, and mixed.)
     static const char* const indents[] = {"\t", "  ", "  ", "\t\t  ", " \t "};
     for (int i = 0; i < 300; ++i) {
-        const std::string text(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
+        // (Every ninth line long, around the longest text moved at once.)
+        const std::size_t length = static_cast<std::size_t>(i % 9 == 0 ? 100 + i % 41 : i % 41);
+        const std::string text(length, static_cast<char>('a' + i % 26));
         s += std::string(indents[i % 5]) + " * " + text + eol;
     }
     return s + "\t */" + eol + "}" + eol;
