@@ -208,7 +208,7 @@ bool split_comment_line_bytes(const unsigned char* line, const unsigned char* en
 // split_comment_line_bytes in one pass of sixteen-byte groups over the
 // blanks and the text, every group read inside [line, end); a line that
 // would need one past it is split the bytewise way.
-bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+[[gnu::always_inline]] inline bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
 {
     using namespace byte_scan_detail;
     const unsigned char* p = line;
@@ -417,10 +417,12 @@ std::int32_t read_comment(FormatRun& s)
 
 namespace {
 
-// A common comment line split and placed: its parts, the bytes of its text
-// that are written (without its trailing blanks, unless the comment closes
-// on it), the input column of its text, and the columns it goes to.
+// A common comment line split and placed: where it begins, its parts, the
+// bytes of its text that are written (without its trailing blanks, unless
+// the comment closes on it), the input column of its text, and the columns
+// it goes to.
 struct CommentLine {
+    const unsigned char* line;
     CommentLineParts parts;
     std::size_t n;
     std::int32_t column;       // the text's input column
@@ -428,14 +430,12 @@ struct CommentLine {
     std::int32_t placed;       // where the text is written but with COMMENT_KEEP_GAP
 };
 
-// The line at `line`, in the block up to `end`, that goes on `comment`, its
-// first byte at input column `column`: split and placed as read_line_start
-// and flush_line place it. False for a line that is not common (a blank
-// one, one continued by a backslash or past the block) or that goes left
-// of column 0.
-inline bool place_comment_line(const FormatRun& s, const Level& comment, const unsigned char* line,
-                               const unsigned char* end, std::int32_t column, CommentLine& c)
+// The line at `line`, in the block up to `end`, split; false for a line
+// that is not common: a blank one, one continued by a backslash or one
+// past the block.
+inline bool split_comment_text(const unsigned char* line, const unsigned char* end, CommentLine& c)
 {
+    c.line = line;
     if (!split_comment_line(line, end, c.parts)) return false;
     const unsigned char* const text = c.parts.text;
     const unsigned char* const stop = c.parts.end.stop;
@@ -444,18 +444,63 @@ inline bool place_comment_line(const FormatRun& s, const Level& comment, const u
     if (!c.parts.end.closes)
         while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is no blank)
     c.n = n;
+    return true;
+}
+
+// The input column of a split line's text, its first byte at `column`.
+inline std::int32_t comment_text_column(const FormatRun& s, const CommentLine& c, std::int32_t column)
+{
     // (blank_tabs counts the line's first byte too.)
-    c.column = c.parts.blank_tabs ? column_after(column, line, text, s.reader.tab_step)
-                                  : column + static_cast<std::int32_t>(text - line);
+    return c.parts.blank_tabs ? column_after(column, c.line, c.parts.text, s.reader.tab_step)
+                              : column + static_cast<std::int32_t>(c.parts.text - c.line);
+}
+
+// A split line going on `comment`, its first byte at input column `column`,
+// placed as read_line_start and flush_line place it; false for one that
+// goes left of column 0.
+inline bool place_comment_line(const FormatRun& s, const Level& comment, std::int32_t column, CommentLine& c)
+{
+    c.column = comment_text_column(s, c, column);
     c.line_column = comment_line_column_at(s, comment, c.column);
     const std::uint8_t indent_comment = s.profile->IndentComment;
     c.placed = (indent_comment & COMMENT_KEEP_COLUMN) ? s.writer.comment_input_column : c.line_column;
     return (indent_comment & COMMENT_KEEP_GAP) || c.placed >= 0;
 }
 
+// The lines after the common line `c`, written the straight way, that go
+// on the comment too, each after the LF that ends the one before, while
+// they are common and written the straight way; `c` becomes the last one
+// taken. Returns how many. Without KeepCommentShape every line of the
+// comment goes to the column of the first (comment_line_column_at), and the
+// input column counts only for the last.
+inline std::int32_t take_following_lines(FormatRun& s, const Level& comment, const unsigned char* end, CommentLine& c)
+{
+    const bool shape = s.profile->KeepCommentShape;
+    std::int32_t passed = 0;
+    CommentLine next;
+    while (!c.parts.end.closes && *c.parts.end.stop == LF && c.parts.end.stop + 1 != end) {
+        if (!split_comment_text(c.parts.end.stop + 1, end, next) || next.parts.end.tabs) break;
+        if (shape) {
+            if (!place_comment_line(s, comment, 0, next)) break;
+        } else {
+            next.placed = c.placed;
+            next.line_column = c.line_column;
+        }
+        const unsigned char* const text = next.parts.text;
+        const bool straight = static_cast<std::uint32_t>(next.placed) < STRAIGHT_PAD && next.n <= STRAIGHT_TEXT &&
+                              static_cast<std::size_t>(end - text) >= STRAIGHT_TEXT;
+        if (straight ? !put_straight_line(s, static_cast<std::uint32_t>(next.placed), text, next.n)
+                     : !put_line_padded_plain(s, next.placed, text, next.n))
+            break;
+        c = next;
+        ++passed;
+    }
+    if (passed && !shape) c.column = comment_text_column(s, c, 0);
+    return passed;
+}
+
 // take_comment_line_on; with Lines the lines after it that go on the comment
-// too, each after the LF that ends the one before, while they are common and
-// written the straight way, as many passes of the C line loop would take
+// too (take_following_lines), as many passes of the C line loop would take
 // them: the line loop's state is the same at the start of every such line
 // (no code, no statement line, no continued line), which leaves the
 // backslash column off.
@@ -478,7 +523,7 @@ bool take_comment_lines(FormatRun& s)
     const unsigned char* const end = r.next + room;
     assert(line[0] == r.current);
     CommentLine c;
-    if (!place_comment_line(s, comment, line, end, r.column, c)) return false;
+    if (!split_comment_text(line, end, c) || !place_comment_line(s, comment, r.column, c)) return false;
 
     // The line's state as the general way leaves it.
     s.statement_line_depth = -1;
@@ -495,20 +540,7 @@ bool take_comment_lines(FormatRun& s)
     } else {
         if constexpr (Lines) {
             if (!s.declaration_headers) {
-                std::int32_t passed = 0;
-                CommentLine next;
-                while (!c.parts.end.closes && *c.parts.end.stop == LF && c.parts.end.stop + 1 != end &&
-                       place_comment_line(s, comment, c.parts.end.stop + 1, end, 0, next) && !next.parts.end.tabs) {
-                    const unsigned char* const text = next.parts.text;
-                    const bool straight = static_cast<std::uint32_t>(next.placed) < STRAIGHT_PAD &&
-                                          next.n <= STRAIGHT_TEXT && static_cast<std::size_t>(end - text) >= STRAIGHT_TEXT;
-                    if (straight ? !put_straight_line(s, static_cast<std::uint32_t>(next.placed), text, next.n)
-                                 : !put_line_padded_plain(s, next.placed, text, next.n))
-                        break;
-                    c = next;
-                    ++passed;
-                }
-                if (passed) {
+                if (const std::int32_t passed = take_following_lines(s, comment, end, c)) {
                     r.line += passed;
                     s.backslash_column = -1;
                 }

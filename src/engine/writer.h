@@ -131,6 +131,21 @@ constexpr StraightPadding make_straight_padding()
 
 inline constexpr StraightPadding STRAIGHT_PADDING = make_straight_padding();
 
+#if VERNO_BYTE_SCAN_SSE2
+// 64 bytes from `from` to `to`: four loads, then four stores.
+[[gnu::always_inline]] inline void move_64_bytes(unsigned char* to, const unsigned char* from)
+{
+    const __m128i a = byte_scan_detail::load16(from);
+    const __m128i b = byte_scan_detail::load16(from + 16);
+    const __m128i c = byte_scan_detail::load16(from + 32);
+    const __m128i d = byte_scan_detail::load16(from + 48);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), d);
+}
+#endif
+
 [[gnu::always_inline]] inline bool put_straight_line(FormatRun& run, std::uint32_t column, const unsigned char* text,
                                                      std::size_t n)
 {
@@ -148,11 +163,11 @@ inline constexpr StraightPadding STRAIGHT_PADDING = make_straight_padding();
     std::memcpy(to + 1 + tabs, STRAIGHT_PADDING.spaces, STRAIGHT_PAD);
     unsigned char* const at = to + 1 + tabs + spaces;
 #if VERNO_BYTE_SCAN_SSE2
-    // (All loads, then all stores: a plain copy of this size may become a
-    // string move, slow to start.)
-    __m128i v[STRAIGHT_TEXT / 16];
-    for (std::size_t i = 0; i < STRAIGHT_TEXT / 16; ++i) v[i] = byte_scan_detail::load16(text + 16 * i);
-    for (std::size_t i = 0; i < STRAIGHT_TEXT / 16; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * i), v[i]);
+    // (Named loads and stores in straight code: a copy of this size written
+    // as a copy or a loop may become a string move, slow to start.)
+    static_assert(STRAIGHT_TEXT == 128);
+    move_64_bytes(at, text);
+    move_64_bytes(at + 64, text + 64);
 #else
     std::memcpy(at, text, STRAIGHT_TEXT);
 #endif
