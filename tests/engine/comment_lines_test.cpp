@@ -106,7 +106,11 @@ std::string many_comment_lines(const char* eol)
     for (int i = 0; i < 300; ++i) {
         // (Every ninth line long, around the longest text moved at once.)
         const std::size_t length = static_cast<std::size_t>(i % 9 == 0 ? 100 + i % 41 : i % 41);
-        const std::string text(length, static_cast<char>('a' + i % 26));
+        std::string text(length, static_cast<char>('a' + i % 26));
+        // (Every other line with a byte its scan stops at and passes: a
+        // slash, a backslash, a tab or a star, anywhere in it.)
+        static const char* const stops[] = {"/", "\\", "\t", "*", "//", " /"};
+        if (i % 2) text.insert(static_cast<std::size_t>(i * 7) % (length + 1), stops[i % 6]);
         s += std::string(indents[i % 5]) + " * " + text + eol;
     }
     return s + "\t */" + eol + "}" + eol;
