@@ -467,6 +467,13 @@ inline bool place_comment_line(const FormatRun& s, const Level& comment, std::in
     return (indent_comment & COMMENT_KEEP_GAP) || c.placed >= 0;
 }
 
+// A placed line that put_straight_line takes, in the block up to `end`.
+inline bool straight_comment_line(const CommentLine& c, const unsigned char* end)
+{
+    return static_cast<std::uint32_t>(c.placed) < STRAIGHT_PAD && c.n <= STRAIGHT_TEXT &&
+           static_cast<std::size_t>(end - c.parts.text) >= STRAIGHT_TEXT;
+}
+
 // The lines after the common line `c`, written the straight way, that go
 // on the comment too, each after the LF that ends the one before, while
 // they are common and written the straight way; `c` becomes the last one
@@ -479,7 +486,7 @@ inline std::int32_t take_following_lines(FormatRun& s, const Level& comment, con
     std::int32_t passed = 0;
     CommentLine next;
     while (!c.parts.end.closes && *c.parts.end.stop == LF && c.parts.end.stop + 1 != end) {
-        if (!split_comment_text(c.parts.end.stop + 1, end, next) || next.parts.end.tabs) break;
+        if (!split_comment_text(c.parts.end.stop + 1, end, next)) break;
         if (shape) {
             if (!place_comment_line(s, comment, 0, next)) break;
         } else {
@@ -487,10 +494,9 @@ inline std::int32_t take_following_lines(FormatRun& s, const Level& comment, con
             next.line_column = c.line_column;
         }
         const unsigned char* const text = next.parts.text;
-        const bool straight = static_cast<std::uint32_t>(next.placed) < STRAIGHT_PAD && next.n <= STRAIGHT_TEXT &&
-                              static_cast<std::size_t>(end - text) >= STRAIGHT_TEXT;
-        if (straight ? !put_straight_line(s, static_cast<std::uint32_t>(next.placed), text, next.n)
-                     : !put_line_padded_plain(s, next.placed, text, next.n))
+        if (straight_comment_line(next, end)
+                ? !put_straight_line<true>(s, static_cast<std::uint32_t>(next.placed), text, next.n, next.parts.end.tabs)
+                : next.parts.end.tabs || !put_line_padded_plain(s, next.placed, text, next.n))
             break;
         c = next;
         ++passed;
@@ -534,7 +540,9 @@ bool take_comment_lines(FormatRun& s)
         // The blanks exactly as read, then the text.
         w.comment_column = c.line_column;
         put_bytes(s, reinterpret_cast<const char*>(line), static_cast<std::size_t>(c.parts.text - line) + c.n);
-    } else if (c.parts.end.tabs || !put_padded_plain(s, c.placed, c.parts.text, c.n)) {
+    } else if (w.output_column == 0 && straight_comment_line(c, end)
+                   ? !put_straight_line<false>(s, static_cast<std::uint32_t>(c.placed), c.parts.text, c.n, c.parts.end.tabs)
+                   : c.parts.end.tabs || !put_padded_plain(s, c.placed, c.parts.text, c.n)) {
         w.comment_column = c.placed;
         if (pad_to(s, c.placed)) put_bytes(s, reinterpret_cast<const char*>(c.parts.text), c.n);
     } else {

@@ -103,10 +103,12 @@ bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* 
 // put_padded_plain on the new line; the same refusals, nothing written.
 bool put_line_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n);
 
-// put_line_padded_plain for the common comment line: a column below
-// STRAIGHT_PAD, 1..STRAIGHT_TEXT bytes of text with STRAIGHT_TEXT bytes
-// readable at `text`. Its padding is two fixed-size stores (tabs, then
-// spaces over their end) and its text one fixed-size move, each
+// put_line_padded_plain (with LineEnd) or put_padded_plain at the start of
+// an output line for the common comment line: a column below STRAIGHT_PAD,
+// 1..STRAIGHT_TEXT bytes of text with STRAIGHT_TEXT bytes readable at
+// `text`, no line end in it; `tabs` says it holds a tab, which is written
+// as it is and counted to its stop. Its padding is two fixed-size stores
+// (tabs, then spaces over their end) and its text one fixed-size move, each
 // overwriting free room past what counts, so that no branch follows the
 // line's length or indent; false, nothing written, also where the buffer
 // has less than STRAIGHT_ROOM bytes of room.
@@ -146,8 +148,9 @@ inline constexpr StraightPadding STRAIGHT_PADDING = make_straight_padding();
 }
 #endif
 
+template <bool LineEnd>
 [[gnu::always_inline]] inline bool put_straight_line(FormatRun& run, std::uint32_t column, const unsigned char* text,
-                                                     std::size_t n)
+                                                     std::size_t n, bool tabs_in_text)
 {
     WriterState& w = run.writer;
     OutputStream* const s = w.output_stream;
@@ -157,11 +160,11 @@ inline constexpr StraightPadding STRAIGHT_PADDING = make_straight_padding();
     std::uint32_t tabs = 0;
     if (run.tabs.use_tabs && step >= 1) tabs = (step & (step - 1)) == 0 ? column >> std::countr_zero(step) : column / step;
     const std::uint32_t spaces = column - tabs * step;
-    unsigned char* const to = s->next;
-    to[0] = LF;
-    std::memcpy(to + 1, STRAIGHT_PADDING.tabs, STRAIGHT_PAD);
-    std::memcpy(to + 1 + tabs, STRAIGHT_PADDING.spaces, STRAIGHT_PAD);
-    unsigned char* const at = to + 1 + tabs + spaces;
+    unsigned char* const to = s->next + LineEnd;
+    if constexpr (LineEnd) to[-1] = LF;
+    std::memcpy(to, STRAIGHT_PADDING.tabs, STRAIGHT_PAD);
+    std::memcpy(to + tabs, STRAIGHT_PADDING.spaces, STRAIGHT_PAD);
+    unsigned char* const at = to + tabs + spaces;
 #if VERNO_BYTE_SCAN_SSE2
     // (Named loads and stores in straight code: a copy of this size written
     // as a copy or a loop may become a string move, slow to start.)
@@ -172,7 +175,12 @@ inline constexpr StraightPadding STRAIGHT_PADDING = make_straight_padding();
     std::memcpy(at, text, STRAIGHT_TEXT);
 #endif
     s->next = at + n;
-    w.output_column = static_cast<std::int32_t>(column + n);
+    std::int32_t after = static_cast<std::int32_t>(column + n);
+    if (tabs_in_text) {
+        after = static_cast<std::int32_t>(column);
+        for (std::size_t i = 0; i < n; ++i) after = text[i] == '\t' ? next_tab_stop(after, run.tabs.step) : after + 1;
+    }
+    w.output_column = after;
     return true;
 }
 
