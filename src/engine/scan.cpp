@@ -474,12 +474,12 @@ inline bool straight_comment_line(const CommentLine& c, const unsigned char* end
            static_cast<std::size_t>(end - c.parts.text) >= STRAIGHT_TEXT;
 }
 
-// The lines after the common line `c`, written the straight way, that go
-// on the comment too, each after the LF that ends the one before, while
-// they are common and written the straight way; `c` becomes the last one
+// Writes the lines after the common line `c`, itself written, that go on
+// the comment too, each after the LF that ends the one before, while they
+// are common and go straight into the stream; `c` becomes the last one
 // taken. Returns how many. Without KeepCommentShape every line of the
-// comment goes to the column of the first (comment_line_column_at), and the
-// input column counts only for the last.
+// comment goes to the column of the first (comment_line_column_at does not
+// look at the input column then), and only the last one's is walked.
 inline std::int32_t take_following_lines(FormatRun& s, const Level& comment, const unsigned char* end, CommentLine& c)
 {
     const bool shape = s.profile->KeepCommentShape;
@@ -508,8 +508,8 @@ inline std::int32_t take_following_lines(FormatRun& s, const Level& comment, con
 // take_comment_line_on; with Lines the lines after it that go on the comment
 // too (take_following_lines), as many passes of the C line loop would take
 // them: the line loop's state is the same at the start of every such line
-// (no code, no statement line, no continued line), which leaves the
-// backslash column off.
+// (no code, no statement line, no continued line), and the end of each
+// leaves the backslash column off.
 template <bool Lines>
 bool take_comment_lines(FormatRun& s)
 {
