@@ -106,8 +106,8 @@ bool put_line_padded_plain(FormatRun& run, std::int32_t column, const unsigned c
 // put_line_padded_plain (with LineEnd) or put_padded_plain at the start of
 // an output line for the common comment line: a column below STRAIGHT_PAD,
 // 1..STRAIGHT_TEXT bytes of text with STRAIGHT_TEXT bytes readable at
-// `text`, no line end in it; `tabs` says it holds a tab, which is written
-// as it is and counted to its stop. Its padding is two fixed-size stores
+// `text`, no line end in it; `tabs_in_text` says it holds a tab, which is
+// written as it is and counted to its stop. Its padding is two fixed-size stores
 // (tabs, then spaces over their end) and its text one fixed-size move, each
 // overwriting free room past what counts, so that no branch follows the
 // line's length or indent; false, nothing written, also where the buffer
