@@ -982,20 +982,20 @@ inline void finish_short_starting_word(FormatRun& S, __m128i b)
     S.after_word = true;
 }
 
-// lookup_word for a word of at most 16 bytes held in `word` (its bytes, then
-// any), whose first and last bytes are `first` and `last`: compared with
-// its slot's padded word in one step, the bytes past its length left out.
-// (The word comes from registers, not loaded back from the word buffer its
-// reader has just stored. `padded` holds the table's padded words.)
+// lookup_word for a word of at most 16 bytes at `text`, which has 16
+// readable bytes: compared with its slot's padded word in one step, the
+// bytes past its length left out.
+// (`padded` holds the table's padded words.)
 static_assert(PaddedWords::BYTES == 16);
 
-inline KeywordClass lookup_short_word(const KeywordTable& table, const PaddedWords& padded, __m128i word,
-                                      unsigned char first, unsigned char last, std::size_t length)
+inline KeywordClass lookup_short_word(const KeywordTable& table, const PaddedWords& padded, const char* text,
+                                      std::size_t length)
 {
-    if (!may_be_in_table(table, first, length)) return KeywordClass::NONE;
-    const std::size_t index = word_slot_of(first, last, length);
+    if (!may_be_in_table(table, static_cast<unsigned char>(text[0]), length)) return KeywordClass::NONE;
+    const std::size_t index = word_slot(text, length);
     const WordSlot<KeywordClass>& slot = table.slots[index];
     if (slot.length != length) return KeywordClass::NONE;
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded.text[index]));
     const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, known)));
     const unsigned wanted = (1u << length) - 1;
@@ -1054,13 +1054,9 @@ void take_common_keyword(FormatRun& S, KeywordClass keyword, std::int32_t line, 
     const std::int32_t column = S.reader.column;
     const unsigned char before = S.reader.previous;
     const bool at_start = S.statement_start;
-    const unsigned char first = S.reader.current;
     pass_short_word(S, b, k);
-    // The word from its first byte and `b`; its last byte is the reader's
-    // previous one now. (The C formatter's table is c_keywords: c_rules
-    // names it.)
-    const __m128i word = _mm_or_si128(_mm_slli_si128(b, 1), _mm_cvtsi32_si128(first));
-    KeywordClass keyword = lookup_short_word(*S.keywords, c_keywords_padded, word, first, S.reader.previous, k + 1);
+    // (The C formatter's table is c_keywords: c_rules names it.)
+    KeywordClass keyword = lookup_short_word(*S.keywords, c_keywords_padded, S.word.text, k + 1);
     if (path != WORD_GENERAL) {
         if (keyword == KeywordClass::TYPE_DECLARATION && before != '.') {
             top(S).flags |= TYPE_DECLARATION;

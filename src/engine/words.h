@@ -18,7 +18,7 @@
 //   default_word_chars    identifier characters without a file type: letters, digits, underscore
 //   read_word             an identifier (or @identifier) and its keyword class
 //   read_directive_word   a directive name after "#" and its directive kind
-//   lookup_word           the kind of a text in a table (word_slot, word_slot_of: its slot)
+//   lookup_word           the kind of a text in a table
 //   word_equals           the word last read is a given text
 
 #include <cstddef>
@@ -69,17 +69,12 @@ struct WordEntry {
 
 inline constexpr std::size_t WORD_SLOTS = 64;  // a power of two
 
-// The slot of a word of `length` (>= 1) bytes, from its first and last
-// bytes. The constants are chosen so that no two words of any table share a
-// slot (make_word_table checks it).
-constexpr std::size_t word_slot_of(unsigned char first, unsigned char last, std::size_t length)
-{
-    return (length + first * 5u + last * 11u) & (WORD_SLOTS - 1);
-}
-
+// The slot of a word of `length` (>= 1) bytes. The constants are chosen so
+// that no two words of any table share a slot (make_word_table checks it).
 constexpr std::size_t word_slot(const char* text, std::size_t length)
 {
-    return word_slot_of(static_cast<unsigned char>(text[0]), static_cast<unsigned char>(text[length - 1]), length);
+    return (length + static_cast<unsigned char>(text[0]) * 5u + static_cast<unsigned char>(text[length - 1]) * 11u) &
+           (WORD_SLOTS - 1);
 }
 
 template <class Kind>
