@@ -1738,6 +1738,9 @@ const LanguageRules c_rules = {&c_keywords, &c_directives, 1, true, [](FormatRun
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-int format_c_file(FormatRun& run) { return format_file<CSteps>(run, c_rules); }
+// (On a 64-byte boundary: the line loop inlined here then keeps its
+// placement whatever the size of the steps before it, which moved its speed
+// by about 1 % from build to build.)
+[[gnu::aligned(64)]] int format_c_file(FormatRun& run) { return format_file<CSteps>(run, c_rules); }
 
 }  // namespace verno::engine
