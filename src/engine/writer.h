@@ -35,7 +35,8 @@
 // buffer; the capture, a full buffer or a failed stream take the general
 // path, which gives the same bytes. The most common line (a short code, no
 // comment, a small indent from the line's start) is one straight step of
-// fixed-size stores.
+// fixed-size stores. Up to its first newline a text goes to the stream as it
+// is, so a tab in it costs only its column count.
 // The records (growable texts, streams, the stream sinks StringOutput and
 // StdioOutput) are in output.h, below the run.
 
