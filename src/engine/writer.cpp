@@ -106,12 +106,11 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + n;
     while (p != end) {
-        OutputStream* const s = w.output_stream;
+        OutputStream* const s = w.direct_stream;
         if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
             // Only the stream to write, with room to spare: the ordinary
             // characters are copied as they are scanned, in one pass.
-            if (!w.capture_text && s && !w.write_failed &&
-                static_cast<std::size_t>(s->end - s->next) >= static_cast<std::size_t>(end - p) + byte_scan_detail::COPY_SLACK) {
+            if (s && static_cast<std::size_t>(s->end - s->next) >= static_cast<std::size_t>(end - p) + byte_scan_detail::COPY_SLACK) {
                 const std::size_t k = copy_until_of<'\t', NEWLINE>(s->next, p, end);
                 s->next += k;
                 w.output_column += static_cast<std::int32_t>(k);
@@ -411,9 +410,9 @@ inline std::size_t column_over_stops(const unsigned char* text, std::size_t n, s
 inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& text)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
+    OutputStream* const s = w.direct_stream;
     if constexpr (!byte_scan_detail::LITTLE_ENDIAN_WORDS) return false;
-    if (w.capture_text || !s || w.write_failed) return false;
+    if (!s) return false;
     std::size_t tabs = 0;
     std::size_t spaces = 0;
     if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
@@ -560,16 +559,15 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
 [[gnu::always_inline]] inline bool write_common_line(FormatRun& run)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
+    OutputStream* const s = w.direct_stream;
     const std::size_t n = w.code_text.length;
     const std::uint32_t indent = static_cast<std::uint32_t>(w.line_indent);
     const std::uint32_t step = static_cast<std::uint8_t>(run.tabs.step);
     // (n - 1, the indent and the step unsigned: an empty code, no indent or
     // a step of no table entry fails too.)
-    const bool plain = (w.comment_text.length | reinterpret_cast<std::uintptr_t>(w.capture_text) |
-                        static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD) |
-                        (step / PAD_STEPS)) == 0;
-    if (!plain || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
+    const bool plain = (w.comment_text.length | static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) |
+                        (indent / LINE_PAD) | (step / PAD_STEPS)) == 0;
+    if (!plain || !s || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
     const LinePadding pad = LINE_PADDING.at[run.tabs.use_tabs][step][indent];
     unsigned char* const to = s->next;
     std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - pad.tabs, LINE_PAD);

@@ -61,8 +61,8 @@ bool put_char_slow(FormatRun& run, unsigned char c);
 inline bool put_char(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
-    if (c == NEWLINE && !w.capture_text && s && !w.write_failed && s->end - s->next >= 2) {
+    OutputStream* const s = w.direct_stream;
+    if (c == NEWLINE && s && s->end - s->next >= 2) {
         // Both bytes of the form are stored; the second counts only for CR LF.
         const ReaderState& r = run.reader;
         s->next[0] = r.line_end_first;
