@@ -173,8 +173,9 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
     ReaderState& r = run.reader;
     std::int32_t count = 0;
     // A run of blanks in the current block in one step, then one at a time
-    // across a block boundary.
-    if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+    // across a block boundary. (A blank as current means the input has not
+    // ended: at its end current reads as NEWLINE.)
+    if (r.current == ' ' || r.current == '\t') {
         const unsigned char* p = r.next;
         const std::size_t room = span_room(r);
         bool tabs = false;
@@ -205,7 +206,7 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
         // Stopped inside the block: on the byte after the run, no blank.
         if (k < room) return count;
     }
-    while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+    while (r.current == ' ' || r.current == '\t') {
         if (target) text_push(*target, static_cast<char>(r.current));
         ++count;
         advance(r);
