@@ -573,12 +573,13 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
     unsigned char* const to = s->next;
     std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - pad.tabs, LINE_PAD);
     unsigned char* const code = to + pad.bytes;
-    if (!move_line_code(code, reinterpret_cast<const unsigned char*>(w.code_text.text), n))
-        return write_common_line_from_stop(run, code);
+    // (The text's address held across the stores, which may alias it.)
+    char* const text = w.code_text.text;
+    if (!move_line_code(code, reinterpret_cast<const unsigned char*>(text), n)) return write_common_line_from_stop(run, code);
     s->next = code + n;
     w.output_column = static_cast<std::int32_t>(indent + n);
     w.code_text.length = 0;
-    w.code_text.text[0] = 0;
+    text[0] = 0;
     return true;
 }
 
