@@ -171,6 +171,14 @@ std::size_t append_code(FormatRun& run, const char* text)
 std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
 {
     ReaderState& r = run.reader;
+    if (r.current == '\t' && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
+        // A lone tab, as between a declaration's type and name or before a
+        // trailing comment: the reader's own step. (read_blanks has emptied
+        // the target.)
+        if (target) text_push(*target, '\t');
+        advance(r);
+        return 1;
+    }
     std::int32_t count = 0;
     // A run of blanks in the current block in one step, then one at a time
     // across a block boundary. (A blank as current means the input has not

@@ -372,6 +372,7 @@ TEST_F(WriterTest, ReadBlanksIsTheSameForEveryChunking)
         "x        y\r\n\tz\t\t\tw  \r\n",
         "p     \nq ",
         "\t\t\tif (a)\t\t// c\n        return;\n",
+        "int\tx;\t/* c */\t\r\n\ty\t\nz\t",  // lone tabs before text, a line end, the end
     };
     auto picture = [] {
         const ReaderState& r = run.reader;
