@@ -1639,8 +1639,9 @@ void start_of_line(FormatRun& S)
     if (S.declaration_headers) header_line_start(S);
     if (pass_code_line_start(S)) return;
     // A line going on a block comment (which pass_code_line_start refuses):
-    // the one-step way, past read_line_start's tests.
-    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_line_on(S)) return;
+    // the one-step way, past read_line_start's tests, for it and the
+    // comment's lines after it.
+    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_lines_on(S)) return;
     read_line_start(S);
 }
 
