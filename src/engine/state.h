@@ -3,11 +3,10 @@
 //
 // Each formatter keeps its own FormatterState, the base of its FormatRun: the
 // level stack, the statement flags, the backslash column, the directive stack
-// with its saved level copies, the stack a directive line works on, the word
-// last read and the positions that tie a character to the token before it.
-// The steps that work on it are in scan.h and statements.h; this header
-// holds the record alone, below the run, so that the run's header needs none
-// of the steps.
+// with its saved level copies, the word last read and the positions that tie
+// a character to the token before it. The steps that work on it are in
+// scan.h and statements.h; this header holds the record alone, below the
+// run, so that the run's header needs none of the steps.
 //
 // State record: FormatterState (with DirectiveStack, DirectiveEntry).
 // Operations: init_directives, release_directives, top_directive,
@@ -96,10 +95,6 @@ struct FormatterState {
 
     std::uint32_t directive_flags;  // directive flags of the line being processed
     DirectiveStack directives{};    // open conditionals and regions
-    LevelStack line_levels{};       // a directive line's own stack: exchanged with `levels` while the line
-                                    // is read, so that the code's stack waits untouched (kept across files)
-    std::int32_t directive_trailing_column;        // trailing_column when the directive line began
-    std::int32_t directive_trailing_input_column;  // and its trailing_input_column
     std::int32_t directive_indent;  // indent of a directive line's own level (name length + 2)
     std::int32_t directive_line;    // position of the directive line's name
     std::int32_t directive_column;
