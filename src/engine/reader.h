@@ -33,6 +33,7 @@
 //   advance        moves to the next character (inline fast path, advance_slow)
 //   advance_from_character  the same from a character that is no tab or line end
 //   push_back      steps back one character
+//   peek_fresh     the next character where the block tells it, without advancing
 //   settle_history writes the entries of the run read without them
 // Stream sources:
 //   MemoryInput    bytes in memory, handed out whole or in chunks of a size
@@ -142,6 +143,17 @@ inline void settle_history(ReaderState& r)
 
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
+
+// The character the next advance delivers, when advance's fast path or a CR
+// decides it: a fresh byte of the block (a CR, with or without its LF, is a
+// line end: NEWLINE). -1 when only advancing can tell. Reads nothing: a
+// look one ahead costs no advance and step back, which write the history.
+inline int peek_fresh(const ReaderState& r)
+{
+    if (r.next == r.end || r.history_position != HISTORY_SIZE - 1) return -1;
+    const unsigned char c = *r.next;
+    return c == CR ? NEWLINE : c;
+}
 
 // Whether byte c is a line end or a tab: a byte that moves the position
 // other than by one column, and ends a span. (The common bytes are decided

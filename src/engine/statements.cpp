@@ -26,6 +26,7 @@ bool above_file_level(const FormatRun& s) { return s.levels.depth > s.levels.fil
 
 unsigned char peek_next(FormatRun& s)
 {
+    if (const int c = peek_fresh(s.reader); c >= 0) return static_cast<unsigned char>(c);
     advance(s.reader);
     const unsigned char c = s.reader.at_end ? static_cast<unsigned char>(NEWLINE) : s.reader.current;
     push_back(s.reader);
