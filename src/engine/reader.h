@@ -107,8 +107,8 @@ struct ReaderState {
     const unsigned char* next;
     const unsigned char* end;
     InputStream* input;             // where blocks come from; null reads as empty input
-    bool input_done;                // input returned its end or an error: never asked again this file
     std::ptrdiff_t input_error;     // negated error number of a failed read; 0 when none
+    bool input_done;                // input returned its end or an error: never asked again this file
     bool byte_order_mark;           // the input began with a UTF-8 byte-order mark (copied, skipped)
 
     // Bytes read ahead by the mark check that were no mark: the cursor points
@@ -116,6 +116,13 @@ struct ReaderState {
     unsigned char lookahead[3];
     const unsigned char* held_next; // null while no lookahead is pending
     const unsigned char* held_end;
+
+    // `end` while the history is full and nothing is pushed back (the state
+    // in which advance's fast path runs), else `next`: the fast path's two
+    // conditions in one compare, and span_room without a branch. Set by
+    // every step of reader.cpp that moves the history or the block; the
+    // fast steps elsewhere move `next` only within it.
+    const unsigned char* fast_end;
 };
 
 // ---- Operations --------------------------------------------------------------
@@ -150,7 +157,7 @@ void advance_slow(ReaderState& r);
 // look one ahead costs no advance and step back, which write the history.
 inline int peek_fresh(const ReaderState& r)
 {
-    if (r.next == r.end || r.history_position != HISTORY_SIZE - 1) return -1;
+    if (r.next == r.fast_end) return -1;
     const unsigned char c = *r.next;
     return c == CR ? NEWLINE : c;
 }
@@ -185,7 +192,7 @@ inline void advance(ReaderState& r)
     // advance_slow for that case, the entry left to settle_history. (A
     // position on the last entry means a full history, and unread bytes mean
     // the input has not ended. An LF is the line end in its one-byte form.)
-    if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
+    if (r.next != r.fast_end) {
         const unsigned char c = *r.next;
         if (c != CR) {
             ++r.next;
@@ -209,11 +216,10 @@ inline void advance(ReaderState& r)
 
 // advance from a current character that is no tab and no line end (a
 // formatter's character token): advance's fast path, the same steps with
-// its two conditions asked by one branch and the column one on without a
-// test; anything else is advance's.
+// the column one on without a test; anything else is advance's.
 [[gnu::always_inline]] inline void advance_from_character(ReaderState& r)
 {
-    if ((r.next != r.end) & (r.history_position == HISTORY_SIZE - 1)) {
+    if (r.next != r.fast_end) {
         const unsigned char c = *r.next;
         if (c != CR) {
             ++r.next;
@@ -237,7 +243,7 @@ inline void advance(ReaderState& r)
 // which the fast path of advance runs); 0 otherwise.
 inline std::size_t span_room(const ReaderState& r)
 {
-    return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
+    return static_cast<std::size_t>(r.fast_end - r.next);
 }
 
 // Exactly `n` calls of advance over the bytes [next, next + n), which must be
