@@ -36,7 +36,10 @@ namespace {
 
 const IndentProfile& profile(const FormatRun& S) { return *S.profile; }
 Level& top(FormatRun& S) { return top_level(S.levels); }
-Level& parent(FormatRun& S) { return parent_level(S.levels); }
+// (parent_level without its test for depth 0: the C stack never goes below
+// its file level at 1, so the level below the top, the sentinel at worst,
+// always exists.)
+Level& parent(FormatRun& S) { return S.levels.top[-1]; }
 
 // The walks of the stack stop above the file level.
 std::int32_t lowest_walk_level(FormatRun& S) { return S.levels.file_level + 1; }
@@ -357,20 +360,20 @@ std::int32_t place_c_bracket(FormatRun& S, unsigned char c, bool aligned)
     if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
 }
 
-void close_bracket(FormatRun& S, unsigned char c)
+// (Inline in both its cases: `c` is known there.)
+[[gnu::always_inline]] inline void close_bracket(FormatRun& S, unsigned char c)
 {
     LevelStack& L = S.levels;
     // Mostly the bracket's own inner level is on top: nothing to find, cut
-    // or report.
+    // or report, and both levels are above the file level.
     if ((top(S).flags & NESTING_LEVELS) || !(parent(S).flags & (c == ')' ? PAREN : BRACKET)) ||
         L.depth - 1 < lowest_walk_level(S)) {
         close_bracket_search(S, c);
         return;
     }
-    pop_level(L);
-    if (!keeps_line_column(S)) S.current_indent = top(S).indent;
-    pop_level(L);
-    if ((c == ')') & ((top(S).flags & IN_CONDITION) != 0)) open_body(S);
+    if (!keeps_line_column(S)) S.current_indent = parent(S).indent;
+    pop_bracket_levels(L);
+    if (c == ')' && (top(S).flags & IN_CONDITION)) open_body(S);
 }
 
 // ---- Conditionals ---------------------------------------------------------------------------
@@ -1236,7 +1239,10 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
 
 // The checks before a character that only a statement start, a keyword
 // waiting for its condition, a namespace head or a directive line need.
-[[gnu::always_inline]] inline void note_character_start(FormatRun& S, unsigned char c)
+// (Out of the line loop: the character steps call it only when one of the
+// rare states below is open; at a statement start alone they take the
+// statement column themselves.)
+[[gnu::noinline]] void note_character_start(FormatRun& S, unsigned char c)
 {
     if ((top(S).flags & EXPECT_CONDITION) && c != '(' && c != '\\' && c != '\f')
         missing_condition(S, S.reader.line, S.reader.column);
@@ -1246,12 +1252,42 @@ bool macro_parameters_open(FormatRun& S, unsigned char c)
         S.macro_body_started = true;
 }
 
-// None of the states note_character_start looks at is open: one test
-// instead of each of them.
-bool plain_character_state(FormatRun& S)
+// The states besides a statement start that note_character_start looks at
+// (a directive line, a namespace head, a keyword waiting for its
+// condition): mostly none is open, so one well-predicted test stands for
+// them. A statement start is tested apart, only by the characters it
+// changes anything for: most characters after one close or separate.
+bool rare_character_state(FormatRun& S)
 {
-    return !S.statement_start && S.directive_flags == 0 && S.namespace_head == NamespaceHead::none &&
-           !(top(S).flags & EXPECT_CONDITION);
+    return (S.directive_flags | static_cast<std::uint32_t>(S.namespace_head) | (top(S).flags & EXPECT_CONDITION)) != 0;
+}
+
+// Before a character that begins no statement (a closer, a separator, "=",
+// a line continuation, a form feed).
+[[gnu::always_inline]] inline void note_closing_character(FormatRun& S, unsigned char c)
+{
+    if (rare_character_state(S)) note_character_start(S, c);
+}
+
+// Before a character that may begin a statement. `nul`: the default case's
+// character is a NUL byte, which begins none (the general checks know it).
+[[gnu::always_inline]] inline void note_opening_character(FormatRun& S, unsigned char c, bool nul = false)
+{
+    if (rare_character_state(S) || nul)
+        note_character_start(S, c);
+    else if (S.statement_start)
+        take_starting_column(S, KeywordClass::NONE);
+}
+
+// Before a round or square opening bracket: a keyword waiting for its
+// condition (common before "(") is the bracket's own step, which takes it.
+[[gnu::always_inline]] inline void note_bracket_character(FormatRun& S, unsigned char c)
+{
+    const bool awaited = c == '(' || !(top(S).flags & EXPECT_CONDITION);
+    if ((S.directive_flags | static_cast<std::uint32_t>(S.namespace_head)) != 0 || !awaited)
+        note_character_start(S, c);
+    else if (S.statement_start)
+        take_starting_column(S, KeywordClass::NONE);
 }
 
 // After a character token (not a line continuation or a form feed, which
@@ -1273,17 +1309,19 @@ void append_character(FormatRun& S)
     advance_from_character(S.reader);
 }
 
-// The steps of each character, as handle_character takes them. `plain`:
-// plain_character_state holds (no statement start, directive line,
-// namespace head or condition awaited), so no operator continues a line
-// and "=" and the other operators leave statement_start off as they find
-// it: their steps for those states are not taken. Each case ends its
+// The steps of each character, as handle_character takes them. Each case
+// first takes the checks before its character (note_closing_character and
+// the others: only the states that matter for it are tested) and ends its
 // token itself, so one dispatch on the character decides all it does.
-[[gnu::always_inline]] inline void character_steps(FormatRun& S, unsigned char c, bool plain)
+// Without a statement start no operator continues a line and "=" and the
+// other operators leave statement_start off as they find it: their steps
+// for it are not taken.
+[[gnu::always_inline]] inline void character_steps(FormatRun& S, unsigned char c)
 {
     bool append = true;  // (the character is still to be appended: one copy of that step)
     switch (c) {
     case '{':
+        note_opening_character(S, c);
         // (A brace placed at once inside brackets is appended there.)
         S.pending_char = true;
         brace_unless_directive(S, [&] { open_brace(S); });
@@ -1293,10 +1331,12 @@ void append_character(FormatRun& S)
         S.pending_char = false;
         break;
     case '\f':
+        note_closing_character(S, c);
         // A form feed (a page break between functions) is copied and changes
         // nothing, so the line after it is not taken for a continuation.
         break;
     case '"':
+        note_opening_character(S, c);
         top(S).flags &= ~INITIALIZER;
         quote(S);
         if (S.namespace_head == NamespaceHead::extern_word) S.namespace_head = NamespaceHead::linkage;
@@ -1304,6 +1344,7 @@ void append_character(FormatRun& S)
         append = false;
         break;
     case '\'':
+        note_opening_character(S, c);
         top(S).flags &= ~INITIALIZER;
         if (S.reader.line == S.number_end_line && S.reader.column == S.number_end_column) {
             // A digit separator (1'000'000): the number goes on after it.
@@ -1316,6 +1357,7 @@ void append_character(FormatRun& S)
         break;
     case '(':
     case '[': {
+        note_bracket_character(S, c);
         top(S).flags &= ~INITIALIZER;
         const bool index = c == '[' && ((S.after_word && !word_equals(S.word, "this")) || S.reader.previous == ']');
         open_bracket(S, c);
@@ -1325,14 +1367,21 @@ void append_character(FormatRun& S)
         break;
     }
     case ')':
-    case ']':
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
-        if (c == ']') S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
-        close_bracket(S, c);
-        if (c == ']') top(S).flags |= INITIALIZER;
+        close_bracket(S, ')');
+        end_character_token(S);
+        break;
+    case ']':
+        note_closing_character(S, c);
+        top(S).flags &= ~INITIALIZER;
+        S.list_may_open = (parent(S).flags & (BRACKET | INDEX)) == (BRACKET | INDEX);
+        close_bracket(S, ']');
+        top(S).flags |= INITIALIZER;
         end_character_token(S);
         break;
     case ',': {
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
         const Level& p = parent(S);
         end_character_token(S);
@@ -1350,6 +1399,7 @@ void append_character(FormatRun& S)
         break;
     }
     case ':':
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
         // The ":" of a conditional right after a bracket (c ? f() :)
         // goes on with the statement, as it does after a word.
@@ -1362,6 +1412,7 @@ void append_character(FormatRun& S)
         end_character_token(S);
         break;
     case '?': {
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
         // C# ?. and ?? are no conditional.
         const unsigned char next = peek_next(S);
@@ -1375,6 +1426,7 @@ void append_character(FormatRun& S)
         break;
     }
     case ';':
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
         if (ends_plain_statement(S))
             end_plain_statement(S);
@@ -1386,7 +1438,8 @@ void append_character(FormatRun& S)
     case '=':
         // No statement begins with "=": after a bracket that left a
         // statement start (f() ==), the statement goes on.
-        if (!plain) {
+        note_closing_character(S, c);
+        if (S.statement_start) {
             top(S).flags &= ~INITIALIZER;
             continue_operator_line(S, c);
             S.statement_start = false;
@@ -1396,6 +1449,7 @@ void append_character(FormatRun& S)
         end_character_token(S);
         break;
     case '@':
+        note_opening_character(S, c);
         top(S).flags &= ~INITIALIZER;
         end_character_token(S);
         if (peek_next(S) == '"') {
@@ -1407,16 +1461,19 @@ void append_character(FormatRun& S)
         break;
     case '\\':
         // (A line continuation leaves a comma or a label before it standing.)
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
         line_continuation(S);
         S.after_word = false;
         break;
     case '}':
+        note_closing_character(S, c);
         top(S).flags &= ~INITIALIZER;
         brace_unless_directive(S, [&] { close_brace(S); });
         end_character_token(S);
         break;
     case '$':
+        note_opening_character(S, c);
         top(S).flags &= ~INITIALIZER;
         // @$"...": the quote right after this is an interpolated verbatim string.
         if (S.reader.previous == '@') {
@@ -1427,8 +1484,9 @@ void append_character(FormatRun& S)
         end_character_token(S);
         break;
     default:
+        note_opening_character(S, c, c == 0);
         top(S).flags &= ~INITIALIZER;
-        if (!plain) {
+        if (S.statement_start) {
             continue_operator_line(S, c);
             S.statement_start = false;
         }
@@ -1446,9 +1504,7 @@ void append_character(FormatRun& S)
 // or comment.
 [[gnu::always_inline]] inline void handle_character(FormatRun& S, unsigned char c)
 {
-    const bool plain = plain_character_state(S);
-    if (!plain) note_character_start(S, c);
-    character_steps(S, c, plain);
+    character_steps(S, c);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------
@@ -1662,7 +1718,7 @@ struct CSteps {
         return S.word_chars.is_word[c] || (c == '@' && S.word_chars.is_word[peek_next(S)]);
     }
     static void handle_word(FormatRun& S) { engine::handle_word(S); }
-    static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
+    [[gnu::always_inline]] static void handle_character(FormatRun& S, unsigned char c) { engine::handle_character(S, c); }
     static void end_of_code_line(FormatRun& S) { engine::end_of_code_line(S); }
     static void pass_line_end(FormatRun& S) { engine::pass_line_end(S); }
 };

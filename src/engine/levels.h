@@ -9,8 +9,9 @@
 //
 // Invariants:
 //   1. The stack changes only through push_level, push_bracket_levels, pop_level,
-//      cut_levels and the two whole replacements that the pre-processor needs
-//      (restore_levels, reset_to_single_level); nothing else writes `depth`.
+//      pop_bracket_levels, cut_levels and the two whole replacements that the
+//      pre-processor needs (restore_levels, reset_to_single_level); nothing
+//      else writes `depth`.
 //                                                         [levels.h, levels.cpp]
 //   2. Entries below `file_level` are never removed: the C formatter keeps a
 //      sentinel at 0 and its file level at 1; the Java formatter has its file
@@ -24,6 +25,7 @@
 //   init_levels / release_levels   room for 8, given back at the end of a file
 //   push_level, pop_level          the only way one level comes or goes (grow_levels: push_level's room)
 //   push_bracket_levels            a bracket and its inside in one step
+//   pop_bracket_levels             and off again, both known above the file level
 //   top_level, parent_level        the current level and the one below it
 //   find_level                     nearest level from the top with given flags
 //   cut_levels                     pops down to a depth, never below the file level
@@ -154,6 +156,14 @@ inline void pop_level(LevelStack& s)
         --s.depth;
         --s.top;
     }
+}
+
+// Discards a bracket and its inside, the current level, at once; the caller
+// knows both are above the file level (depth - 2 >= file_level).
+inline void pop_bracket_levels(LevelStack& s)
+{
+    s.depth -= 2;
+    s.top -= 2;
 }
 
 inline Level& top_level(LevelStack& s) { return *s.top; }

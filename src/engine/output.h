@@ -54,8 +54,13 @@ inline bool text_empty(const TextBuffer& t) { return t.length == 0; }
 inline void text_push(TextBuffer& t, char c)
 {
     if (t.length + 1 >= t.capacity) text_reserve(t, 1);
-    t.text[t.length++] = c;
-    t.text[t.length] = 0;
+    // (Both read before the stores: a byte stored through the text could be
+    // any object's to the compiler, which would read them again after it.)
+    char* const text = t.text;
+    const std::size_t n = t.length;
+    text[n] = c;
+    text[n + 1] = 0;
+    t.length = n + 1;
 }
 
 // n bytes from `from` to `to` (not overlapping). The pieces of a line are

@@ -87,6 +87,10 @@ struct FormatterState {
     bool line_start;                // nothing placed on the current line yet
     bool statement_start;           // the next token begins a new statement
     bool label_candidate;           // the last word began a statement and may precede a colon
+    // (after_word and after_comma next to label_candidate: the end of a
+    // character token clears the three in one store.)
+    bool after_word;                // the last token was a word (a brace after it is no block)
+    bool after_comma;               // statement_start came from a comma of a declarator or element list
     bool pending_char;              // the current character is appended after its handling
     KeywordClass keyword_class;     // class of the last word
     bool comment_seen;              // a comment was read on this line
@@ -115,7 +119,6 @@ struct FormatterState {
     std::int32_t number_end_line, number_end_column;
     std::int32_t interpolated_line, interpolated_column;
 
-    bool after_word;                // the last token was a word (a brace after it is no block)
     bool body_block_closed;         // Java: a block closed on a braceless body; the next token decides
                                     // whether the body's statement goes on (catch, finally, else, ".", ";")
     bool unknown_directive;         // a line with an unknown directive name is being processed
@@ -127,7 +130,6 @@ struct FormatterState {
     std::int32_t conditional_depth; // level depth of the last such "?"
     std::int32_t case_colon_line;   // input line of the last colon that ended a case label; -1: none
     bool list_may_open;             // the last "=" or "]" lets a brace open an initialiser list (not a lambda's "]")
-    bool after_comma;               // statement_start came from a comma of a declarator or element list
     NamespaceHead namespace_head;   // how far the tokens so far read as a namespace or linkage head
     HeaderLine header_line;         // how far the current line reads as a declaration header
     std::int32_t header_depth;      // level depth where the header's bracket opened (it closes back to it)

@@ -161,6 +161,49 @@ TEST(CFormatOperators, GluedAndAtLineStarts)
                                  lines({"void F() {", "   f(x => {", "             y();", "          });", "}"}), ""});
 }
 
+// A character that can begin a statement, as the first token after a
+// completed braceless if, settles the if as a word would: the statement
+// stands at the function body's column. Each kind of character token takes
+// its own step there (operators, brackets, strings, braces).
+TEST(CFormatCharacters, StatementStartSettlesACompletedIf)
+{
+    const char* const starts[] = {"*n = 1;", "(void)g();", "++i;", "-x;", "!x;", "&x;", "~x;", "\"s\";",
+                                  "'c';",    "[a] = 1;",   ".5;",  "{ y(); }"};
+    for (const char* start : starts) {
+        const std::string name = std::string("the statement ") + start;
+        const std::string placed = std::string("   ") + start;
+        expect_case({name.c_str(), lines({"void f() {", "for (;;)", "if (c)", "return;", start, "next();", "}"}),
+                     lines({"void f() {", "   for (;;)", "      if (c)", "         return;", placed.c_str(), "   next();",
+                            "}"}),
+                     ""});
+    }
+}
+
+// A keyword waiting for its condition bracket meets some other character:
+// each kind (a closer, a separator, "=", an operator, a square bracket, a
+// string) reports the missing bracket at the keyword and opens its body.
+const Case waiting_keyword_cases[] = {
+    {"an operator and a square bracket open the body, its next line a continuation",
+     lines({"void f() {", "while *p", "= 0;", "if [i]", "= 1;", "next();", "}"}),
+     lines({"void f() {", "   while *p", "         = 0;", "   if [i]", "         = 1;", "   next();", "}"}),
+     "\topening round bracket missing at line 2 column 7\n\topening round bracket missing at line 4 column 4\n"},
+    {"=, a semicolon, a comma and a ? each report it",
+     lines({"void f() {", "if = 1;", "while ;", "if , a;", "for ? a : b;", "next();", "}"}),
+     lines({"void f() {", "   if = 1;", "   while ;", "   if , a;", "   for ? a : b;", "   next();", "}"}),
+     "\topening round bracket missing at line 2 column 4\n\topening round bracket missing at line 3 column 7\n"
+     "\topening round bracket missing at line 4 column 4\n\topening round bracket missing at line 5 column 5\n"},
+    {"a closing bracket and a string report it before their own faults",
+     lines({"void f() {", "if );", "while \"s\");", "next();", "}"}),
+     lines({"void f() {", "   if );", "   while \"s\");", "   next();", "}"}),
+     "\topening round bracket missing at line 2 column 4\n\tnon matching bracket/brace at line 2 column 4\n"
+     "\topening round bracket missing at line 3 column 7\n\tnon matching bracket/brace at line 3 column 10\n"},
+};
+
+TEST(CFormatCharacters, KeywordWaitingForItsCondition)
+{
+    for (const Case& c : waiting_keyword_cases) expect_case(c);
+}
+
 // The word reader and the level stack at their limits: a word as long as
 // the word buffer, nesting deeper than the stack's first block, a line's
 // indentation before a word or a comment.
