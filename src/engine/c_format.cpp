@@ -1604,7 +1604,6 @@ void pass_line_end(FormatRun& S)
         r.current = *p;
         r.column = 0;
         ++r.line;
-        r.cr_pending = false;
         r.next = p + 1;
         return;
     }

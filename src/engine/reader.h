@@ -85,7 +85,8 @@ struct ReaderState {
     std::int32_t column;            // column of current, from 0, tabs expanded by TabStep
     std::int32_t line;              // line of current, from 1
     bool at_end;                    // the input stream has reported its end
-    bool cr_pending;                // a CR was read; the next byte decides the line-end form
+    bool cr_pending;                // a CR was read; the next byte decides the line-end form (advance's
+                                    // general path clears it before it reads it: the fast steps leave it)
     unsigned char line_end_first;   // most recent line end: CR LF = (13, 10), LF = (10, 0), CR = (13, 0)
     unsigned char line_end_second;
     std::uint8_t line_end_length;   // 1 or 2 input bytes of the most recent line end
@@ -175,7 +176,6 @@ inline bool is_reader_stop(unsigned char c)
 // character now, an LF the line end in its one-byte form.
 [[gnu::always_inline]] inline void enter_fresh_byte(ReaderState& r, unsigned char c)
 {
-    r.cr_pending = false;
     r.current = c;
     if (c == LF) {
         r.line_end_first = LF;
@@ -271,7 +271,6 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
     r.previous = n > 1 ? span[n - 2] : r.current;
     r.current = span[n - 1];
     r.column = column;
-    r.cr_pending = false;
     r.next = span + n;
 }
 
