@@ -1669,7 +1669,7 @@ bool take_directive_or_comment_line(FormatRun& S)
     return true;
 }
 
-// The line starts that pass_code_line_start and take_comment_line_on refuse.
+// The line starts that pass_code_line_start and take_comment_lines_on refuse.
 [[gnu::noinline]] void start_line_generally(FormatRun& S)
 {
     const std::uint32_t flags = top(S).flags;
@@ -1686,8 +1686,9 @@ void start_of_line(FormatRun& S)
     if (S.declaration_headers) header_line_start(S);
     if (pass_code_line_start(S)) return;
     // A line going on a block comment (which pass_code_line_start refuses):
-    // the one-step way, past read_line_start's tests.
-    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_line_on(S)) return;
+    // the one-step way, past read_line_start's tests, for it and the
+    // comment's lines after it.
+    if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_lines_on(S)) return;
     start_line_generally(S);
 }
 

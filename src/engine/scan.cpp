@@ -208,7 +208,7 @@ bool split_comment_line_bytes(const unsigned char* line, const unsigned char* en
 // split_comment_line_bytes in one pass of sixteen-byte groups over the
 // blanks and the text, every group read inside [line, end); a line that
 // would need one past it is split the bytewise way.
-bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
+[[gnu::always_inline]] inline bool split_comment_line(const unsigned char* line, const unsigned char* end, CommentLineParts& parts)
 {
     using namespace byte_scan_detail;
     const unsigned char* p = line;
@@ -415,13 +415,108 @@ std::int32_t read_comment(FormatRun& s)
     }
 }
 
-bool take_comment_line_on(FormatRun& s)
+namespace {
+
+// A common comment line split and placed: where it begins, its parts, the
+// bytes of its text that are written (without its trailing blanks, unless
+// the comment closes on it), the input column of its text, and the columns
+// it goes to.
+struct CommentLine {
+    const unsigned char* line;
+    CommentLineParts parts;
+    std::size_t n;
+    std::int32_t column;       // the text's input column
+    std::int32_t line_column;  // comment_line_column_at
+    std::int32_t placed;       // where the text is written but with COMMENT_KEEP_GAP
+};
+
+// The line at `line`, in the block up to `end`, split; false for a line
+// that is not common: a blank one, one continued by a backslash or one
+// past the block.
+inline bool split_comment_text(const unsigned char* line, const unsigned char* end, CommentLine& c)
+{
+    c.line = line;
+    if (!split_comment_line(line, end, c.parts)) return false;
+    const unsigned char* const text = c.parts.text;
+    const unsigned char* const stop = c.parts.end.stop;
+    if (stop == text) return false;  // a blank line
+    std::size_t n = static_cast<std::size_t>(stop - text);
+    if (!c.parts.end.closes)
+        while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is no blank)
+    c.n = n;
+    return true;
+}
+
+// The input column of a split line's text, its first byte at `column`.
+inline std::int32_t comment_text_column(const FormatRun& s, const CommentLine& c, std::int32_t column)
+{
+    // (blank_tabs counts the line's first byte too.)
+    return c.parts.blank_tabs ? column_after(column, c.line, c.parts.text, s.reader.tab_step)
+                              : column + static_cast<std::int32_t>(c.parts.text - c.line);
+}
+
+// A split line going on `comment`, its first byte at input column `column`,
+// placed as read_line_start and flush_line place it; false for one that
+// goes left of column 0.
+inline bool place_comment_line(const FormatRun& s, const Level& comment, std::int32_t column, CommentLine& c)
+{
+    c.column = comment_text_column(s, c, column);
+    c.line_column = comment_line_column_at(s, comment, c.column);
+    const std::uint8_t indent_comment = s.profile->IndentComment;
+    c.placed = (indent_comment & COMMENT_KEEP_COLUMN) ? s.writer.comment_input_column : c.line_column;
+    return (indent_comment & COMMENT_KEEP_GAP) || c.placed >= 0;
+}
+
+// A placed line that put_straight_line takes, in the block up to `end`.
+inline bool straight_comment_line(const CommentLine& c, const unsigned char* end)
+{
+    return static_cast<std::uint32_t>(c.placed) < STRAIGHT_PAD && c.n <= STRAIGHT_TEXT &&
+           static_cast<std::size_t>(end - c.parts.text) >= STRAIGHT_TEXT;
+}
+
+// Writes the lines after the common line `c`, itself written, that go on
+// the comment too, each after the LF that ends the one before, while they
+// are common and go straight into the stream; `c` becomes the last one
+// taken. Returns how many. Without KeepCommentShape every line of the
+// comment goes to the column of the first (comment_line_column_at does not
+// look at the input column then), and only the last one's is walked.
+inline std::int32_t take_following_lines(FormatRun& s, const Level& comment, const unsigned char* end, CommentLine& c)
+{
+    const bool shape = s.profile->KeepCommentShape;
+    std::int32_t passed = 0;
+    CommentLine next;
+    while (!c.parts.end.closes && *c.parts.end.stop == LF && c.parts.end.stop + 1 != end) {
+        if (!split_comment_text(c.parts.end.stop + 1, end, next)) break;
+        if (shape) {
+            if (!place_comment_line(s, comment, 0, next)) break;
+        } else {
+            next.placed = c.placed;
+            next.line_column = c.line_column;
+        }
+        const unsigned char* const text = next.parts.text;
+        if (straight_comment_line(next, end)
+                ? !put_straight_line<true>(s, static_cast<std::uint32_t>(next.placed), text, next.n, next.parts.end.tabs)
+                : next.parts.end.tabs || !put_line_padded_plain(s, next.placed, text, next.n))
+            break;
+        c = next;
+        ++passed;
+    }
+    if (passed && !shape) c.column = comment_text_column(s, c, 0);
+    return passed;
+}
+
+// take_comment_line_on; with Lines the lines after it that go on the comment
+// too (take_following_lines), as many passes of the C line loop would take
+// them: the line loop's state is the same at the start of every such line
+// (no code, no statement line, no continued line), and the end of each
+// leaves the backslash column off.
+template <bool Lines>
+bool take_comment_lines(FormatRun& s)
 {
     ReaderState& r = s.reader;
     WriterState& w = s.writer;
     Level& comment = top_level(s.levels);
-    const std::uint8_t indent_comment = s.profile->IndentComment;
-    const bool keep_gap = (indent_comment & COMMENT_KEEP_GAP) != 0;
+    const bool keep_gap = (s.profile->IndentComment & COMMENT_KEEP_GAP) != 0;
     assert(comment.flags == (BLOCK_COMMENT | COMMENT_GOES_ON));
     // Its column known (a first piece written without one leaves it to
     // flush_line), the line in the block.
@@ -431,48 +526,52 @@ bool take_comment_line_on(FormatRun& s)
     // The line from the current character on: it is the byte before the
     // cursor, since the history is full and nothing is pushed back.
     const unsigned char* const line = r.next - 1;
+    const unsigned char* const end = r.next + room;
     assert(line[0] == r.current);
-    CommentLineParts parts;
-    if (!split_comment_line(line, r.next + room, parts)) return false;
-    const unsigned char* const text = parts.text;
-    const unsigned char* const stop = parts.end.stop;
-    if (stop == text) return false;  // a blank line
-    std::size_t n = static_cast<std::size_t>(stop - text);
-    if (!parts.end.closes)
-        while (text[n - 1] == ' ' || text[n - 1] == '\t') --n;  // (text[0] is no blank)
-    // Its column, decided as read_line_start and flush_line decide it.
-    const std::int32_t column = parts.blank_tabs || r.current == '\t'
-                                    ? column_after(r.column, line, text, r.tab_step)
-                                    : r.column + static_cast<std::int32_t>(text - line);
-    const std::int32_t line_column = comment_line_column_at(s, comment, column);
-    const std::int32_t placed = (indent_comment & COMMENT_KEEP_COLUMN) ? w.comment_input_column : line_column;
-    if (!keep_gap && placed < 0) return false;
+    CommentLine c;
+    if (!split_comment_text(line, end, c) || !place_comment_line(s, comment, r.column, c)) return false;
 
     // The line's state as the general way leaves it.
-    s.line_input_column = column;
     s.statement_line_depth = -1;
     s.kept_indent = -1;
     s.line_start = false;
     s.comment_seen = true;
     if (keep_gap) {
         // The blanks exactly as read, then the text.
-        w.comment_column = line_column;
-        put_bytes(s, reinterpret_cast<const char*>(line), static_cast<std::size_t>(text - line) + n);
+        w.comment_column = c.line_column;
+        put_bytes(s, reinterpret_cast<const char*>(line), static_cast<std::size_t>(c.parts.text - line) + c.n);
+    } else if (w.output_column == 0 && straight_comment_line(c, end)
+                   ? !put_straight_line<false>(s, static_cast<std::uint32_t>(c.placed), c.parts.text, c.n, c.parts.end.tabs)
+                   : c.parts.end.tabs || !put_padded_plain(s, c.placed, c.parts.text, c.n)) {
+        w.comment_column = c.placed;
+        if (pad_to(s, c.placed)) put_bytes(s, reinterpret_cast<const char*>(c.parts.text), c.n);
     } else {
-        w.comment_column = placed;
-        if (parts.end.tabs || !put_padded_plain(s, placed, text, n)) {
-            if (pad_to(s, placed)) put_bytes(s, reinterpret_cast<const char*>(text), n);
+        if constexpr (Lines) {
+            if (!s.declaration_headers) {
+                if (const std::int32_t passed = take_following_lines(s, comment, end, c)) {
+                    r.line += passed;
+                    s.backslash_column = -1;
+                }
+            }
         }
+        w.comment_column = c.placed;
     }
+    s.line_input_column = c.column;
     text_clear(w.blank_text);
-    if (parts.end.closes) {
+    if (c.parts.end.closes) {
         comment.flags = BLOCK_COMMENT;
         pop_level(s.levels);
     }
     // The reader onto the line end or the character after the comment.
-    advance_onto(r, text, column, stop, parts.end.tabs);
+    advance_onto(r, c.parts.text, c.column, c.parts.end.stop, c.parts.end.tabs);
     return true;
 }
+
+}  // namespace
+
+bool take_comment_line_on(FormatRun& s) { return take_comment_lines<false>(s); }
+
+bool take_comment_lines_on(FormatRun& s) { return take_comment_lines<true>(s); }
 
 // ---- Strings and character literals -------------------------------------------------------
 

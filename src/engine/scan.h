@@ -30,6 +30,7 @@
 //   read_comment                     comment text up to its end or the line end
 //   take_comment_line                a common line inside a block comment, in one step
 //   take_comment_line_on             the same, the comment's level already tested
+//   take_comment_lines_on            the same, and the common lines after it (C)
 //   comment_line_column_at           the column of a line that goes on a comment
 //   start_string, read_string_on     ordinary strings, continued by backslash
 //   read_verbatim_on, read_raw_on, read_quote_run_on   strings copied through
@@ -101,6 +102,12 @@ std::int32_t read_comment(FormatRun& s);
 // comment that goes on (BLOCK_COMMENT | COMMENT_GOES_ON): the C line start
 // tests that itself, once its code line start has refused the line.
 bool take_comment_line_on(FormatRun& s);
+// take_comment_line_on, then in the same step each line after it that goes
+// on the comment and is as common, after the LF before it, written straight
+// into the stream, up to the comment's close: the C line loop's state at the
+// start of each of them is the same, with no declaration headers (its line
+// start tests them). The reader is left on the last line taken.
+bool take_comment_lines_on(FormatRun& s);
 inline bool take_comment_line(FormatRun& s)
 {
     return top_level(s.levels).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_line_on(s);

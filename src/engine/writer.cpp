@@ -386,16 +386,26 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
 
 }  // namespace
 
-bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n)
+namespace {
+
+// put_padded_plain, with LineEnd after an LF.
+template <bool LineEnd>
+[[gnu::always_inline]] inline bool put_padded_plain_after(FormatRun& run, std::int32_t column, const unsigned char* text,
+                                                          std::size_t n)
 {
     WriterState& w = run.writer;
     OutputStream* const s = w.output_stream;
     if (w.capture_text || !s || w.write_failed) return false;
+    const std::int32_t at = LineEnd ? 0 : w.output_column;
     std::size_t tabs = 0;
     std::size_t spaces = 0;
-    if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
-    if (static_cast<std::size_t>(s->end - s->next) < tabs + spaces + n + PAD_STORE) return false;
+    if (at < column) count_padding(run, at, column, tabs, spaces);
+    if (static_cast<std::size_t>(s->end - s->next) < LineEnd + tabs + spaces + n + PAD_STORE) return false;
     unsigned char* to = s->next;
+    if constexpr (LineEnd) {
+        *to++ = LF;
+        w.output_column = 0;
+    }
     if (tabs + spaces) {
         to = put_padding_at(to, tabs, spaces);
         w.output_column = column;
@@ -412,6 +422,18 @@ bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* 
     s->next = to + n;
     w.output_column += static_cast<std::int32_t>(n);
     return true;
+}
+
+}  // namespace
+
+bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n)
+{
+    return put_padded_plain_after<false>(run, column, text, n);
+}
+
+bool put_line_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n)
+{
+    return put_padded_plain_after<true>(run, column, text, n);
 }
 
 namespace {

@@ -27,6 +27,8 @@
 //   put_char, put_text, put_bytes       characters to both sinks (put_char_slow: its general path)
 //   pad_to                              tabs and spaces up to a column
 //   put_padded_plain                    pad_to and put_bytes in one, straight into the stream
+//   put_line_padded_plain               the same after a newline
+//   put_straight_line                   the same for a short line, in fixed-size stores
 //   append_code, read_blanks            the pending buffers (read_blank_run: its general path)
 //   flush_line                          the pending line to the sinks (flush_pending_line: its general path)
 //   column_after_code                   the column flush_line would leave, without writing
@@ -39,8 +41,10 @@
 // The records (growable texts, streams, the stream sinks StringOutput and
 // StdioOutput) are in output.h, below the run.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/byte_scan.h"
 #include "engine/output.h"
@@ -94,6 +98,91 @@ bool pad_to(FormatRun& run, std::int32_t column);
 // writers must decide: a capture, no stream or a failed one, a buffer
 // without room.
 bool put_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n);
+
+// A newline in the LF form (the line end just read is one), then
+// put_padded_plain on the new line; the same refusals, nothing written.
+bool put_line_padded_plain(FormatRun& run, std::int32_t column, const unsigned char* text, std::size_t n);
+
+// put_line_padded_plain (with LineEnd) or put_padded_plain at the start of
+// an output line for the common comment line: a column below STRAIGHT_PAD,
+// 1..STRAIGHT_TEXT bytes of text with STRAIGHT_TEXT bytes readable at
+// `text`, no line end in it; `tabs_in_text` says it holds a tab, which is
+// written as it is and counted to its stop. Its padding is two fixed-size stores
+// (tabs, then spaces over their end) and its text one fixed-size move, each
+// overwriting free room past what counts, so that no branch follows the
+// line's length or indent; false, nothing written, also where the buffer
+// has less than STRAIGHT_ROOM bytes of room.
+inline constexpr std::size_t STRAIGHT_PAD = 32;
+inline constexpr std::size_t STRAIGHT_TEXT = 128;
+inline constexpr std::size_t STRAIGHT_ROOM = 1 + 2 * STRAIGHT_PAD + STRAIGHT_TEXT;
+
+struct StraightPadding {
+    unsigned char tabs[STRAIGHT_PAD];
+    unsigned char spaces[STRAIGHT_PAD];
+};
+
+constexpr StraightPadding make_straight_padding()
+{
+    StraightPadding p{};
+    for (std::size_t i = 0; i < STRAIGHT_PAD; ++i) {
+        p.tabs[i] = '\t';
+        p.spaces[i] = ' ';
+    }
+    return p;
+}
+
+inline constexpr StraightPadding STRAIGHT_PADDING = make_straight_padding();
+
+#if VERNO_BYTE_SCAN_SSE2
+// 64 bytes from `from` to `to`: four loads, then four stores.
+[[gnu::always_inline]] inline void move_64_bytes(unsigned char* to, const unsigned char* from)
+{
+    const __m128i a = byte_scan_detail::load16(from);
+    const __m128i b = byte_scan_detail::load16(from + 16);
+    const __m128i c = byte_scan_detail::load16(from + 32);
+    const __m128i d = byte_scan_detail::load16(from + 48);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), d);
+}
+#endif
+
+template <bool LineEnd>
+[[gnu::always_inline]] inline bool put_straight_line(FormatRun& run, std::uint32_t column, const unsigned char* text,
+                                                     std::size_t n, bool tabs_in_text)
+{
+    WriterState& w = run.writer;
+    OutputStream* const s = w.output_stream;
+    if (w.capture_text || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < STRAIGHT_ROOM) return false;
+    // Whole tabs while one fits, as pad_to counts them from column 0.
+    const std::uint32_t step = static_cast<std::uint32_t>(run.tabs.step);
+    std::uint32_t tabs = 0;
+    if (run.tabs.use_tabs && step >= 1) tabs = (step & (step - 1)) == 0 ? column >> std::countr_zero(step) : column / step;
+    const std::uint32_t spaces = column - tabs * step;
+    unsigned char* const to = s->next + LineEnd;
+    if constexpr (LineEnd) to[-1] = LF;
+    std::memcpy(to, STRAIGHT_PADDING.tabs, STRAIGHT_PAD);
+    std::memcpy(to + tabs, STRAIGHT_PADDING.spaces, STRAIGHT_PAD);
+    unsigned char* const at = to + tabs + spaces;
+#if VERNO_BYTE_SCAN_SSE2
+    // (Named loads and stores in straight code: a copy of this size written
+    // as a copy or a loop may become a string move, slow to start.)
+    static_assert(STRAIGHT_TEXT == 128);
+    move_64_bytes(at, text);
+    move_64_bytes(at + 64, text + 64);
+#else
+    std::memcpy(at, text, STRAIGHT_TEXT);
+#endif
+    s->next = at + n;
+    std::int32_t after = static_cast<std::int32_t>(column + n);
+    if (tabs_in_text) {
+        after = static_cast<std::int32_t>(column);
+        for (std::size_t i = 0; i < n; ++i) after = text[i] == '\t' ? next_tab_stop(after, run.tabs.step) : after + 1;
+    }
+    w.output_column = after;
+    return true;
+}
 
 // ---- Pending buffers -------------------------------------------------------------
 

@@ -104,7 +104,13 @@ std::string many_comment_lines(const char* eol)
     // (Indentation by tabs, by spaces, by tabs then spaces, and mixed.)
     static const char* const indents[] = {"\t", "  ", "  ", "\t\t  ", " \t "};
     for (int i = 0; i < 300; ++i) {
-        const std::string text(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
+        // (Every ninth line long, around the longest text moved at once.)
+        const std::size_t length = static_cast<std::size_t>(i % 9 == 0 ? 100 + i % 41 : i % 41);
+        std::string text(length, static_cast<char>('a' + i % 26));
+        // (Every other line with a byte its scan stops at and passes: a
+        // slash, a backslash, a tab or a star, anywhere in it.)
+        static const char* const stops[] = {"/", "\\", "\t", "*", "//", " /"};
+        if (i % 2) text.insert(static_cast<std::size_t>(i * 7) % (length + 1), stops[i % 6]);
         s += std::string(indents[i % 5]) + " * " + text + eol;
     }
     return s + "\t */" + eol + "}" + eol;
@@ -152,6 +158,12 @@ const std::vector<std::string> c_inputs = {
     // to the end of the input, where a line end has few bytes after it.
     "void g() {\n/*\n\tt\n t\nt\n*\n/\n#x\n\n \n\t\n  \t  **/\n}\nint h(a)\n/* old\nstyle */\nint a;\n"
     "{\n\t/* a\r\n\r\n\t\tb\r\nc\r\n */\r\n}\n/* end\n \t x\n y */",
+    // Runs of common lines broken by every line that is not one: a tab in
+    // the text, a CR LF end, a blank line, a backslash, a line with a close
+    // and code after it, each between common lines; the report of the
+    // closer after them shows the lines counted.
+    lines({"void f() {", "\t/* a", "\t * b", "\t * c\td", "\t * e", "\t * f\r", "\t * g", "\t *", "", "\t * h",
+        "\t * i \\", "\t * j", "\t * k */ x = 1;", "\t/*", "\t * l", "\t * m */", "}", ")"}),
     lines({"#include <a.h> // after the name", "#define A 1 /* one */", "#pragma x /* goes", "   on */", "a = b*//c",
         "  d;", "e = f*/*/g */;", "/**/ /*/ h */ //", "/*", "/ at the start */ i;"}),
 };

@@ -520,6 +520,79 @@ TEST_F(WriterTest, FlushLineIndentsAsTabsOneAtATimeWould)
     }
 }
 
+// A comment line, after its line end or at the start of the output line,
+// written the straight ways, as the newline, pad_to and put_bytes write it:
+// every TabStep with and without UseTabs, columns on both sides of the fixed
+// padding store, texts on both sides of the fixed move, with a tab in them
+// or none. With too little room or a capture they write nothing and say so.
+TEST_F(WriterTest, StraightCommentLinesAreWrittenAsPadToWould)
+{
+    const std::int32_t columns[] = {0, 1, 3, 4, 7, 8, 9, 16, 30, 31, 32, 33, 40};
+    const std::size_t lengths[] = {1, 2, 15, 16, 17, 63, 64, 65, 127, 128, 129};
+    for (const bool with_tab : {false, true}) {
+        std::string text;
+        for (int i = 0; i < 2 * static_cast<int>(STRAIGHT_TEXT); ++i) text += static_cast<char>('a' + i % 26);
+        if (with_tab) text[0] = text[5] = '\t';
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (int step = 0; step <= 8; ++step) {
+            for (const bool use_tabs : {true, false}) {
+                for (const std::int32_t column : columns) {
+                    for (const std::size_t n : lengths) {
+                        for (const bool line_end : {true, false}) {
+                            SCOPED_TRACE(testing::Message() << "TabStep " << step << " UseTabs " << use_tabs << " column "
+                                                            << column << " length " << n << " tab " << with_tab
+                                                            << " line end " << line_end);
+                            run.tabs.use_tabs = use_tabs;
+                            run.tabs.step = static_cast<std::int8_t>(step);
+                            const std::int32_t before = line_end ? 5 : 0;
+                            open_string_output(out_);
+                            run.writer.output_column = before;
+                            if (line_end) {
+                                ASSERT_TRUE(put_char(run, NEWLINE));
+                            }
+                            ASSERT_TRUE(pad_to(run, column));
+                            ASSERT_TRUE(put_bytes(run, text.data(), n));
+                            const std::string expected = output();
+                            const std::int32_t expected_column = run.writer.output_column;
+                            const bool straight = column < static_cast<std::int32_t>(STRAIGHT_PAD) && n <= STRAIGHT_TEXT;
+                            const auto c = static_cast<std::uint32_t>(column);
+                            if (straight) {
+                                open_string_output(out_);
+                                run.writer.output_column = before;
+                                EXPECT_TRUE(line_end ? put_straight_line<true>(run, c, bytes, n, with_tab)
+                                                     : put_straight_line<false>(run, c, bytes, n, with_tab));
+                                EXPECT_EQ(output(), expected) << "straight";
+                                EXPECT_EQ(run.writer.output_column, expected_column) << "straight";
+                            }
+                            if (line_end && !with_tab) {
+                                open_string_output(out_);
+                                run.writer.output_column = before;
+                                EXPECT_TRUE(put_line_padded_plain(run, column, bytes, n));
+                                EXPECT_EQ(output(), expected) << "padded";
+                                EXPECT_EQ(run.writer.output_column, expected_column) << "padded";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>("abcdefgh");
+    for (int way = 0; way < 2; ++way) {
+        open_string_output(out_);
+        out_.stream.end = out_.stream.start + (way ? STRAIGHT_ROOM - 1 : 8);
+        run.writer.output_column = 5;
+        EXPECT_FALSE(way ? put_straight_line<true>(run, 4, bytes, 8, false) : put_line_padded_plain(run, 4, bytes, 8));
+        EXPECT_EQ(out_.stream.next, out_.stream.start);
+        EXPECT_EQ(run.writer.output_column, 5);
+        open_string_output(out_);
+        start_capture(run);
+        EXPECT_FALSE(way ? put_straight_line<true>(run, 4, bytes, 8, false) : put_line_padded_plain(run, 4, bytes, 8));
+        release_capture(run);
+        EXPECT_EQ(out_.stream.next, out_.stream.start);
+    }
+}
+
 // A line's code of any length up to past the short-copy limits, with a tab,
 // a newline or another control byte at any place or none: the stream gets
 // the code as it is (the newline in the input's form) and output_column is
