@@ -16,6 +16,7 @@ void release_run(FormatRun& run)
         text_release(*t);
     release_capture(run);
     release_levels(run.levels);
+    release_levels(run.line_levels);
     release_directives(run);
 }
 
