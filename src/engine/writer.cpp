@@ -206,7 +206,6 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
             r.previous = ' ';
             r.current = p[k];
             r.column += count;
-            r.cr_pending = false;
             r.next = p + k + 1;
             return count;
         }
