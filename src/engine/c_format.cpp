@@ -1660,7 +1660,6 @@ void pass_line_end(FormatRun& S)
         r.current = *p;
         r.column = 0;
         ++r.line;
-        r.cr_pending = false;
         r.next = p + 1;
         return;
     }
@@ -1686,6 +1685,54 @@ void pass_line_end(FormatRun& S)
     advance(r);
 }
 
+// read_line_start for a line of code whose first non-blank character, in
+// the current block, begins a directive or a comment ("//", "/*"): its
+// blanks passed, not kept, since the directive drops them and a comment
+// that begins its line is placed without them (but with the input gap kept,
+// which takes the general way). Returns false, having read nothing, for any
+// other line.
+bool take_directive_or_comment_line(FormatRun& S)
+{
+    ReaderState& r = S.reader;
+    WriterState& w = S.writer;
+    if (r.at_end) return false;
+    const std::size_t room = span_room(r);
+    const bool blanks = r.current == ' ' || r.current == '\t';
+    bool tabs = false;
+    const std::size_t k = blanks ? blank_run(r.next, room, tabs) : 0;
+    if (k + 1 >= room) return false;  // (the first two characters in the block)
+    const unsigned char first = blanks ? r.next[k] : r.current;
+    const unsigned char second = blanks ? r.next[k + 1] : r.next[0];
+    if (first == '#') {
+        // (A "#" that begins a continued line of a directive is its text.)
+        if (S.directive_flags & IN_DIRECTIVE) return false;
+    } else if (first != '/' || (second != '/' && second != '*') || (profile(S).IndentComment & COMMENT_KEEP_GAP)) {
+        return false;
+    }
+    if (blanks) pass_leading_blanks(r, k, tabs);
+    text_clear(w.blank_text);
+    keep_continuation_offset(S);
+    if (first == '#') {
+        process_directive(S);
+        return true;
+    }
+    w.comment_input_column = r.column;
+    if (read_comment(S)) {
+        flush_line(S);
+        text_clear(w.blank_text);
+        S.line_start = false;
+    }
+    return true;
+}
+
+// The line starts that pass_code_line_start and take_comment_lines_on refuse.
+[[gnu::noinline]] void start_line_generally(FormatRun& S)
+{
+    const std::uint32_t flags = top(S).flags;
+    if (!is_string_level(flags) && !is_comment_level(flags) && take_directive_or_comment_line(S)) return;
+    read_line_start(S);
+}
+
 // The start-of-line handling: the line's column, and what its first
 // non-blank character begins.
 void start_of_line(FormatRun& S)
@@ -1698,7 +1745,7 @@ void start_of_line(FormatRun& S)
     // the one-step way, past read_line_start's tests, for it and the
     // comment's lines after it.
     if (top(S).flags == (BLOCK_COMMENT | COMMENT_GOES_ON) && take_comment_lines_on(S)) return;
-    read_line_start(S);
+    start_line_generally(S);
 }
 
 // At the line end of code: what the line end ends.

@@ -132,6 +132,12 @@ const unsigned char* line_start_in(const unsigned char* start, const unsigned ch
     return p;
 }
 
+// What fast_end must be in the reader's present state.
+const unsigned char* fast_end_of(const ReaderState& r) { return r.history_position == HISTORY_SIZE - 1 ? r.end : r.next; }
+
+// fast_end after a step that may have moved the history or the block.
+void refresh_fast_end(ReaderState& r) { r.fast_end = fast_end_of(r); }
+
 // Every entry written: the run read without entries begins anew at the
 // cursor, after the current character at its position.
 void restart_lazy_run(ReaderState& r)
@@ -218,6 +224,7 @@ void set_input(ReaderState& r, InputStream* input)
     r.held_next = r.held_end = nullptr;
     r.input_done = false;
     r.input_error = 0;
+    refresh_fast_end(r);
 }
 
 void start_reader(ReaderState& r, std::int32_t tab_step)
@@ -239,6 +246,7 @@ void start_reader(ReaderState& r, std::int32_t tab_step)
     r.tab_step = tab_step;
     check_byte_order_mark(r);
     restart_lazy_run(r);
+    refresh_fast_end(r);
 }
 
 namespace {
@@ -340,9 +348,11 @@ void advance_slow(ReaderState& r)
 {
     // (A fresh byte from the block other than a CR, with the history full,
     // never comes here: advance takes it.)
+    assert(r.fast_end == fast_end_of(r));  // (no fast step moved the cursor outside the fast state)
     settle_history(r);
     advance_with_entries(r);
     restart_lazy_run(r);
+    refresh_fast_end(r);
 }
 
 namespace {
@@ -393,9 +403,11 @@ void step_back(ReaderState& r)
 
 void push_back(ReaderState& r)
 {
+    assert(r.fast_end == fast_end_of(r));
     settle_history(r);
     step_back(r);
     restart_lazy_run(r);
+    refresh_fast_end(r);
 }
 
 // ---- Stream sources ------------------------------------------------------------

@@ -33,6 +33,7 @@
 //   advance        moves to the next character (inline fast path, advance_slow)
 //   advance_from_character  the same from a character that is no tab or line end
 //   push_back      steps back one character
+//   peek_fresh     the next character where the block tells it, without advancing
 //   settle_history writes the entries of the run read without them
 // Stream sources:
 //   MemoryInput    bytes in memory, handed out whole or in chunks of a size
@@ -84,7 +85,8 @@ struct ReaderState {
     std::int32_t column;            // column of current, from 0, tabs expanded by TabStep
     std::int32_t line;              // line of current, from 1
     bool at_end;                    // the input stream has reported its end
-    bool cr_pending;                // a CR was read; the next byte decides the line-end form
+    bool cr_pending;                // a CR was read; the next byte decides the line-end form (advance's
+                                    // general path clears it before it reads it: the fast steps leave it)
     unsigned char line_end_first;   // most recent line end: CR LF = (13, 10), LF = (10, 0), CR = (13, 0)
     unsigned char line_end_second;
     std::uint8_t line_end_length;   // 1 or 2 input bytes of the most recent line end
@@ -106,8 +108,8 @@ struct ReaderState {
     const unsigned char* next;
     const unsigned char* end;
     InputStream* input;             // where blocks come from; null reads as empty input
-    bool input_done;                // input returned its end or an error: never asked again this file
     std::ptrdiff_t input_error;     // negated error number of a failed read; 0 when none
+    bool input_done;                // input returned its end or an error: never asked again this file
     bool byte_order_mark;           // the input began with a UTF-8 byte-order mark (copied, skipped)
 
     // Bytes read ahead by the mark check that were no mark: the cursor points
@@ -115,6 +117,13 @@ struct ReaderState {
     unsigned char lookahead[3];
     const unsigned char* held_next; // null while no lookahead is pending
     const unsigned char* held_end;
+
+    // `end` while the history is full and nothing is pushed back (the state
+    // in which advance's fast path runs), else `next`: the fast path's two
+    // conditions in one compare, and span_room without a branch. Set by
+    // every step of reader.cpp that moves the history or the block; the
+    // fast steps elsewhere move `next` only within it.
+    const unsigned char* fast_end;
 };
 
 // ---- Operations --------------------------------------------------------------
@@ -143,6 +152,17 @@ inline void settle_history(ReaderState& r)
 // The general path of advance: everything but an ordinary byte read fresh.
 void advance_slow(ReaderState& r);
 
+// The character the next advance delivers, when advance's fast path or a CR
+// decides it: a fresh byte of the block (a CR, with or without its LF, is a
+// line end: NEWLINE). -1 when only advancing can tell. Reads nothing: a
+// look one ahead costs no advance and step back, which write the history.
+inline int peek_fresh(const ReaderState& r)
+{
+    if (r.next == r.fast_end) return -1;
+    const unsigned char c = *r.next;
+    return c == CR ? NEWLINE : c;
+}
+
 // Whether byte c is a line end or a tab: a byte that moves the position
 // other than by one column, and ends a span. (The common bytes are decided
 // by one compare: all of these are below 14.)
@@ -156,7 +176,6 @@ inline bool is_reader_stop(unsigned char c)
 // character now, an LF the line end in its one-byte form.
 [[gnu::always_inline]] inline void enter_fresh_byte(ReaderState& r, unsigned char c)
 {
-    r.cr_pending = false;
     r.current = c;
     if (c == LF) {
         r.line_end_first = LF;
@@ -173,7 +192,7 @@ inline void advance(ReaderState& r)
     // advance_slow for that case, the entry left to settle_history. (A
     // position on the last entry means a full history, and unread bytes mean
     // the input has not ended. An LF is the line end in its one-byte form.)
-    if (r.next != r.end && r.history_position == HISTORY_SIZE - 1) {
+    if (r.next != r.fast_end) {
         const unsigned char c = *r.next;
         if (c != CR) {
             ++r.next;
@@ -197,11 +216,10 @@ inline void advance(ReaderState& r)
 
 // advance from a current character that is no tab and no line end (a
 // formatter's character token): advance's fast path, the same steps with
-// its two conditions asked by one branch and the column one on without a
-// test; anything else is advance's.
+// the column one on without a test; anything else is advance's.
 [[gnu::always_inline]] inline void advance_from_character(ReaderState& r)
 {
-    if ((r.next != r.end) & (r.history_position == HISTORY_SIZE - 1)) {
+    if (r.next != r.fast_end) {
         const unsigned char c = *r.next;
         if (c != CR) {
             ++r.next;
@@ -225,7 +243,7 @@ inline void advance(ReaderState& r)
 // which the fast path of advance runs); 0 otherwise.
 inline std::size_t span_room(const ReaderState& r)
 {
-    return r.history_position == HISTORY_SIZE - 1 ? static_cast<std::size_t>(r.end - r.next) : 0;
+    return static_cast<std::size_t>(r.fast_end - r.next);
 }
 
 // Exactly `n` calls of advance over the bytes [next, next + n), which must be
@@ -253,7 +271,6 @@ inline void advance_span(ReaderState& r, std::size_t n, bool has_tabs)
     r.previous = n > 1 ? span[n - 2] : r.current;
     r.current = span[n - 1];
     r.column = column;
-    r.cr_pending = false;
     r.next = span + n;
 }
 

@@ -3,7 +3,8 @@
 //
 // A run holds its configuration (the profile, the tab settings, the word
 // characters of the file's type, the report sink) and its current state (the
-// reader, the line writer and the formatter's state). Every step of the
+// reader, the line writer and the formatter's state, with a stack of its own
+// for directive lines). Every step of the
 // engine takes the run by reference and touches nothing process-wide besides
 // the memory blocks, so several runs can exist at once, one per thread.
 //
@@ -48,6 +49,13 @@ struct FormatRun : FormatterState {
     ReaderState reader{};            // the input side
     WriterState writer{};            // the output side
     std::int32_t report_count = 0;   // faults reported since the entry began
+
+    // The formatter's state for directive lines, after everything else so
+    // that the fields the steps read most keep their places in the record.
+    LevelStack line_levels{};        // a directive line's own stack: exchanged with `levels` while the
+                                     // line is read, so that the code's stack waits untouched (kept across files)
+    std::int32_t directive_trailing_column = -1;        // trailing_column when the directive line began
+    std::int32_t directive_trailing_input_column = -1;  // and its trailing_input_column
 };
 
 // Profile and tab settings from the process-wide settings (the active slot),

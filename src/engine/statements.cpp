@@ -4,6 +4,7 @@
 #include "engine/byte_scan.h"
 
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,6 +26,7 @@ bool above_file_level(const FormatRun& s) { return s.levels.depth > s.levels.fil
 
 unsigned char peek_next(FormatRun& s)
 {
+    if (const int c = peek_fresh(s.reader); c >= 0) return static_cast<unsigned char>(c);
     advance(s.reader);
     const unsigned char c = s.reader.at_end ? static_cast<unsigned char>(NEWLINE) : s.reader.current;
     push_back(s.reader);
@@ -551,8 +553,22 @@ void read_directive_text(FormatRun& s)
     text_clear(w.blank_text);
 }
 
+// The directive line's own stack in place of the code's, which waits
+// untouched in line_levels for the line's end: the entries below the file
+// level as the code's, and `own` as its file level.
+void enter_line_levels(FormatRun& s, const Level& own)
+{
+    LevelStack& code = s.line_levels;
+    if (!code.levels) init_levels(code, s.levels.file_level);
+    std::swap(s.levels, code);
+    s.levels.file_level = code.file_level;
+    for (std::int32_t i = 0; i < code.file_level; ++i) s.levels.levels[i] = code.levels[i];
+    reset_to_single_level(s.levels, own);
+}
+
 // The line end of a pre-processor line: back to the nesting state of the
-// surrounding code (or, after #endif, of the last branch).
+// surrounding code (or, after #else, of the conditional's start; after
+// #endif, of the last branch, which is the code's stack as it stands).
 void end_directive_line(FormatRun& s)
 {
     LevelStack& L = s.levels;
@@ -563,15 +579,23 @@ void end_directive_line(FormatRun& s)
         }
     }
     const std::uint32_t flags = s.directive_flags;
-    restore_directive(s);
-    if (!(flags & OPEN_DIRECTIVES)) pop_directive(s);
+    std::swap(s.levels, s.line_levels);
+    if (flags & OPEN_ELSE) {
+        restore_directive(s);
+    } else {
+        s.writer.trailing_column = s.directive_trailing_column;
+        s.writer.trailing_input_column = s.directive_trailing_input_column;
+        s.current_indent = top_level(s.levels).indent;
+        s.statement_start = (flags & AT_STATEMENT_START) != 0;
+    }
     s.directive_flags = 0;
 }
 
 // A closer (#endif, #endregion) of the open entry `entry` when its flags
-// hold one of `opened`: the line's state is the closer's, and the entry takes
-// it. Without such an entry the closer is reported as `unmatched`.
-// Returns whether it matched.
+// hold one of `opened`: the line's state is the closer's, and the entry
+// closes (the state to go on with is the code's stack as it stands). Without
+// such an entry the closer is reported as `unmatched`. Returns whether it
+// matched.
 bool close_directive(FormatRun& s, DirectiveEntry* entry, std::uint32_t opened, std::uint32_t closer,
                      std::uint32_t at_start, ReportKind unmatched)
 {
@@ -580,8 +604,7 @@ bool close_directive(FormatRun& s, DirectiveEntry* entry, std::uint32_t opened, 
         return false;
     }
     s.directive_flags = IN_DIRECTIVE | closer | at_start;
-    refresh_directive(s);
-    entry->flags = s.directive_flags;
+    pop_directive(s);
     return true;
 }
 
@@ -639,15 +662,14 @@ void process_directive(FormatRun& s)
         if (directive == DirectiveKind::IF) s.directive_flags |= OPEN_IF;
         if (directive == DirectiveKind::DEFINE) s.directive_flags |= DEFINE;
         if (directive == DirectiveKind::REGION) s.directive_flags |= OPEN_REGION;
-        push_directive(s, s.directive_flags);
+        // Only an opener's entry outlives its line: a later #else goes back to its copy.
+        if (s.directive_flags & (OPEN_IF | OPEN_REGION)) push_directive(s, s.directive_flags);
         break;
     }
-    // An unmatched closer is read like an other directive without its
-    // text; an entry of its own brings the surrounding state back at its end.
-    if (!matched) {
-        s.directive_flags = IN_DIRECTIVE | at_start;
-        push_directive(s, s.directive_flags);
-    }
+    // An unmatched closer is read like an other directive without its text.
+    if (!matched) s.directive_flags = IN_DIRECTIVE | at_start;
+    s.directive_trailing_column = w.trailing_column;
+    s.directive_trailing_input_column = w.trailing_input_column;
     // The rest of the line has a level of its own.
     s.statement_start = true;
     s.label_candidate = false;
@@ -656,7 +678,7 @@ void process_directive(FormatRun& s)
     const bool macro_body = directive == DirectiveKind::DEFINE && profile(s).MacroBodies;
     const std::int32_t own_indent = macro_body ? w.line_indent + profile(s).IndentBlock : s.directive_indent;
     const Level own = {own_indent, STATEMENTS, s.directive_line, s.directive_column, 0, 0};
-    reset_to_single_level(s.levels, own);
+    enter_line_levels(s, own);
     s.macro_body_started = false;
     text_append(w.code_text, w.blank_text);
     text_clear(w.blank_text);

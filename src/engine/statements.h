@@ -363,7 +363,6 @@ inline void pass_leading_blanks(ReaderState& r, std::size_t k, bool tabs)
                 r.previous = '\t';
                 r.current = r.next[k];
                 r.column = (r.column | (step - 1)) + 1 + static_cast<std::int32_t>(k) * step;
-                r.cr_pending = false;
                 r.next += k + 1;
                 return;
             }

@@ -1,8 +1,9 @@
-// C formatter: pre-processor lines, the directive stack and its reports
+// C formatter: pre-processor lines, the directive stack, the code's state across them and their reports
 // (bracket not closed, else without if, if not terminated, endregion without region, region not terminated, and non-matching bracket for a brace closed in another #define).
 #include <gtest/gtest.h>
 
 #include "engine/c_format_harness.h"
+#include "engine/java_format_harness.h"
 
 namespace verno::engine {
 namespace {
@@ -82,6 +83,69 @@ const Case directive_cases[] = {
 TEST(CFormatDirectives, Table)
 {
     for (const Case& c : directive_cases) expect_case(c);
+}
+
+// A directive line works on a stack of its own while the code's waits:
+// after the line the code goes on with its nesting, its statement state and
+// its trailing comment column as they were (deeper than the stacks' first
+// room on either side), and an #else still goes back to its #if.
+const Case code_state_cases[] = {
+    {"a directive line ten blocks deep, and one nesting deeper than that itself",
+     lines({"{", "{", "{", "{", "{", "{", "{", "{", "{", "{", "#include <a.h>",
+         "#define M(a) ((((((((((a))))))))))", "x();", "}", "}", "}", "}", "}", "}", "}", "}", "}", "}", "y();"}),
+     lines({"{", "   {", "      {", "         {", "            {", "               {", "                  {",
+         "                     {", "                        {", "                           {", "#include <a.h>",
+         "#define M(a) ((((((((((a))))))))))", "                              x();", "                           }",
+         "                        }", "                     }", "                  }", "               }", "            }",
+         "         }", "      }", "   }", "}", "y();"}),
+     ""},
+    {"other directive lines inside a branch leave #else its #if's state",
+     lines({"void f() {", "#if A", "if (a) {", "#include \"x.h\"", "#define B(x) { x", "#else", "if (b) {", "#endif",
+         "x();", "}", "}"}),
+     lines({"void f() {", "#if A", "   if (a) {", "#include \"x.h\"", "#define B(x) { x", "#else", "   if (b) {",
+         "#endif", "      x();", "   }", "}"}),
+     ""},
+    {"the trailing comment column before directive lines holds after them, wherever their text went",
+     lines({"x;", "#pragma      pack", "int w; // d", "int longer_name; // e"}),
+     lines({"x;", "#pragma      pack", "int w; // d", "int longer_name; // e"}), ""},
+};
+
+TEST(CFormatDirectives, CodeStateAcrossDirectiveLines)
+{
+    for (const Case& c : code_state_cases) expect_case(c);
+}
+
+// One run formats file after file, C and Java, as a pipeline worker does:
+// each file comes out as from a fresh run, also after a file that ends
+// inside a directive line (the directive's stack then still in place).
+TEST(CFormatDirectives, OneRunForFileAfterFile)
+{
+    struct File {
+        bool java;
+        std::string text;
+    };
+    const File files[] = {
+        {false, "#if A\n{\n#define B \\\n"},
+        {true, lines({"class A {", "#if DEBUG", "void f() {", "#endif", "}", "}"})},
+        {false, lines({"{", "{", "#include <a.h>", "x();", "}", "}"})},
+        {false, lines({"#define A(x) \\", "{ x"})},
+        {true, lines({"class B {", "void g() {", "h();", "}", "}"})},
+        {false, lines({"void f() {", "#if A", "if (a) {", "#else", "if (b) {", "#endif", "x();", "}", "}"})},
+    };
+    reset_profiles();
+    profile_state.UseTabs = false;
+    FormatRun kept;
+    for (const File& f : files) {
+        const int type = f.java ? batch::TYPE_JAVA : batch::TYPE_C;
+        const int slot = f.java ? PROFILE_JAVA : PROFILE_C;
+        const auto format = f.java ? format_java_file : format_c_file;
+        const testing::Formatted fresh = testing::run_formatter(f.text, 0, type, slot, format);
+        const testing::Formatted again = testing::run_formatter_on(kept, f.text, 0, type, slot, format);
+        EXPECT_EQ(again.output, fresh.output) << f.text;
+        EXPECT_EQ(again.log, fresh.log) << f.text;
+    }
+    release_run(kept);
+    reset_profiles();
 }
 
 // The directive name read where it stands: names of up to 15 bytes and

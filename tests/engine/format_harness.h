@@ -31,9 +31,11 @@ struct Formatted {
 // Runs `format` (returns the error count) on `input` with the file type
 // `file_type` current and profile slot `slot`, as the pipeline does: the
 // reports go to the log. `chunk` as for open_memory_input: 0 whole, n blocks
-// of n bytes.
+// of n bytes. `run` is the caller's, as a pipeline worker keeps one for
+// file after file; run_formatter takes a fresh one.
 template <class Format>
-Formatted run_formatter(const std::string& input, std::size_t chunk, int file_type, int slot, Format format)
+Formatted run_formatter_on(FormatRun& run, const std::string& input, std::size_t chunk, int file_type, int slot,
+                           Format format)
 {
     batch::select_message_tables();
     batch::build_type_tables();
@@ -44,7 +46,6 @@ Formatted run_formatter(const std::string& input, std::size_t chunk, int file_ty
     batch::reset_error_count();
 
     batch::LogReportSink reports;
-    FormatRun run;
     run.profile = &profile_state.profiles[slot];
     run.tabs = tab_settings();
     run.word_chars = batch::word_chars_of_current_type();
@@ -62,6 +63,15 @@ Formatted run_formatter(const std::string& input, std::size_t chunk, int file_ty
     r.output = string_output_text(out);
     r.log = sink.log;
     r.error_lines = sink.error_lines();
+    run.reports = nullptr;
+    return r;
+}
+
+template <class Format>
+Formatted run_formatter(const std::string& input, std::size_t chunk, int file_type, int slot, Format format)
+{
+    FormatRun run;
+    Formatted r = run_formatter_on(run, input, chunk, file_type, slot, format);
     release_run(run);
     return r;
 }

@@ -386,6 +386,42 @@ TEST_F(ReaderTest, LookAheadEverywhereChangesNothing)
     }
 }
 
+// Where peek_fresh tells the next character, the next advance delivers
+// exactly it (a CR, alone or before its LF, as a newline), at every position,
+// also right after a step back, in every chunking; read whole, the block
+// tells it (the test is not empty).
+TEST_F(ReaderTest, PeekFreshTellsWhatTheNextAdvanceDelivers)
+{
+    const std::string inputs[] = {"if (a)\r\n\tb = c; // x\r\n", "a\rb\r\rc\n\n\td", "\xEF\xBB\xBFx\r", "z", "a\r"};
+    std::size_t told = 0;
+    for (const std::string& input : inputs) {
+        for (std::size_t chunk : CHUNKS) {
+            SCOPED_TRACE(input + ", chunk " + std::to_string(chunk));
+            ReaderInput in(input, chunk);
+            for (std::size_t i = 0; i < input.size() + 8 && !run.reader.at_end; ++i) {
+                for (const bool stepped_back : {false, true}) {
+                    if (stepped_back) {
+                        if (run.reader.at_end) break;
+                        advance(run.reader);
+                        push_back(run.reader);
+                    }
+                    const int next = peek_fresh(run.reader);
+                    if (next < 0) continue;
+                    ++told;
+                    const Step here = step_now();
+                    advance(run.reader);
+                    EXPECT_EQ(run.reader.current, next) << "after " << ::testing::PrintToString(here);
+                    EXPECT_FALSE(run.reader.at_end);
+                    push_back(run.reader);
+                    EXPECT_EQ(step_now(), here);
+                }
+                advance(run.reader);
+            }
+        }
+    }
+    EXPECT_GT(told, 0u);
+}
+
 // Up to three steps back from every position bring back what was read there,
 // whether the input came whole (runs passed on the fast path, their history
 // written only when stepped back into) or byte by byte (every byte through
