@@ -1098,9 +1098,7 @@ const LanguageRules java_rules = {&java_keywords, &java_directives, 0, false, []
 
 // ---- Entry ----------------------------------------------------------------------------------------
 
-// (On a 64-byte boundary: the line loop inlined here then keeps its
-// placement whatever the size of the code linked before it.)
-[[gnu::aligned(64)]] int format_java_file(FormatRun& run)
+int format_java_file(FormatRun& run)
 {
     // (Plain runs are read from the block: no line end, tab or "@" may be a word character.)
     const WordChars& chars = run.word_chars;
