@@ -244,6 +244,7 @@ inline bool split_comment_line(const unsigned char* line, const unsigned char* e
 // TEXT_READ_SLACK bytes past its capacity). The writer reads the text soon
 // after in such moves, and a move that finds the bytes it loads in several
 // narrower stores, not yet written through, waits for them.
+static_assert(TEXT_READ_SLACK >= 64);
 inline void set_comment_text(TextBuffer& t, const unsigned char* piece, std::size_t n, const unsigned char* end)
 {
     if (n >= t.capacity) {
@@ -251,7 +252,12 @@ inline void set_comment_text(TextBuffer& t, const unsigned char* piece, std::siz
         text_reserve(t, n);
     }
     unsigned char* const to = reinterpret_cast<unsigned char*>(t.text);
-    if (static_cast<std::size_t>(end - piece) >= ((n + 15) & ~std::size_t{15})) {
+    const std::size_t room = static_cast<std::size_t>(end - piece);
+    if (n <= 64 && room >= 64) {
+        // Most pieces: four moves whatever their length, so that the length
+        // decides no branch (a text's block holds TEXT_READ_SLACK bytes or more).
+        for (std::size_t i = 0; i < 64; i += 16) std::memcpy(to + i, piece + i, 16);
+    } else if (room >= ((n + 15) & ~std::size_t{15})) {
         for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, piece + i, 16);
     } else {
         copy_bytes(t.text, reinterpret_cast<const char*>(piece), n);
@@ -318,11 +324,10 @@ bool take_comment_piece(FormatRun& s, std::int32_t& length)
     return true;
 }
 
-}  // namespace
-
-std::int32_t read_comment(FormatRun& s)
+// read_comment for the pieces take_comment_piece refuses, a character at a
+// time. (Apart, so that the common piece's call saves no registers for it.)
+[[gnu::noinline]] std::int32_t read_comment_generally(FormatRun& s)
 {
-    if (std::int32_t length = 0; take_comment_piece(s, length)) return length;
     WriterState& w = s.writer;
     TextBuffer& text = w.comment_text;
     // Going on from the line before, or a new comment.
@@ -413,6 +418,14 @@ std::int32_t read_comment(FormatRun& s)
         }
         advance(s.reader);
     }
+}
+
+}  // namespace
+
+std::int32_t read_comment(FormatRun& s)
+{
+    if (std::int32_t length = 0; take_comment_piece(s, length)) return length;
+    return read_comment_generally(s);
 }
 
 namespace {
