@@ -113,6 +113,18 @@ inline unsigned comment_stops(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(control)) | marks;
 }
 
+// find_text_stop_bytes on a copy of `t`: the call never sees `t` itself, so
+// that the inlined group scans keep it in registers.
+template <bool Block>
+inline bool find_text_stop_bytes_apart(const unsigned char* from, const unsigned char* end, const unsigned char* after,
+                                       TextStop& t)
+{
+    TextStop b = t;
+    const bool found = find_text_stop_bytes<Block>(from, end, after, b);
+    t = b;
+    return found;
+}
+
 // find_text_stop_bytes in sixteen-byte groups, every group read inside
 // [p, end): from the group at `p`, whose stops from `from` on are `stops`;
 // the rest of a range too short for a group goes the bytewise way.
@@ -124,7 +136,7 @@ template <bool Block>
     for (;;) {
         while (stops == 0) {
             p += 16;
-            if (end - p < 16) return find_text_stop_bytes<Block>(p, end, after, t);
+            if (end - p < 16) return find_text_stop_bytes_apart<Block>(p, end, after, t);
             stops = comment_stops<Block>(load16(p));
         }
         const unsigned char* const q = p + std::countr_zero(stops);
@@ -149,7 +161,7 @@ template <bool Block>
 template <bool Block>
 inline bool find_text_stop(const unsigned char* from, const unsigned char* end, const unsigned char* after, TextStop& t)
 {
-    if (end - from < 16) return find_text_stop_bytes<Block>(from, end, after, t);
+    if (end - from < 16) return find_text_stop_bytes_apart<Block>(from, end, after, t);
     return find_text_stop_from<Block>(from, comment_stops<Block>(byte_scan_detail::load16(from)), end, after, t);
 }
 #else
