@@ -10,6 +10,9 @@
 //     stream_bytes, fill_sinks).
 //  4. The capture text is always zero-terminated: capture_length <
 //     capture_capacity and the bytes after it are zero (grow_capture).
+//  5. direct_stream is output_stream when there is no capture buffer and
+//     no write failed, else null: every change of the three goes through
+//     refresh_direct_stream.
 #include "engine/output.h"
 
 #include "support/memory.h"
@@ -53,10 +56,20 @@ void text_release(TextBuffer& t)
 
 // ---- Writing to the sinks --------------------------------------------------------
 
+namespace {
+
+void refresh_direct_stream(WriterState& w)
+{
+    w.direct_stream = !w.capture_text && !w.write_failed ? w.output_stream : nullptr;
+}
+
+}  // namespace
+
 void drain_stream(WriterState& w, OutputStream& s)
 {
     if (!s.drain(s)) {
         w.write_failed = true;
+        refresh_direct_stream(w);
         s.next = s.start;  // what was in it is lost either way
     }
 }
@@ -120,6 +133,13 @@ void write_raw(WriterState& w, const unsigned char* bytes, std::size_t n)
 void set_output_stream(WriterState& w, OutputStream* stream)
 {
     w.output_stream = stream;
+    refresh_direct_stream(w);
+}
+
+void clear_write_failure(WriterState& w)
+{
+    w.write_failed = false;
+    refresh_direct_stream(w);
 }
 
 bool finish_output(WriterState& w)
@@ -135,6 +155,7 @@ void start_capture(WriterState& w)
     w.capture_text = static_cast<char*>(support::mem_alloc(CAPTURE_FIRST_CAPACITY));
     w.capture_length = 0;
     w.capture_capacity = CAPTURE_FIRST_CAPACITY;
+    refresh_direct_stream(w);
 }
 
 void release_capture(WriterState& w)
@@ -142,6 +163,7 @@ void release_capture(WriterState& w)
     w.capture_text = support::mem_release(w.capture_text);
     w.capture_length = 0;
     w.capture_capacity = 0;
+    refresh_direct_stream(w);
 }
 
 // ---- Stream sinks ----------------------------------------------------------------

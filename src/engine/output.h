@@ -13,7 +13,7 @@
 //   text_reserve, text_release                                       growable texts
 //   stream_byte, stream_bytes, capture_bytes, emit_byte, write_raw,
 //   fill_sinks, set_output_stream, finish_output, start_capture,
-//   release_capture                                                  bytes to the sinks
+//   release_capture, clear_write_failure                             bytes to the sinks
 //   open_string_output, string_output_text, open_stdio_output       stream sinks
 
 #include <cstddef>
@@ -138,8 +138,11 @@ inline constexpr std::size_t CAPTURE_FIRST_CAPACITY = 256; // the capture buffer
 
 struct WriterState {
     std::int32_t output_column = 0;       // column of the next character on the current output line, tabs expanded by TabStep
-    bool write_failed = false;            // the output stream reported a write error; cleared by reset_reader
+    bool write_failed = false;            // the output stream reported a write error; cleared by clear_write_failure
     OutputStream* output_stream = nullptr;  // the stream sink, or null when only the capture is wanted
+    // output_stream while it is the only sink and has not failed, else null:
+    // the straight steps test only this (kept by refresh_direct_stream).
+    OutputStream* direct_stream = nullptr;
 
     char* capture_text = nullptr;         // capture buffer (memory block), zero-terminated; null when not capturing
     std::size_t capture_length = 0;       // bytes captured
@@ -219,12 +222,12 @@ void fill_sinks_slow(WriterState& w, unsigned char b, std::size_t n, unsigned ch
 // n copies of one byte to the stream, and n_shown of `shown` to the capture.
 inline void fill_sinks(WriterState& w, unsigned char b, std::size_t n, unsigned char shown, std::size_t n_shown)
 {
-    OutputStream* s = w.output_stream;
+    OutputStream* s = w.direct_stream;
     // An indentation (a few tabs or spaces) into a buffer with room to spare
     // goes in eight-byte stores; the bytes stored past the fill are free
     // room of the buffer, overwritten by what comes next.
     constexpr std::size_t SHORT_FILL = 64;
-    if (!w.capture_text && s && !w.write_failed && n <= SHORT_FILL &&
+    if (s && n <= SHORT_FILL &&
         static_cast<std::size_t>(s->end - s->next) >= SHORT_FILL + 8) {
         const std::uint64_t word = 0x0101010101010101u * b;
         for (std::size_t i = 0; i < n; i += 8) std::memcpy(s->next + i, &word, 8);
@@ -236,6 +239,9 @@ inline void fill_sinks(WriterState& w, unsigned char b, std::size_t n, unsigned 
 
 // The stream sink for the next file (null: none). Does not touch write_failed.
 void set_output_stream(WriterState& w, OutputStream* stream);
+
+// A new file's output: write_failed cleared.
+void clear_write_failure(WriterState& w);
 
 // Drains what the stream's buffer still holds; a failure sets write_failed.
 bool finish_output(WriterState& w);

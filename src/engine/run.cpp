@@ -24,7 +24,7 @@ void reset_reader(FormatRun& run)
 {
     static constexpr unsigned char byte_order_mark[3] = {0xEF, 0xBB, 0xBF};
     start_reader(run.reader, run.tabs.step);
-    run.writer.write_failed = false;
+    clear_write_failure(run.writer);
     if (run.reader.byte_order_mark) write_raw(run.writer, byte_order_mark, 3);
 }
 

@@ -106,12 +106,11 @@ bool put_bytes(FormatRun& run, const char* bytes, std::size_t n)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + n;
     while (p != end) {
-        OutputStream* const s = w.output_stream;
+        OutputStream* const s = w.direct_stream;
         if constexpr (byte_scan_detail::LITTLE_ENDIAN_WORDS) {
             // Only the stream to write, with room to spare: the ordinary
             // characters are copied as they are scanned, in one pass.
-            if (!w.capture_text && s && !w.write_failed &&
-                static_cast<std::size_t>(s->end - s->next) >= static_cast<std::size_t>(end - p) + byte_scan_detail::COPY_SLACK) {
+            if (s && static_cast<std::size_t>(s->end - s->next) >= static_cast<std::size_t>(end - p) + byte_scan_detail::COPY_SLACK) {
                 const std::size_t k = copy_until_of<'\t', NEWLINE>(s->next, p, end);
                 s->next += k;
                 w.output_column += static_cast<std::int32_t>(k);
@@ -172,10 +171,19 @@ std::size_t append_code(FormatRun& run, const char* text)
 std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
 {
     ReaderState& r = run.reader;
+    if (r.current == '\t' && span_room(r) && r.next[0] != ' ' && r.next[0] != '\t') {
+        // A lone tab, as between a declaration's type and name or before a
+        // trailing comment: the reader's own step. (read_blanks has emptied
+        // the target.)
+        if (target) text_push(*target, '\t');
+        advance(r);
+        return 1;
+    }
     std::int32_t count = 0;
     // A run of blanks in the current block in one step, then one at a time
-    // across a block boundary.
-    if (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+    // across a block boundary. (A blank as current means the input has not
+    // ended: at its end current reads as NEWLINE.)
+    if (r.current == ' ' || r.current == '\t') {
         const unsigned char* p = r.next;
         const std::size_t room = span_room(r);
         bool tabs = false;
@@ -198,7 +206,6 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
             r.previous = ' ';
             r.current = p[k];
             r.column += count;
-            r.cr_pending = false;
             r.next = p + k + 1;
             return count;
         }
@@ -206,7 +213,7 @@ std::int32_t read_blank_run(FormatRun& run, TextBuffer* target)
         // Stopped inside the block: on the byte after the run, no blank.
         if (k < room) return count;
     }
-    while (!r.at_end && (r.current == ' ' || r.current == '\t')) {
+    while (r.current == ' ' || r.current == '\t') {
         if (target) text_push(*target, static_cast<char>(r.current));
         ++count;
         advance(r);
@@ -323,39 +330,97 @@ inline unsigned char* put_padding_at(unsigned char* to, std::size_t tabs, std::s
     return to + tabs + spaces;
 }
 
-// A text of up to SHORT_TEXT bytes copied to `to` up to its first tab or
-// newline (or byte 0x08 or 0x0B), in four 16-byte moves and without a loop,
-// whose exit would depend on the length of every line; returns how many
-// bytes count. The
-// text's block has TEXT_READ_SLACK bytes past it, and `to` room for
-// SHORT_TEXT bytes.
+// A text of up to SHORT_TEXT bytes copied to `to` in four 16-byte moves and
+// without a loop, whose exit would depend on the length of every line: the
+// mask of its stops (tabs, newlines, bytes 0x08..0x0B) among its n bytes
+// (copy_short_text_stops), or how many bytes come before the first stop
+// (copy_short_text). The text's block has TEXT_READ_SLACK bytes past it, and
+// `to` room for SHORT_TEXT bytes.
 constexpr std::size_t SHORT_TEXT = 64;
 static_assert(SHORT_TEXT <= TEXT_READ_SLACK + TEXT_FIRST_CAPACITY);
+
+inline std::uint64_t copy_short_text_stops(unsigned char* to, const unsigned char* text, std::size_t n)
+{
+#if VERNO_BYTE_SCAN_SSE2
+    // (A byte of 0x08..0x0B is a stop too: put_bytes writes a backspace or
+    // vertical tab as it is.)
+    const std::uint64_t stops = tab_newline_stops64<true>(text, to);
+    // (Only the stops among the n bytes of the text count.)
+    return stops & (n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0});
+#else
+    std::memcpy(to, text, SHORT_TEXT);
+    std::uint64_t stops = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if ((text[i] & 0xFC) == 0x08) stops |= std::uint64_t{1} << i;
+    return stops;
+#endif
+}
 
 inline std::size_t copy_short_text(unsigned char* to, const unsigned char* text, std::size_t n)
 {
 #if VERNO_BYTE_SCAN_SSE2
-    // (A byte of 0x08..0x0B is a stop too: the caller's put_bytes writes a
-    // backspace or vertical tab as it is.)
-    std::uint64_t stops = tab_newline_stops64<true>(text, to);
-    // (Only the stops among the n bytes of the text count.)
-    stops &= n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+    const std::uint64_t stops = copy_short_text_stops(to, text, n);
     return stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n;
 #else
     return copy_until_of<'\t', NEWLINE>(to, text, text + n);
 #endif
 }
 
+// The bytes of a text up to its first newline, copied as they are, leave
+// `column` where put_bytes would: a tab at its stop, any other byte one
+// column on. `stops` marks the text's tabs and newlines among its n bytes
+// (bytes 0x08..0x0B too, which count one column); only those are looked
+// at. Returns how many bytes come before the first newline (n: none).
+inline std::size_t column_over_stops(const unsigned char* text, std::size_t n, std::uint64_t stops, std::int32_t& column,
+                                     int tab_step)
+{
+    std::size_t at = 0;
+    for (; stops; stops &= stops - 1) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(stops));
+        column += static_cast<std::int32_t>(i - at);
+        if (text[i] == NEWLINE) return i;
+        column = text[i] == '\t' ? next_tab_stop(column, tab_step) : column + 1;
+        at = i + 1;
+    }
+    column += static_cast<std::int32_t>(n - at);
+    return n;
+}
+
+// put_bytes for the rest of a text from its first tab, newline or byte
+// 0x08..0x0B, into the stream alone, whose buffer has room for it and
+// SHORT_TEXT bytes more; the text's block has TEXT_READ_SLACK bytes past it.
+// Up to its first newline the stream gets the bytes as they are, so they
+// are copied in SHORT_TEXT-byte pieces and only their stops counted.
+[[gnu::noinline]] void put_text_from_stop(FormatRun& run, const unsigned char* text, std::size_t n)
+{
+    WriterState& w = run.writer;
+    OutputStream& s = *w.output_stream;
+    while (n != 0) {
+        const std::size_t piece = n < SHORT_TEXT ? n : SHORT_TEXT;
+        const std::uint64_t stops = copy_short_text_stops(s.next, text, piece);
+        std::int32_t column = w.output_column;
+        const std::size_t k = column_over_stops(text, piece, stops, column, run.tabs.step);
+        s.next += k;
+        w.output_column = column;
+        if (k < piece) {
+            put_bytes(run, reinterpret_cast<const char*>(text + k), n - k);
+            return;
+        }
+        text += piece;
+        n -= piece;
+    }
+}
+
 // pad_to(column) and put_bytes(text) in one pass straight into the stream's
 // buffer, when only the stream is written and it has room for all of it;
-// the rest of the text from a tab or newline on through put_bytes. False
-// when nothing was written (the general path applies).
+// the rest of the text from its first stop on through put_text_from_stop.
+// False when nothing was written (the general path applies).
 inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& text)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
+    OutputStream* const s = w.direct_stream;
     if constexpr (!byte_scan_detail::LITTLE_ENDIAN_WORDS) return false;
-    if (w.capture_text || !s || w.write_failed) return false;
+    if (!s) return false;
     std::size_t tabs = 0;
     std::size_t spaces = 0;
     if (w.output_column < column) count_padding(run, w.output_column, column, tabs, spaces);
@@ -380,7 +445,7 @@ inline bool write_padded(FormatRun& run, std::int32_t column, const TextBuffer& 
     }
     s->next = to + k;
     w.output_column += static_cast<std::int32_t>(k);
-    if (k < n) put_bytes(run, text.text + k, n - k);
+    if (k < n) put_text_from_stop(run, bytes + k, n - k);
     return true;
 }
 
@@ -502,29 +567,48 @@ constexpr LinePaddingTable LINE_PADDING = make_line_padding();
 #endif
 }
 
+// The common line whose code holds a tab (or a newline, or a byte
+// 0x08..0x0B), its padding stored up to `code`: the code through
+// put_text_from_stop where the buffer has room for it, else false with
+// nothing changed.
+[[gnu::noinline]] bool write_common_line_from_stop(FormatRun& run, unsigned char* code)
+{
+    WriterState& w = run.writer;
+    OutputStream& s = *w.output_stream;
+    const std::size_t n = w.code_text.length;
+    if (static_cast<std::size_t>(s.end - code) < n + SHORT_TEXT) return false;
+    s.next = code;
+    w.output_column = w.line_indent;
+    // (With that room no drain is due, so no write can fail.)
+    put_text_from_stop(run, reinterpret_cast<const unsigned char*>(w.code_text.text), n);
+    text_clear(w.code_text);
+    return true;
+}
+
 // The common line written, or false with nothing changed.
 [[gnu::always_inline]] inline bool write_common_line(FormatRun& run)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
+    OutputStream* const s = w.direct_stream;
     const std::size_t n = w.code_text.length;
     const std::uint32_t indent = static_cast<std::uint32_t>(w.line_indent);
     const std::uint32_t step = static_cast<std::uint8_t>(run.tabs.step);
     // (n - 1, the indent and the step unsigned: an empty code, no indent or
     // a step of no table entry fails too.)
-    const bool plain = (w.comment_text.length | reinterpret_cast<std::uintptr_t>(w.capture_text) |
-                        static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) | (indent / LINE_PAD) |
-                        (step / PAD_STEPS)) == 0;
-    if (!plain || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
+    const bool plain = (w.comment_text.length | static_cast<std::uint32_t>(w.output_column) | ((n - 1) / LINE_CODE) |
+                        (indent / LINE_PAD) | (step / PAD_STEPS)) == 0;
+    if (!plain || !s || static_cast<std::size_t>(s->end - s->next) < LINE_ROOM) return false;
     const LinePadding pad = LINE_PADDING.at[run.tabs.use_tabs][step][indent];
     unsigned char* const to = s->next;
     std::memcpy(to, PAD_BYTES.bytes + PAD_PIECE - pad.tabs, LINE_PAD);
     unsigned char* const code = to + pad.bytes;
-    if (!move_line_code(code, reinterpret_cast<const unsigned char*>(w.code_text.text), n)) return false;
+    // (The text's address held across the stores, which may alias it.)
+    char* const text = w.code_text.text;
+    if (!move_line_code(code, reinterpret_cast<const unsigned char*>(text), n)) return write_common_line_from_stop(run, code);
     s->next = code + n;
     w.output_column = static_cast<std::int32_t>(indent + n);
     w.code_text.length = 0;
-    w.code_text.text[0] = 0;
+    text[0] = 0;
     return true;
 }
 

@@ -37,7 +37,8 @@
 // buffer; the capture, a full buffer or a failed stream take the general
 // path, which gives the same bytes. The most common line (a short code, no
 // comment, a small indent from the line's start) is one straight step of
-// fixed-size stores.
+// fixed-size stores. Up to its first newline a text goes to the stream as it
+// is, so a tab in it costs only its column count.
 // The records (growable texts, streams, the stream sinks StringOutput and
 // StdioOutput) are in output.h, below the run.
 
@@ -64,8 +65,8 @@ bool put_char_slow(FormatRun& run, unsigned char c);
 inline bool put_char(FormatRun& run, unsigned char c)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
-    if (c == NEWLINE && !w.capture_text && s && !w.write_failed && s->end - s->next >= 2) {
+    OutputStream* const s = w.direct_stream;
+    if (c == NEWLINE && s && s->end - s->next >= 2) {
         // Both bytes of the form are stored; the second counts only for CR LF.
         const ReaderState& r = run.reader;
         s->next[0] = r.line_end_first;

@@ -222,34 +222,36 @@ TEST_F(WriterTest, ByteOrderMarkReachesBothSinksUnexpanded)
 
 // ---- Write failures --------------------------------------------------------------
 
-// A stream whose buffer holds four bytes and whose drain fails from the
-// second call on.
+// A stream whose buffer holds `size` bytes and whose drain fails from call
+// `failing_drain` on.
 struct FailingOutput {
     OutputStream stream;
-    unsigned char buffer[4];
+    unsigned char buffer[512];
     std::string written;
     int drains;
+    int failing_drain;
 
     static bool drain(OutputStream& self)
     {
         FailingOutput& out = reinterpret_cast<FailingOutput&>(self);
         ++out.drains;
-        if (out.drains > 1) return false;
+        if (out.drains >= out.failing_drain) return false;
         out.written.append(reinterpret_cast<char*>(self.start), static_cast<std::size_t>(self.next - self.start));
         self.next = self.start;
         return true;
     }
-    void open()
+    void open(std::size_t size, int fail_at)
     {
-        stream = {buffer, buffer, buffer + sizeof buffer, drain};
+        stream = {buffer, buffer, buffer + size, drain};
         drains = 0;
+        failing_drain = fail_at;
     }
 };
 
 TEST_F(WriterTest, AWriteFailureStopsTheStreamButNotTheCapture)
 {
     FailingOutput failing;
-    failing.open();
+    failing.open(4, 2);
     set_output_stream(run, &failing.stream);
     start_capture(run);
     EXPECT_TRUE(put_text(run, "abcd"));   // fills the buffer
@@ -274,6 +276,53 @@ TEST_F(WriterTest, AWriteFailureStopsTheStreamButNotTheCapture)
     set_output_stream(run, &out_.stream);
     use_input("");
     EXPECT_FALSE(run.writer.write_failed);
+}
+
+// A stream that failed with no capture beside it gets nothing more, also
+// where its buffer has room for the straight steps of a line; the next
+// file's stream gets them again.
+TEST_F(WriterTest, AFailedStreamGetsNothingMoreWhereItsBufferHasRoom)
+{
+    FailingOutput failing;
+    failing.open(sizeof failing.buffer, 1);
+    set_output_stream(run, &failing.stream);
+    EXPECT_FALSE(put_text(run, std::string(sizeof failing.buffer + 1, 'x').c_str()));
+    ASSERT_TRUE(run.writer.write_failed);
+    ASSERT_EQ(failing.stream.next, failing.stream.start);  // all of the buffer is room again
+
+    struct Line {
+        std::int32_t indent;
+        const char* code;
+        const char* comment;
+    };
+    const Line lines[] = {
+        {4, "x = 1;", ""},       // the common line
+        {4, "a\tb;", ""},        // a tab in it
+        {40, "x = 1;", ""},      // a deep indent
+        {4, "x = 1;", "// c"},   // a trailing comment
+        {0, "", "// c"},         // a comment alone
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(testing::Message() << l.indent << " '" << l.code << "' '" << l.comment << "'");
+        pend(l.indent, l.code, " ", l.comment);
+        EXPECT_FALSE(flush_line(run));
+        EXPECT_FALSE(put_char(run, NEWLINE));
+        EXPECT_EQ(failing.stream.next, failing.stream.start);
+    }
+    EXPECT_FALSE(pad_to(run, 12));
+    EXPECT_FALSE(put_text(run, "tail\t;"));
+    EXPECT_EQ(failing.stream.next, failing.stream.start);
+    EXPECT_FALSE(finish_output(run));
+    EXPECT_EQ(failing.drains, 1);
+
+    open_string_output(out_);
+    set_output_stream(run, &out_.stream);
+    use_input("");
+    EXPECT_EQ(run.writer.direct_stream, &out_.stream);  // the straight steps are on again
+    pend(4, "x = 1;", "", "");
+    EXPECT_TRUE(flush_line(run));
+    EXPECT_TRUE(put_char(run, NEWLINE));
+    EXPECT_EQ(output(), "    x = 1;\n");
 }
 
 TEST_F(WriterTest, FinishOutputDrainsOnce)
@@ -323,6 +372,7 @@ TEST_F(WriterTest, ReadBlanksIsTheSameForEveryChunking)
         "x        y\r\n\tz\t\t\tw  \r\n",
         "p     \nq ",
         "\t\t\tif (a)\t\t// c\n        return;\n",
+        "int\tx;\t/* c */\t\r\n\ty\t\nz\t",  // lone tabs before text, a line end, the end
     };
     auto picture = [] {
         const ReaderState& r = run.reader;
