@@ -113,6 +113,18 @@ inline unsigned comment_stops(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(control)) | marks;
 }
 
+// find_text_stop_bytes on a copy of `t`: the call never sees `t` itself, so
+// that the inlined group scans keep it in registers.
+template <bool Block>
+inline bool find_text_stop_bytes_apart(const unsigned char* from, const unsigned char* end, const unsigned char* after,
+                                       TextStop& t)
+{
+    TextStop b = t;
+    const bool found = find_text_stop_bytes<Block>(from, end, after, b);
+    t = b;
+    return found;
+}
+
 // find_text_stop_bytes in sixteen-byte groups, every group read inside
 // [p, end): from the group at `p`, whose stops from `from` on are `stops`;
 // the rest of a range too short for a group goes the bytewise way.
@@ -124,7 +136,7 @@ template <bool Block>
     for (;;) {
         while (stops == 0) {
             p += 16;
-            if (end - p < 16) return find_text_stop_bytes<Block>(p, end, after, t);
+            if (end - p < 16) return find_text_stop_bytes_apart<Block>(p, end, after, t);
             stops = comment_stops<Block>(load16(p));
         }
         const unsigned char* const q = p + std::countr_zero(stops);
@@ -149,7 +161,7 @@ template <bool Block>
 template <bool Block>
 inline bool find_text_stop(const unsigned char* from, const unsigned char* end, const unsigned char* after, TextStop& t)
 {
-    if (end - from < 16) return find_text_stop_bytes<Block>(from, end, after, t);
+    if (end - from < 16) return find_text_stop_bytes_apart<Block>(from, end, after, t);
     return find_text_stop_from<Block>(from, comment_stops<Block>(byte_scan_detail::load16(from)), end, after, t);
 }
 #else
@@ -244,6 +256,7 @@ inline bool split_comment_line(const unsigned char* line, const unsigned char* e
 // TEXT_READ_SLACK bytes past its capacity). The writer reads the text soon
 // after in such moves, and a move that finds the bytes it loads in several
 // narrower stores, not yet written through, waits for them.
+static_assert(TEXT_READ_SLACK >= 64);
 inline void set_comment_text(TextBuffer& t, const unsigned char* piece, std::size_t n, const unsigned char* end)
 {
     if (n >= t.capacity) {
@@ -251,7 +264,12 @@ inline void set_comment_text(TextBuffer& t, const unsigned char* piece, std::siz
         text_reserve(t, n);
     }
     unsigned char* const to = reinterpret_cast<unsigned char*>(t.text);
-    if (static_cast<std::size_t>(end - piece) >= ((n + 15) & ~std::size_t{15})) {
+    const std::size_t room = static_cast<std::size_t>(end - piece);
+    if (n <= 64 && room >= 64) {
+        // Most pieces: four moves whatever their length, so that the length
+        // decides no branch (a text's block holds TEXT_READ_SLACK bytes or more).
+        for (std::size_t i = 0; i < 64; i += 16) std::memcpy(to + i, piece + i, 16);
+    } else if (room >= ((n + 15) & ~std::size_t{15})) {
         for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, piece + i, 16);
     } else {
         copy_bytes(t.text, reinterpret_cast<const char*>(piece), n);
@@ -318,11 +336,10 @@ bool take_comment_piece(FormatRun& s, std::int32_t& length)
     return true;
 }
 
-}  // namespace
-
-std::int32_t read_comment(FormatRun& s)
+// read_comment for the pieces take_comment_piece refuses, a character at a
+// time. (Apart, so that the common piece's call saves no registers for it.)
+[[gnu::noinline]] std::int32_t read_comment_generally(FormatRun& s)
 {
-    if (std::int32_t length = 0; take_comment_piece(s, length)) return length;
     WriterState& w = s.writer;
     TextBuffer& text = w.comment_text;
     // Going on from the line before, or a new comment.
@@ -413,6 +430,14 @@ std::int32_t read_comment(FormatRun& s)
         }
         advance(s.reader);
     }
+}
+
+}  // namespace
+
+std::int32_t read_comment(FormatRun& s)
+{
+    if (std::int32_t length = 0; take_comment_piece(s, length)) return length;
+    return read_comment_generally(s);
 }
 
 namespace {
