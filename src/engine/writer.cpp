@@ -459,8 +459,8 @@ template <bool LineEnd>
                                                           std::size_t n)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
-    if (w.capture_text || !s || w.write_failed) return false;
+    OutputStream* const s = w.direct_stream;
+    if (!s) return false;
     const std::int32_t at = LineEnd ? 0 : w.output_column;
     std::size_t tabs = 0;
     std::size_t spaces = 0;

@@ -154,8 +154,8 @@ template <bool LineEnd>
                                                      std::size_t n, bool tabs_in_text)
 {
     WriterState& w = run.writer;
-    OutputStream* const s = w.output_stream;
-    if (w.capture_text || !s || w.write_failed || static_cast<std::size_t>(s->end - s->next) < STRAIGHT_ROOM) return false;
+    OutputStream* const s = w.direct_stream;
+    if (!s || static_cast<std::size_t>(s->end - s->next) < STRAIGHT_ROOM) return false;
     // Whole tabs while one fits, as pad_to counts them from column 0.
     const std::uint32_t step = static_cast<std::uint32_t>(run.tabs.step);
     std::uint32_t tabs = 0;

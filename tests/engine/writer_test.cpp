@@ -309,6 +309,20 @@ TEST_F(WriterTest, AFailedStreamGetsNothingMoreWhereItsBufferHasRoom)
         EXPECT_FALSE(put_char(run, NEWLINE));
         EXPECT_EQ(failing.stream.next, failing.stream.start);
     }
+    // The straight steps of comment lines refuse it too (the general way
+    // then reports the failure).
+    const std::string comment(STRAIGHT_TEXT, 'c');
+    const auto* const text = reinterpret_cast<const unsigned char*>(comment.c_str());
+    for (int way = 0; way < 4; ++way) {
+        SCOPED_TRACE(way);
+        run.writer.output_column = 0;
+        const bool taken = way == 0   ? put_straight_line<true>(run, 4, text, 8, false)
+                           : way == 1 ? put_straight_line<false>(run, 4, text, 8, false)
+                           : way == 2 ? put_line_padded_plain(run, 4, text, 8)
+                                      : put_padded_plain(run, 4, text, 8);
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(failing.stream.next, failing.stream.start);
+    }
     EXPECT_FALSE(pad_to(run, 12));
     EXPECT_FALSE(put_text(run, "tail\t;"));
     EXPECT_EQ(failing.stream.next, failing.stream.start);
