@@ -1143,7 +1143,7 @@ static_assert(WORD_MAX >= 33, "take_long_word stores 32 bytes after the word's f
 {
 #if defined(__SSE2__)
     ReaderState& r = S.reader;
-    if (!S.short_words || r.history_position != HISTORY_SIZE - 1 || r.end - r.next <= 16 || r.current == '@') {
+    if (!S.short_words || span_room(r) <= 16 || r.current == '@') {
         handle_word_generally(S);
         return;
     }
