@@ -188,7 +188,6 @@ inline void advance_onto(ReaderState& r, const unsigned char* from, std::int32_t
 {
     r.column = tabs ? column_after(column, from, stop - 1, r.tab_step) : column + static_cast<std::int32_t>(stop - 1 - from);
     r.current = stop[-1];
-    r.cr_pending = false;
     r.next = stop;
     advance(r);
 }
@@ -1018,11 +1017,6 @@ void push_directive(FormatRun& s, std::uint32_t flags)
     save_state(s, e);
     e.flags = flags;
     e.directive_line = s.reader.line;
-}
-
-void refresh_directive(FormatRun& s)
-{
-    if (DirectiveEntry* e = top_directive(s)) save_state(s, *e);
 }
 
 void restore_directive(FormatRun& s)

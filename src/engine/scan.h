@@ -37,7 +37,7 @@
 //   read_quote_run                   a run of quotes: ordinary or copied-through strings
 //   read_char_literal                character literals
 //   report_unterminated, report_not_closed, report_non_matching   faults to the run's sink
-//   push_directive, refresh_directive, restore_directive, pop_directive,
+//   push_directive, restore_directive, pop_directive,
 //   check_directives_at_end          the directive stack
 
 #include <cstdint>
@@ -187,9 +187,6 @@ void report_non_matching(FormatRun& s);
 // A new entry with a copy of the current nesting state, `flags` and the
 // reader's line. If the stack cannot grow, the program stops as on any memory exhaustion.
 void push_directive(FormatRun& s, std::uint32_t flags);
-
-// The top entry's copy replaced by the current nesting state.
-void refresh_directive(FormatRun& s);
 
 // The nesting state of the top entry made current: levels, trailing_column,
 // current_indent, statement_start.
