@@ -19,6 +19,7 @@
 //   active_profile        slot 0, the profile a run takes by default
 //   tab_settings          TabStep and UseTabs as a run takes them
 //   next_tab_stop         the column after a tab
+//   column_after          the column after a run of bytes, tabs to their stops
 //   same_indentation      all fields after FileFilter equal
 //   swap_profile_slots    exchanges two slots whole (FileFilter ownership included)
 //   ScopedActiveProfile   a slot made active for a scope, slot 0 restored after it
@@ -93,6 +94,13 @@ constexpr std::int32_t next_tab_stop(std::int32_t column, int step)
     // (A power of two, as TabStep mostly is, needs no division.)
     if (step > 0 && (step & (step - 1)) == 0 && column >= 0) return (column | (step - 1)) + 1;
     return step > 0 ? (column / step + 1) * step : column + 1;
+}
+
+// The column after walking the bytes [from, to) from `column`, tabs by `step`.
+inline std::int32_t column_after(std::int32_t column, const unsigned char* from, const unsigned char* to, int step)
+{
+    for (const unsigned char* b = from; b != to; ++b) column = *b == '\t' ? next_tab_stop(column, step) : column + 1;
+    return column;
 }
 
 // ---- Records ---------------------------------------------------------------

@@ -172,13 +172,6 @@ inline bool find_text_stop(const unsigned char* from, const unsigned char* end, 
 }
 #endif
 
-// The column after walking the bytes [from, to) from `column`, tabs by `step`.
-inline std::int32_t column_after(std::int32_t column, const unsigned char* from, const unsigned char* to, int step)
-{
-    for (const unsigned char* b = from; b != to; ++b) column = *b == '\t' ? next_tab_stop(column, step) : column + 1;
-    return column;
-}
-
 // The reader onto `stop`, the byte after the last one read of a text:
 // set onto the byte before it, as the single advances from the byte `from`
 // at column `column` leave it (the entries are written when looked at),

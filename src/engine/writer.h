@@ -176,12 +176,8 @@ template <bool LineEnd>
     std::memcpy(at, text, STRAIGHT_TEXT);
 #endif
     s->next = at + n;
-    std::int32_t after = static_cast<std::int32_t>(column + n);
-    if (tabs_in_text) {
-        after = static_cast<std::int32_t>(column);
-        for (std::size_t i = 0; i < n; ++i) after = text[i] == '\t' ? next_tab_stop(after, run.tabs.step) : after + 1;
-    }
-    w.output_column = after;
+    const std::int32_t from = static_cast<std::int32_t>(column);
+    w.output_column = tabs_in_text ? column_after(from, text, text + n, run.tabs.step) : from + static_cast<std::int32_t>(n);
     return true;
 }
 
