@@ -928,9 +928,9 @@ inline void read_blanks_after_short_word(FormatRun& S)
 // for one blank and 17 bytes after it: the blanks joined, and that room made.
 [[gnu::noinline]] void join_blanks_with_room(FormatRun& S)
 {
-    WriterState& w = S.writer;
-    if (!S.line_start && !text_empty(w.blank_text)) text_append_short(w.code_text, w.blank_text.text, w.blank_text.length);
-    if (w.code_text.length + 18 >= w.code_text.capacity) text_reserve(w.code_text, 18);
+    join_blanks(S);
+    TextBuffer& code = S.writer.code_text;
+    if (code.length + 18 >= code.capacity) text_reserve(code, 18);
 }
 
 // finish_starting_word for a short word passed by pass_short_word, `b` as
